@@ -1,0 +1,13 @@
+#pragma once
+// Turns FFmpeg's AVERROR codes into readable messages with their context.
+#include <string>
+
+namespace engine {
+
+// FFmpeg's own text for an AVERROR code, such as "Invalid data found when processing input".
+std::string AvErrorText(int averror);
+
+// "<step> failed for <subject>: <FFmpeg's text>", the form every engine error takes.
+std::string AvErrorMessage(const std::string& step, const std::string& subject, int averror);
+
+}  // namespace engine

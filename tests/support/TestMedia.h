@@ -1,0 +1,20 @@
+#pragma once
+// Media fixtures made at test time with the ffmpeg command-line tool's synthetic sources.
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+// Runs `ffmpeg -y -hide_banner -loglevel error <args>`; true when it exited with 0.
+bool RunFfmpeg(const QStringList& args, QString* error = nullptr);
+
+// A clip of test pattern and tone: seconds long, width x height at rate fps, encoded by
+// the container's defaults of `path`'s extension. width 0 makes an audio-only file,
+// withAudio false a video-only one.
+bool MakeClip(const QString& path, double seconds, int width = 320, int height = 240,
+              const QString& rate = "25", bool withAudio = true, QString* error = nullptr);
+
+// Path of the project's source tree (for data files), from ZANTIV_SOURCE_DIR.
+QString SourceDir();
+
+}  // namespace testsupport
