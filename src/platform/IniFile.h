@@ -1,0 +1,30 @@
+#pragma once
+// A line-preserving INI file in the manner of the Windows profile functions.
+//
+// Every call reads the file afresh and a write goes straight back to disk, so no object
+// needs to live between two accesses. Section and key names match whatever their letter
+// case; a value is replaced in place, a new key goes to the end of its section, a new
+// section to the end of the file, and every other line stays exactly as it was.
+// The file is UTF-8 and written atomically. UI thread only (no lock guards the file).
+#include <QString>
+
+namespace platform {
+
+class IniFile {
+ public:
+  explicit IniFile(QString path);
+
+  const QString& path() const { return path_; }
+
+  // The stored value, or `defaultValue` when the file, the section or the key is missing.
+  QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+
+  // False, and nothing written, when the value holds a line break, a name is unusable, or
+  // the file cannot be written. Never throws.
+  bool WriteString(const QString& section, const QString& key, const QString& value);
+
+ private:
+  QString path_;
+};
+
+}  // namespace platform

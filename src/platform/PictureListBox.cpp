@@ -1,0 +1,222 @@
+#include "platform/PictureListBox.h"
+
+#include <QAbstractItemView>
+#include <algorithm>
+#include <QKeyEvent>
+#include <QListView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QWheelEvent>
+
+namespace platform {
+namespace {
+
+constexpr int kTitleRole = Qt::UserRole + 1;
+constexpr int kCaptionRole = Qt::UserRole + 2;
+constexpr int kImageRole = Qt::UserRole + 3;
+
+// The fixed colours of these lists, whatever skin the rest of the window wears.
+const QColor kBackground(0xff, 0xff, 0xff);
+const QColor kText(0x26, 0x26, 0x26);
+const QColor kDimText(0x5a, 0x5a, 0x5a);
+const QColor kHighlight(0xfc, 0xe4, 0xd6);
+const QColor kFrame(0xd2, 0x6a, 0x2c);
+const QColor kLine(0xe6, 0xe6, 0xe6);
+
+void PaintEntry(QPainter* p, const QRect& r, const QIcon& icon, int iconSize, const QString& title,
+                const QString& caption, bool showTitle, const QFont& base) {
+  const int pad = 6;
+  QRect iconRect(r.left() + pad, r.top() + (r.height() - iconSize) / 2, iconSize, iconSize);
+  if (!icon.isNull()) icon.paint(p, iconRect);
+  QRect textRect = r.adjusted(pad * 2 + iconSize, 2, -pad, -2);
+  QFont bold = base;
+  bold.setBold(true);
+  p->setPen(kText);
+  if (showTitle && !title.isEmpty()) {
+    const QFontMetrics fm(bold);
+    const int lineH = fm.height();
+    const int total = lineH * 2 + 2;
+    const int top = textRect.top() + (textRect.height() - total) / 2;
+    p->setFont(bold);
+    p->drawText(QRect(textRect.left(), top, textRect.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
+                fm.elidedText(title, Qt::ElideRight, textRect.width()));
+    p->setFont(base);
+    p->setPen(kDimText);
+    const QFontMetrics fmb(base);
+    p->drawText(QRect(textRect.left(), top + lineH + 2, textRect.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
+                fmb.elidedText(caption, Qt::ElideRight, textRect.width()));
+  } else {
+    p->setFont(base);
+    const QFontMetrics fmb(base);
+    p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, fmb.elidedText(caption, Qt::ElideRight, textRect.width()));
+  }
+}
+
+class EntryDelegate final : public QStyledItemDelegate {
+ public:
+  EntryDelegate(const QMap<int, QIcon>* images, const int* iconSize, QObject* parent)
+      : QStyledItemDelegate(parent), images_(images), iconSize_(iconSize) {}
+  int itemHeight = 60;
+  bool showTitles = true;
+  bool showLines = true;
+
+  void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override {
+    p->save();
+    const bool selected = opt.state & QStyle::State_Selected;
+    const bool hovered = opt.state & QStyle::State_MouseOver;
+    p->fillRect(opt.rect, (selected || hovered) ? kHighlight : kBackground);
+    if (showLines) {
+      p->setPen(kLine);
+      p->drawLine(opt.rect.bottomLeft(), opt.rect.bottomRight());
+    }
+    const int image = index.data(kImageRole).toInt();
+    PaintEntry(p, opt.rect, images_->value(image), *iconSize_, index.data(kTitleRole).toString(),
+               index.data(kCaptionRole).toString(), showTitles, opt.font);
+    p->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem& opt, const QModelIndex& index) const override {
+    return QSize(QStyledItemDelegate::sizeHint(opt, index).width(), itemHeight);
+  }
+
+ private:
+  const QMap<int, QIcon>* images_;
+  const int* iconSize_;
+};
+
+}  // namespace
+
+PictureListBox::PictureListBox(QWidget* parent) : QComboBox(parent) {
+  setMaxVisibleItems(4);
+  auto* list = new QListView(this);
+  list->setUniformItemSizes(true);
+  setView(list);
+  setItemDelegate(new EntryDelegate(&images_, &iconSize_, this));
+  // A style sheet of its own keeps an application-wide skin from restyling the list.
+  view()->setStyleSheet(QStringLiteral("QListView { background: #ffffff; color: #262626; border: 1px solid #d26a2c; }"));
+  setStyleSheet(QStringLiteral("platform--PictureListBox { background: #ffffff; color: #262626; }"));
+  connect(this, qOverload<int>(&QComboBox::activated), this, [this](int) { report(); });
+}
+
+void PictureListBox::setImages(const QMap<int, QIcon>& images, int iconSize) {
+  images_ = images;
+  iconSize_ = iconSize;
+  update();
+}
+
+void PictureListBox::setDropDownLook(int itemHeight, bool showTitles, bool showLines, int listWidth) {
+  auto* d = static_cast<EntryDelegate*>(itemDelegate());
+  d->itemHeight = itemHeight;
+  d->showTitles = showTitles;
+  d->showLines = showLines;
+  listWidth_ = listWidth;
+}
+
+void PictureListBox::setBoxShowsTitle(bool show) {
+  boxShowsTitle_ = show;
+  update();
+}
+
+void PictureListBox::clearItems() {
+  const QSignalBlocker block(this);
+  clear();
+  update();
+}
+
+void PictureListBox::addItem(const Item& item) {
+  const QSignalBlocker block(this);
+  QComboBox::addItem(item.title.isEmpty() ? item.caption : item.title);
+  const int i = count() - 1;
+  setItemData(i, item.title, kTitleRole);
+  setItemData(i, item.caption, kCaptionRole);
+  setItemData(i, item.imageIndex, kImageRole);
+}
+
+PictureListBox::Item PictureListBox::item(int index) const {
+  if (index < 0 || index >= count()) return {};
+  return Item{itemData(index, kTitleRole).toString(), itemData(index, kCaptionRole).toString(),
+              itemData(index, kImageRole).toInt()};
+}
+
+void PictureListBox::setItemIndex(int index) {
+  {
+    const QSignalBlocker block(this);
+    setCurrentIndex(index);
+  }
+  update();
+  report();
+}
+
+void PictureListBox::report() {
+  emit clicked();
+  emit changed();
+}
+
+void PictureListBox::step(int newIndex) {
+  if (count() == 0) return;
+  newIndex = std::clamp(newIndex, 0, count() - 1);
+  if (newIndex == currentIndex()) return;
+  setItemIndex(newIndex);
+}
+
+void PictureListBox::keyPressEvent(QKeyEvent* event) {
+  const int page = maxVisibleItems();
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+      if (event->modifiers() & Qt::AltModifier) break;
+      step(currentIndex() - 1);
+      return;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+      if (event->modifiers() & Qt::AltModifier) break;
+      step(currentIndex() + 1);
+      return;
+    case Qt::Key_PageUp:
+      step(currentIndex() - page);
+      return;
+    case Qt::Key_PageDown:
+      step(currentIndex() + page);
+      return;
+    case Qt::Key_Home:
+      step(0);
+      return;
+    case Qt::Key_End:
+      step(count() - 1);
+      return;
+    default:
+      break;
+  }
+  QComboBox::keyPressEvent(event);
+}
+
+void PictureListBox::wheelEvent(QWheelEvent* event) {
+  const int delta = event->angleDelta().y();
+  if (delta != 0) step(currentIndex() + (delta > 0 ? -1 : 1));
+  event->accept();
+}
+
+void PictureListBox::showPopup() {
+  if (listWidth_ > 0) view()->setMinimumWidth(listWidth_);
+  QComboBox::showPopup();
+}
+
+void PictureListBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect r = rect();
+  p.fillRect(r, isEnabled() ? kBackground : QColor(0xf0, 0xf0, 0xf0));
+  p.setPen(hasFocus() ? kFrame : QColor(0xc8, 0xc8, 0xc8));
+  p.drawRect(r.adjusted(0, 0, -1, -1));
+  // The drop-down arrow.
+  const int ax = r.right() - 14, ay = r.center().y();
+  p.setBrush(isEnabled() ? kDimText : QColor(0xb0, 0xb0, 0xb0));
+  p.setPen(Qt::NoPen);
+  const QPoint tri[3] = {QPoint(ax - 5, ay - 3), QPoint(ax + 5, ay - 3), QPoint(ax, ay + 3)};
+  p.drawPolygon(tri, 3);
+  const int i = currentIndex();
+  if (i < 0) return;
+  const Item it = item(i);
+  PaintEntry(&p, r.adjusted(0, 0, -26, 0), images_.value(it.imageIndex), iconSize_, it.title, it.caption,
+             boxShowsTitle_, font());
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+// A fixed drop-down list of texts that reports only when the text it shows changes.
+//
+// Selecting from code or by the user an entry whose text equals the one shown reports
+// nothing; emptying the list keeps the shown text (and reports nothing) until another
+// entry is selected. A key or wheel step that does not move the selection does nothing.
+// UI thread only.
+#include <QComboBox>
+
+namespace platform {
+
+class TextListBox : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit TextListBox(QWidget* parent = nullptr);
+
+  void clearItems();
+  void addItemText(const QString& text);
+
+  int itemIndex() const { return currentIndex(); }
+  // Selects `index` (-1 for none); reports changed() when the shown text changes.
+  void setItemIndex(int index);
+  // The text the box shows, which survives emptying the list.
+  QString shownText() const { return shown_; }
+
+ signals:
+  void changed();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  void step(int newIndex);
+  QString shown_;
+};
+
+}  // namespace platform

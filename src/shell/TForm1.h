@@ -1,0 +1,136 @@
+#pragma once
+// The main window. Its handlers live in the folder of the subsystem they belong to
+// (shell, presets, optionlists, joblist, conversion, player); this header is the one
+// place that lists them. Everything here runs on the UI thread.
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace platform {
+class JobListView;
+class PictureListBox;
+class PositionSlider;
+class TextListBox;
+}  // namespace platform
+
+namespace shell {
+
+class TForm2;
+class TForm5;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The dialogs, created after the main window; the application hands them over.
+  void attachDialogs(TForm2* about, TForm5* options);
+  TForm2* Form2 = nullptr;
+  TForm5* Form5 = nullptr;
+
+  // ---- Application shell ----
+  void FormCreate();
+  void FormActivate();
+  void FormCloseQuery();
+  void N4Click();    // "退出"
+  void N5Click();    // "关于软件"
+  void N15Click();   // "帮助系统"
+  void N19Click();   // "官方网站"
+  void N24Click();   // "转换设置"
+  void bsSkinButton19Click();  // toolbar "选项"
+  void Video_OutPut_Folder_EditClick();
+  // The options dialog's live-preview box; the engine previews while it is on.
+  void setLivePreview(bool on) { livePreview_ = on; }
+  bool livePreview() const { return livePreview_; }
+  // True once closing has begun: queued notifications and after-done actions no longer run.
+  bool closing() const { return closing_; }
+
+  // ---- Output folder ----
+  void Button17Click();  // 读ini文件: the output folder at start-up
+  bool Button16Click();  // 写ini文件: saves FileOutPutPath when it names a folder
+  void bsSkinButton5Click();  // "浏览..."
+  void bsSkinButton6Click();  // "打开"
+  void Button20Click();       // 转换后打开文件夹
+  QString FileOutPutPath;
+  // The folder dialog shared by the output and snapshot choosers: the folder last confirmed in either.
+  QString selectDirectoryDialog2Directory;
+
+  // ---- Widgets, named as the program names them ----
+  QMenuBar* bsSkinMainMenuBar1;
+  QMenu* bsSkinPopupMenu1;  // the add menu of the toolbar button "添加"
+  QMenu* bsSkinPopupMenu2;  // the snapshot menu of the preview's "设置" button
+  QAction *N2, *N3, *N21, *N4;            // 文件
+  QAction *N6, *N7, *N9, *N10, *N26;      // 编辑
+  QAction *N12, *N13, *N16, *N17;         // 动作
+  QAction *N24, *N23;                     // 功能
+  QAction *N15, *N19, *N5;                // 帮助
+  QAction *N1111, *N2222, *N3331;         // the add menu
+  QAction *MenuItem1, *MenuItem2, *BMP1, *JPG1, *GIF1, *PNG1;  // the snapshot menu
+
+  QWidget* bsSkinToolBar2;
+  QToolButton* bsSkinMenuSpeedButton1;  // "添加"
+  QToolButton* bsSkinButton2;           // "开始"
+  QToolButton* bsSkinButton10;          // "停止"
+  QToolButton* bsSkinButton11;          // "暂停"
+  QToolButton* bsSkinButton12;          // "继续"
+  QToolButton* bsSkinButton19;          // "选项"
+
+  QGroupBox* bsSkinPanel3;  // "视频预览"
+  QWidget* Panel6;          // the player's picture area
+  platform::PositionSlider* bsSkinSlider1;
+  QToolButton *bsSkinButton13, *bsSkinButton14, *bsSkinButton15, *bsSkinButton16, *bsSkinButton20,
+      *bsSkinButton22, *bsSkinButton23;
+
+  QWidget* bsSkinPanel1;  // the job list panel
+  platform::JobListView* lvFiles;
+  QPushButton *bsSkinButton7, *bsSkinButton8, *bsSkinButton4, *bsSkinButton3, *bsSkinButton21;
+  QLineEdit* edt;         // the rename editor, hidden until used
+  QWidget* bsSkinPanel5;  // the empty-list picture over the job list
+  QLabel* Image1;
+
+  QTabWidget* bsSkinPageControl1;
+  QWidget* bsSkinTabSheet1;  // "常规设置"
+  QWidget* bsSkinTabSheet2;  // "音视频高级设置"
+  platform::PictureListBox* bsSkinOfficeComboBox2;  // categories
+  platform::PictureListBox* bsSkinOfficeComboBox1;  // presets
+  QLineEdit* Video_OutPut_Folder_Edit;
+  QPushButton* bsSkinButton5;  // "浏览..."
+  QPushButton* bsSkinButton6;  // "打开"
+  platform::TextListBox* bsSkinComboBox1;   // frame size
+  platform::TextListBox* bsSkinComboBox2;   // video bitrate
+  platform::TextListBox* bsSkinComboBox9;   // frame rate
+  platform::TextListBox* bsSkinComboBox3;   // audio bitrate
+  platform::TextListBox* bsSkinComboBox10;  // sample rate
+  platform::TextListBox* bsSkinComboBox4;   // aspect mode
+
+  // The position slider is held with the mouse ("Down") or not ("UP").
+  QString bsSkinSlider1_down_UP;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildMenus();
+  void buildToolbar();
+  void buildPreview();
+  void buildJobList();
+  void buildSettingsArea();
+  void setOutputFolder(const QString& folder);
+
+  bool closing_ = false;
+  bool livePreview_ = false;
+};
+
+}  // namespace shell

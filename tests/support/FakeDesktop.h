@@ -1,0 +1,108 @@
+#pragma once
+// Scripted stand-ins for the dialogs and desktop services, for window tests.
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <deque>
+#include <optional>
+
+#include "platform/DesktopServices.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramPaths.h"
+
+namespace testsupport {
+
+struct ShownMessage {
+  QString kind;  // "information" or "warning"
+  QString caption;
+  QString text;
+};
+
+class FakeDialogs final : public platform::Dialogs {
+ public:
+  FakeDialogs() { platform::SetUserDialogs(this); }
+  ~FakeDialogs() override { platform::SetUserDialogs(nullptr); }
+
+  // Answers, taken in order; an empty queue answers "cancelled".
+  std::deque<QString> openFileAnswers;
+  std::deque<QStringList> openFilesAnswers;
+  std::deque<std::optional<QString>> folderAnswers;
+
+  QList<ShownMessage> messages;
+  QStringList folderStartDirs;
+  QStringList lastFilters;
+
+  QString OpenFile(QWidget*, const QString&, const QStringList& filters) override {
+    lastFilters = filters;
+    if (openFileAnswers.empty()) return {};
+    QString a = openFileAnswers.front();
+    openFileAnswers.pop_front();
+    return a;
+  }
+  QStringList OpenFiles(QWidget*, const QString&, const QStringList& filters) override {
+    lastFilters = filters;
+    if (openFilesAnswers.empty()) return {};
+    QStringList a = openFilesAnswers.front();
+    openFilesAnswers.pop_front();
+    return a;
+  }
+  std::optional<QString> SelectFolder(QWidget*, const QString&, const QString& startDir) override {
+    folderStartDirs << startDir;
+    if (folderAnswers.empty()) return std::nullopt;
+    auto a = folderAnswers.front();
+    folderAnswers.pop_front();
+    return a;
+  }
+  void Information(QWidget*, const QString& text) override {
+    messages << ShownMessage{"information", QStringLiteral("提示"), text};
+  }
+  void Warning(QWidget*, const QString& caption, const QString& text) override {
+    messages << ShownMessage{"warning", caption, text};
+  }
+};
+
+class FakeDesktop final : public platform::DesktopServices {
+ public:
+  FakeDesktop() { platform::SetDesktopServices(this); }
+  ~FakeDesktop() override { platform::SetDesktopServices(nullptr); }
+
+  QStringList openedFolders;  // only folders that were directories
+  QStringList refusedFolders;
+  QList<QUrl> openedAddresses;
+
+  bool OpenFolder(const QString& path) override {
+    if (!QFileInfo(path).isDir()) {
+      refusedFolders << path;
+      return false;
+    }
+    openedFolders << path;
+    return true;
+  }
+  bool OpenAddress(const QUrl& address) override {
+    openedAddresses << address;
+    return true;
+  }
+};
+
+// A private settings folder and home for one test: option.ini and the default folders live inside.
+class TempProgramPaths {
+ public:
+  TempProgramPaths() {
+    QDir(dir_.path()).mkpath("config");
+    QDir(dir_.path()).mkpath("home");
+    platform::ProgramPaths::Override({dir_.filePath("config"), dir_.filePath("home"), dir_.filePath("program")});
+  }
+  ~TempProgramPaths() { platform::ProgramPaths::Override({}); }
+  QString root() const { return dir_.path(); }
+  QString settingsFile() const { return platform::ProgramPaths::SettingsFile(); }
+  QString home() const { return dir_.filePath("home"); }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+}  // namespace testsupport
