@@ -1,0 +1,59 @@
+#include "optionlists/OptionParameter.h"
+
+namespace optionlists {
+
+QString ListObjectName(OptionParameter p) {
+  switch (p) {
+    case OptionParameter::FrameSize: return QStringLiteral("bsSkinComboBox1");
+    case OptionParameter::VideoBitrate: return QStringLiteral("bsSkinComboBox2");
+    case OptionParameter::FrameRate: return QStringLiteral("bsSkinComboBox9");
+    case OptionParameter::AudioBitrate: return QStringLiteral("bsSkinComboBox3");
+    case OptionParameter::SampleRate: return QStringLiteral("bsSkinComboBox10");
+    case OptionParameter::AspectMode: return QStringLiteral("bsSkinComboBox4");
+  }
+  return {};
+}
+
+QString ListCaption(OptionParameter p) {
+  switch (p) {
+    case OptionParameter::FrameSize: return QStringLiteral("视频分辨率：");
+    case OptionParameter::VideoBitrate: return QStringLiteral("视频比特率：");
+    case OptionParameter::FrameRate: return QStringLiteral("视频帧率：");
+    case OptionParameter::AudioBitrate: return QStringLiteral("音频比特率：");
+    case OptionParameter::SampleRate: return QStringLiteral("音频采样率：");
+    case OptionParameter::AspectMode: return QStringLiteral("视频缩放：");
+  }
+  return {};
+}
+
+QString ParameterKey(OptionParameter p) {
+  switch (p) {
+    case OptionParameter::FrameSize: return QStringLiteral("frameSize");
+    case OptionParameter::VideoBitrate: return QStringLiteral("videoBitrate");
+    case OptionParameter::FrameRate: return QStringLiteral("frameRate");
+    case OptionParameter::AudioBitrate: return QStringLiteral("audioBitrate");
+    case OptionParameter::SampleRate: return QStringLiteral("sampleRate");
+    case OptionParameter::AspectMode: return QStringLiteral("aspectMode");
+  }
+  return {};
+}
+
+int RowColumn(OptionParameter p) {
+  switch (p) {
+    case OptionParameter::FrameSize: return 16;
+    case OptionParameter::VideoBitrate: return 17;
+    case OptionParameter::FrameRate: return 18;
+    case OptionParameter::AudioBitrate: return 19;
+    case OptionParameter::SampleRate: return 20;
+    case OptionParameter::AspectMode: return 21;
+  }
+  return -1;
+}
+
+int PairIndex(OptionParameter p) {
+  for (std::size_t i = 0; i < kOptionIndexOrder.size(); ++i)
+    if (kOptionIndexOrder[i] == p) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace optionlists
