@@ -32,7 +32,9 @@ struct OutputSettings {
   bool operator==(const OutputSettings&) const = default;
 };
 
-// The output settings of every preset, keyed by PresetId. Constant once loaded;
+// The output settings of every preset, kept in data/presets/output_settings.json as one object
+// keyed by PresetId ("2900": {"ext": ".wma", ..., "noVideo": true, "vol": "256"}), every field spelt
+// out with the value it has once applied. Constant once loaded;
 // its functions may be called from any thread (the program calls them on the UI thread).
 class OutputSettingsTable {
  public:

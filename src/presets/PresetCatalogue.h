@@ -23,7 +23,11 @@ struct PresetCategory {
   QList<PresetEntry> presets;
 };
 
-// The built-in catalogue the user picks a preset from. Constant once loaded; its
+// The built-in catalogue the user picks a preset from, kept in data/presets/catalogue.json:
+//   {"categories": [{"position": 0, "caption": "WMA音频", "categoryCode": 28,
+//                    "presets": [{"presetId": 2900, "title": "...(*.wma)", "caption": "..."}, ...]}, ...]}
+// Categories stand in list order and presets in catalogue order: a preset's place fixes its PresetId.
+// Constant once loaded; its
 // functions are pure and may be called from any thread (the program calls them on the UI thread).
 class PresetCatalogue {
  public:
