@@ -39,7 +39,8 @@ QString KeyOf(const QString& line, QString* value) {
   if (t.isEmpty() || t.startsWith(';')) return {};
   const qsizetype eq = line.indexOf('=');
   if (eq <= 0) return {};
-  if (value) *value = line.mid(eq + 1).trimmed();
+  // The value is kept as written: " 1" is not "1".
+  if (value) *value = line.mid(eq + 1);
   return line.left(eq).trimmed();
 }
 

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTimer>
 #include <QTranslator>
 
 #include "shell/AppTitle.h"
@@ -27,17 +26,36 @@ void PrepareApplication(QApplication& app) {
   }
 }
 
+Windows::Windows() = default;
+Windows::Windows(Windows&&) noexcept = default;
+Windows::~Windows() {
+  // The dialogs are children of the main window's lifetime; release them first.
+  form5.reset();
+  form2.reset();
+  form1.reset();
+}
+
+Windows CreateWindows() {
+  SettingsWriteReport::BeginStartup();
+  Windows w;
+  w.form1 = std::make_unique<TForm1>();
+  TForm1* main = w.form1.get();
+  w.form2 = std::make_unique<TForm2>(main);
+  w.form5 = std::make_unique<TForm5>([main](bool on) { main->setLivePreview(on); }, main);
+  main->attachDialogs(w.form2.get(), w.form5.get());
+  return w;
+}
+
+void ShowMainWindow(Windows& windows) {
+  windows.form1->show();
+  SettingsWriteReport::EndStartup(windows.form1.get());
+}
+
 int RunApplication(int argc, char** argv) {
   QApplication app(argc, argv);
   PrepareApplication(app);
-
-  SettingsWriteReport::BeginStartup();
-  TForm1 form1;
-  TForm2 form2(&form1);
-  TForm5 form5([&form1](bool on) { form1.setLivePreview(on); }, &form1);
-  form1.attachDialogs(&form2, &form5);
-  form1.show();
-  QTimer::singleShot(0, &form1, [&form1] { SettingsWriteReport::EndStartup(&form1); });
+  Windows windows = CreateWindows();
+  ShowMainWindow(windows);
   return app.exec();
 }
 

@@ -31,7 +31,7 @@ class TestIniFile : public QObject {
     const QByteArray file = "[Options]\nThread_Count=7\n; comment=9\n[OutPath]\r\nOutPath = /home/用户/输出 \r\n";
     QTest::newRow("exact") << file << "Options" << "Thread_Count" << "7";
     QTest::newRow("other case") << file << "options" << "THREAD_COUNT" << "7";
-    QTest::newRow("crlf, spaces trimmed, utf-8") << file << "OutPath" << "outpath" << QString("/home/用户/输出");
+    QTest::newRow("crlf, utf-8, value kept as written") << file << "OutPath" << "outpath" << QString(" /home/用户/输出 ");
     QTest::newRow("comment is no key") << file << "Options" << "; comment" << "Error";
     QTest::newRow("key of another section") << file << "OutPath" << "Thread_Count" << "Error";
     QTest::newRow("missing section") << file << "Skin" << "SetSkin" << "Error";

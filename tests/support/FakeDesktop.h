@@ -30,7 +30,7 @@ class FakeDialogs final : public platform::Dialogs {
   // Answers, taken in order; an empty queue answers "cancelled".
   std::deque<QString> openFileAnswers;
   std::deque<QStringList> openFilesAnswers;
-  std::deque<std::optional<QString>> folderAnswers;
+  std::deque<QString> folderAnswers;  // a null QString answers "cancelled"
 
   QList<ShownMessage> messages;
   QStringList folderStartDirs;
@@ -53,9 +53,10 @@ class FakeDialogs final : public platform::Dialogs {
   std::optional<QString> SelectFolder(QWidget*, const QString&, const QString& startDir) override {
     folderStartDirs << startDir;
     if (folderAnswers.empty()) return std::nullopt;
-    auto a = folderAnswers.front();
+    const QString a = folderAnswers.front();
     folderAnswers.pop_front();
-    return a;
+    if (a.isNull()) return std::nullopt;
+    return std::make_optional(a);
   }
   void Information(QWidget*, const QString& text) override {
     messages << ShownMessage{"information", QStringLiteral("提示"), text};
