@@ -65,7 +65,9 @@ void TForm1::bsSkinButton6Click() {
 }
 
 void TForm1::Button20Click() {
-  platform::Desktop().OpenFolder(Video_OutPut_Folder_Edit->text());
+  // Only a directory is handed to the desktop: a deleted folder must not turn into "open this file".
+  const QString folder = Video_OutPut_Folder_Edit->text();
+  if (QFileInfo(folder).isDir()) platform::Desktop().OpenFolder(folder);
 }
 
 }  // namespace shell

@@ -71,15 +71,10 @@ class FakeDesktop final : public platform::DesktopServices {
   FakeDesktop() { platform::SetDesktopServices(this); }
   ~FakeDesktop() override { platform::SetDesktopServices(nullptr); }
 
-  QStringList openedFolders;  // only folders that were directories
-  QStringList refusedFolders;
+  QStringList openedFolders;  // every folder the program asked to open
   QList<QUrl> openedAddresses;
 
   bool OpenFolder(const QString& path) override {
-    if (!QFileInfo(path).isDir()) {
-      refusedFolders << path;
-      return false;
-    }
     openedFolders << path;
     return true;
   }

@@ -1,0 +1,199 @@
+// The main window's frame: entries, toolbar, regions, focus, the web entries and the about box.
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include "platform/JobListView.h"
+#include "platform/PictureListBox.h"
+#include "shell/Application.h"
+#include "shell/TForm1.h"
+#include "shell/TForm2.h"
+#include "support/FakeDesktop.h"
+
+namespace {
+
+// The captions of a menu's entries in order, "-" for a separator.
+QStringList Captions(const QMenu* menu) {
+  QStringList out;
+  for (const QAction* a : menu->actions()) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  return out;
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() {
+    paths_ = std::make_unique<testsupport::TempProgramPaths>();
+    dialogs_ = std::make_unique<testsupport::FakeDialogs>();
+    desktop_ = std::make_unique<testsupport::FakeDesktop>();
+  }
+  void cleanup() {
+    desktop_.reset();
+    dialogs_.reset();
+    paths_.reset();
+  }
+
+  void menusInOrder() {
+    shell::TForm1 form;
+    QStringList menus;
+    for (QAction* a : form.bsSkinMainMenuBar1->actions()) menus << a->text();
+    QCOMPARE(menus, QStringList({"文件", "编辑", "动作", "功能", "帮助"}));
+    const QList<QAction*> top = form.bsSkinMainMenuBar1->actions();
+    QCOMPARE(Captions(top[0]->menu()), QStringList({"添加一个文件", "添加多个文件", "添加整个目录", "-", "退出"}));
+    QCOMPARE(Captions(top[1]->menu()),
+             QStringList({"上移文件", "下移文件", "-", "删除选择", "清空文件", "-", "重新命名"}));
+    QCOMPARE(Captions(top[2]->menu()), QStringList({"开始转换", "停止转换", "-", "暂停转换", "继续继续"}));
+    QCOMPARE(Captions(top[3]->menu()), QStringList({"转换设置", "软件皮肤"}));
+    QCOMPARE(Captions(top[4]->menu()), QStringList({"帮助系统", "-", "官方网站", "关于软件"}));
+    QCOMPARE(Captions(form.bsSkinPopupMenu1), QStringList({"添加一个文件", "添加多个文件", "添加整个目录"}));
+    QCOMPARE(Captions(form.bsSkinPopupMenu2), QStringList({"打开快照目录", "设置快照目录", "-", "快照保存类型"}));
+    QMenu* types = form.bsSkinPopupMenu2->actions().last()->menu();
+    QCOMPARE(Captions(types), QStringList({"BMP文件", "JPG文件", "GIF文件", "PNG文件"}));
+    QVERIFY(form.BMP1->isChecked());
+    QCOMPARE(form.N15->shortcut(), QKeySequence(Qt::Key_F1));
+  }
+
+  void initialState_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("shown");  // not hidden by the program (its own flag, whatever the window's)
+    const struct {
+      const char* name;
+      bool enabled;
+      bool shown;
+    } rows[] = {
+        {"N2", true, true},  {"N3", true, true},   {"N21", true, true},  {"N4", true, true},
+        {"N6", true, true},  {"N7", true, true},   {"N9", false, true},  {"N10", false, true},
+        {"N26", false, true}, {"N12", false, true}, {"N13", false, true}, {"N16", false, true},
+        {"N17", false, true}, {"N24", true, true},  {"N23", true, true},  {"N15", true, true},
+        {"N19", true, true}, {"N5", true, true},   {"N1111", true, true}, {"N2222", true, true},
+        {"N3331", true, true},
+        {"bsSkinMenuSpeedButton1", true, true}, {"bsSkinButton2", false, true}, {"bsSkinButton10", false, true},
+        {"bsSkinButton11", false, true}, {"bsSkinButton12", false, false}, {"bsSkinButton19", true, true},
+        {"bsSkinButton7", false, true}, {"bsSkinButton8", false, true}, {"bsSkinButton4", true, true},
+        {"bsSkinButton3", true, true}, {"bsSkinButton21", false, true}, {"bsSkinButton16", true, true},
+        {"bsSkinButton20", true, false}, {"edt", true, false}, {"bsSkinPanel5", true, true},
+        {"bsSkinButton5", true, true}, {"bsSkinButton6", true, true},
+    };
+    for (const auto& r : rows) QTest::newRow(r.name) << r.name << r.enabled << r.shown;
+  }
+  void initialState() {
+    QFETCH(QString, name);
+    QFETCH(bool, enabled);
+    QFETCH(bool, shown);
+    shell::TForm1 form;
+    form.show();
+    if (auto* action = form.findChild<QAction*>(name)) {
+      QCOMPARE(action->isEnabled(), enabled);
+      QCOMPARE(action->isVisible(), shown);
+      return;
+    }
+    auto* widget = form.findChild<QWidget*>(name);
+    QVERIFY2(widget, qPrintable(name));
+    QCOMPARE(widget->isEnabled(), enabled);
+    QCOMPARE(!widget->isHidden(), shown);
+  }
+
+  void regionsAtTheirPlaces() {
+    shell::TForm1 form;
+    QCOMPARE(form.size(), QSize(839, 522));
+    QCOMPARE(form.windowTitle(), QString("ZantivWMA WAV音频转换器"));
+    QCOMPARE(form.bsSkinToolBar2->geometry(), QRect(0, 22, 839, 79));
+    QCOMPARE(form.bsSkinPanel3->geometry(), QRect(6, 105, 259, 238));
+    QCOMPARE(form.bsSkinPanel3->title(), QString("视频预览"));
+    QCOMPARE(QRect(form.Panel6->mapTo(&form, QPoint(0, 0)), form.Panel6->size()), QRect(15, 132, 240, 145));
+    QCOMPARE(form.bsSkinPanel1->geometry(), QRect(274, 107, 552, 236));
+    QCOMPARE(form.bsSkinPanel5->geometry(), QRect(274, 105, 552, 238));
+    QCOMPARE(form.bsSkinPageControl1->geometry(), QRect(8, 351, 819, 160));
+    QCOMPARE(form.bsSkinPageControl1->tabText(0), QString("常规设置"));
+    QCOMPARE(form.bsSkinPageControl1->tabText(1), QString("音视频高级设置"));
+    QCOMPARE(form.bsSkinPageControl1->currentIndex(), 0);
+    QCOMPARE(form.bsSkinOfficeComboBox2->size(), QSize(140, 51));
+    QCOMPARE(form.bsSkinOfficeComboBox1->size(), QSize(456, 51));
+    QCOMPARE(form.bsSkinButton11->geometry().topLeft(), form.bsSkinButton12->geometry().topLeft());
+    const QStringList hints{"播放", "暂停", "停止", "静音", "快照", "设置"};
+    for (QToolButton* b : {form.bsSkinButton13, form.bsSkinButton14, form.bsSkinButton15, form.bsSkinButton16,
+                           form.bsSkinButton22, form.bsSkinButton23}) {
+      QVERIFY(hints.contains(b->toolTip()));
+    }
+  }
+
+  void webEntriesAndAboutBox() {
+    shell::TForm1 form;
+    shell::TForm2 about(&form);
+    form.attachDialogs(&about, nullptr);
+    form.N15->trigger();
+    form.N19->trigger();
+    QCOMPARE(desktop_->openedAddresses.size(), 2);
+    QCOMPARE(desktop_->openedAddresses[0].scheme(), QString("https"));
+    QVERIFY(desktop_->openedAddresses[0].path().endsWith("help.html"));
+    QCOMPARE(desktop_->openedAddresses[1].scheme(), QString("https"));
+    QCOMPARE(about.size(), QSize(338, 267));
+    QCOMPARE(about.windowTitle(), QString("关于软件"));
+    QVERIFY(about.findChild<QLabel*>("versionLabel")->text() == "版本:6.5.0.0");
+    emit about.homePageLink->linkActivated("x");
+    emit about.mailLink->linkActivated("x");
+    QCOMPARE(desktop_->openedAddresses.size(), 4);
+    QCOMPARE(desktop_->openedAddresses[2], desktop_->openedAddresses[1]);
+    QCOMPARE(desktop_->openedAddresses[3].scheme(), QString("mailto"));
+    QTimer::singleShot(0, &about, [&about] { about.bsSkinButton1->click(); });
+    form.N5Click();
+    QVERIFY(!about.isVisible());
+  }
+
+  // The preset list takes the focus when the window becomes active, but only when it can.
+  void activationFocusesThePresetListWhenItCan() {
+    shell::TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.lvFiles->setFocus();
+    form.FormActivate();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.bsSkinOfficeComboBox1));
+
+    form.lvFiles->setFocus();
+    form.bsSkinOfficeComboBox1->setEnabled(false);  // as during a run
+    form.FormActivate();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.lvFiles));
+    form.bsSkinOfficeComboBox1->setEnabled(true);
+
+    form.bsSkinPageControl1->setCurrentIndex(1);  // the list's page is hidden
+    form.lvFiles->setFocus();
+    form.FormActivate();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.lvFiles));
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  void clickingTheFolderBoxFocusesTheJobList() {
+    shell::TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::mouseClick(form.Video_OutPut_Folder_Edit, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.lvFiles));
+  }
+
+  void exitClosesTheWindow() {
+    shell::Windows w = shell::CreateWindows();
+    shell::ShowMainWindow(w);
+    QVERIFY(w.form1->isVisible());
+    w.form1->N4->trigger();
+    QVERIFY(!w.form1->isVisible());
+    QVERIFY(w.form1->closing());
+  }
+
+ private:
+  std::unique_ptr<testsupport::TempProgramPaths> paths_;
+  std::unique_ptr<testsupport::FakeDialogs> dialogs_;
+  std::unique_ptr<testsupport::FakeDesktop> desktop_;
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
