@@ -13,7 +13,7 @@
 
 namespace shell {
 
-void PrepareApplication(QApplication& app) {
+void PrepareApplication(QCoreApplication& app) {
   // option.ini lives in ~/.config/zantiv-converter/.
   QCoreApplication::setApplicationName(QStringLiteral("zantiv-converter"));
   QGuiApplication::setApplicationDisplayName(kAppTitle);

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-class QApplication;
+class QCoreApplication;
 
 namespace shell {
 
@@ -20,7 +20,7 @@ struct Windows {
 };
 
 // Names, locale and Chinese translations of the application object.
-void PrepareApplication(QApplication& app);
+void PrepareApplication(QCoreApplication& app);
 // Creates the windows. Settings that could not be written meanwhile are collected...
 Windows CreateWindows();
 // ...and reported once, in one warning box, when the main window shows.

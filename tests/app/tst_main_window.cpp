@@ -1,5 +1,6 @@
 // The main window's frame: entries, toolbar, regions, focus, the web entries and the about box.
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -178,6 +179,14 @@ class TestMainWindow : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTest::mouseClick(form.Video_OutPut_Folder_Edit, Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.lvFiles));
+  }
+
+  // Qt's own buttons speak Chinese once the application is prepared.
+  void standardButtonsSpeakChinese() {
+    shell::PrepareApplication(*qApp);
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(box.button(QDialogButtonBox::Ok)->text(), QString("确定"));
+    QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QString("取消"));
   }
 
   void exitClosesTheWindow() {
