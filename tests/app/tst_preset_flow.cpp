@@ -2,6 +2,7 @@
 // category and preset choice, the fill rule, parameter changes, the row write and the row restore.
 #include <QDir>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -256,7 +257,14 @@ class TestPresetFlow : public QObject {
     f_->lvFiles->setItemIndex(row);
     f_->bsSkinOfficeComboBox2->setItemIndex(5);  // 1100
     const QStringList before = f_->lvFiles->rowCells(row);
+    f_->show();
+    f_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f_));
+    f_->bsSkinPageControl1->setCurrentIndex(1);
+    f_->bsSkinComboBox2->setFocus();
+    QCOMPARE(QApplication::focusWidget(), f_->bsSkinComboBox2);
     f_->bsSkinComboBox2->setItemIndex(0);  // "128 kbps"
+    QCOMPARE(QApplication::focusWidget(), f_->lvFiles);
     QStringList expected = before;
     expected[joblist::kColOptionIndex] = "040010000904";
     expected[joblist::kColVideoBitrate] = "128000";
