@@ -3,6 +3,12 @@
 #include <QSet>
 
 namespace presets {
+namespace {
+StartupTablesLoader& InstalledLoader() {
+  static StartupTablesLoader loader;
+  return loader;
+}
+}  // namespace
 
 QString CheckOptionListKeys(const PresetCatalogue& catalogue, const optionlists::OptionListTable& optionLists) {
   QSet<int> catalogued;
@@ -29,6 +35,13 @@ std::optional<StartupTables> LoadStartupTables(QString* error) {
     return std::nullopt;
   }
   return tables;
+}
+
+void SetStartupTablesLoader(StartupTablesLoader loader) { InstalledLoader() = std::move(loader); }
+
+std::optional<StartupTables> LoadStartupTablesInEffect(QString* error) {
+  const StartupTablesLoader& loader = InstalledLoader();
+  return loader ? loader(error) : LoadStartupTables(error);
 }
 
 }  // namespace presets

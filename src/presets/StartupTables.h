@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "optionlists/OptionListTable.h"
@@ -22,5 +23,12 @@ QString CheckOptionListKeys(const PresetCatalogue& catalogue, const optionlists:
 // Loads and checks the three compiled-in tables together. On failure returns nothing and puts
 // the reason in *error: a table that does not fit the others would fill the lists wrongly.
 std::optional<StartupTables> LoadStartupTables(QString* error);
+
+// What the main window loads its tables with: LoadStartupTables unless a test installed
+// another loader (to show how the window copes with tables that fail). UI thread only.
+using StartupTablesLoader = std::function<std::optional<StartupTables>(QString* error)>;
+// Installs `loader`; an empty function restores LoadStartupTables.
+void SetStartupTablesLoader(StartupTablesLoader loader);
+std::optional<StartupTables> LoadStartupTablesInEffect(QString* error);
 
 }  // namespace presets

@@ -41,7 +41,7 @@ QMap<int, QIcon> CategoryIcons(const presets::PresetCatalogue& catalogue) {
 
 void TForm1::loadTables() {
   QString error;
-  if (auto loaded = presets::LoadStartupTables(&error)) {
+  if (auto loaded = presets::LoadStartupTablesInEffect(&error)) {
     tables_ = std::move(*loaded);
   } else {
     // The program still starts; the lists stay empty, and the user is told why.
