@@ -29,6 +29,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   buildPreview();
   buildJobList();
   buildSettingsArea();
+  loadTables();
+  connectPresetHandlers();
+  connectParameterListHandlers();
   FormCreate();
 }
 
@@ -42,6 +45,7 @@ void TForm1::attachDialogs(TForm2* about, TForm5* options) {
 void TForm1::FormCreate() {
   // Every step runs even when an earlier one could not save its setting.
   Button17Click();
+  Button2Click();
   bsSkinSlider1_down_UP = QStringLiteral("UP");
 }
 

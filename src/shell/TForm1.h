@@ -5,6 +5,10 @@
 #include <QString>
 #include <QWidget>
 
+#include "optionlists/OptionParameter.h"
+#include "presets/CurrentSettings.h"
+#include "presets/StartupTables.h"
+
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -64,6 +68,39 @@ class TForm1 : public QWidget {
   QString FileOutPutPath;
   // The folder dialog shared by the output and snapshot choosers: the folder last confirmed in either.
   QString selectDirectoryDialog2Directory;
+
+  // ---- Preset catalogue ----
+  // The catalogue, output settings and option lists; empty when they could not be loaded.
+  const presets::StartupTables& tables() const { return tables_; }
+  void Button2Click();  // 添加combox: fills the preset list for the current category
+  void bsSkinOfficeComboBox2Change();  // category chosen
+  void bsSkinOfficeComboBox1Change();  // preset chosen
+  void Button6Click();  // 初始化数据
+  // What Button5Click applies the current preset for.
+  enum class PresetFor {
+    AddedFile,    // the file in Video_AddFileName: forms its free output name, writes no row
+    SelectedRow,  // a preset choice or a restore: writes columns 11 to 24 of the selected row
+  };
+  void Button5Click(PresetFor purpose);  // 根据combox添加数据
+  // The job list's selection notification: restores the selected row's choices into the lists.
+  void lvFilesSelectItem(int row, bool selected);
+  presets::CurrentSettings CurrentSettings;
+
+  // ---- Parameter lists ----
+  void Button18Click();  // 根据combox添加预设选项: refills the six lists for the current preset
+  void Button13Click();  // 确认预置选项数据: the six lists' texts into CurrentSettings
+  void bsSkinComboBox1Change();
+  void bsSkinComboBox2Change();
+  void bsSkinComboBox9Change();
+  void bsSkinComboBox3Change();
+  void bsSkinComboBox10Change();
+  void bsSkinComboBox4Change();
+  platform::TextListBox* parameterList(optionlists::OptionParameter p) const;
+
+  // ---- Preview ----
+  // The file the preview shows or is to show.
+  QString T_Movie_PLayer_FileName;
+  void Button31Click();  // 打开播放视频: opens T_Movie_PLayer_FileName in the preview, paused
 
   // ---- Widgets, named as the program names them ----
   QMenuBar* bsSkinMainMenuBar1;
@@ -128,6 +165,18 @@ class TForm1 : public QWidget {
   void buildJobList();
   void buildSettingsArea();
   void setOutputFolder(const QString& folder);
+  void loadTables();
+  void fillCategoryList();
+  void connectPresetHandlers();
+  void connectParameterListHandlers();
+  // The PresetId of the two picture lists' positions; -1 when either has no valid position.
+  int currentPresetId() const;
+  void restoreSelectedRow();
+  void parameterListChanged(optionlists::OptionParameter p);
+  // Columns 16 to 21 and every pair of 视频选项 of the selected row, from the lists as they stand.
+  void writeListsToSelectedRow();
+
+  presets::StartupTables tables_;
 
   bool closing_ = false;
   bool livePreview_ = false;

@@ -1,0 +1,141 @@
+// The six parameter lists in the main window: refilling them for the current preset, reading
+// them into CurrentSettings and keeping the selected row in step with each change.
+// UI thread only; the change handlers run nested inside the lists' selection calls.
+#include <array>
+
+#include "joblist/JobRow.h"
+#include "optionlists/ParameterListFiller.h"
+#include "optionlists/ParameterText.h"
+#include "platform/JobListView.h"
+#include "platform/PictureListBox.h"
+#include "platform/TextListBox.h"
+#include "shell/TForm1.h"
+
+namespace shell {
+
+using optionlists::IndexOf;
+using optionlists::OptionParameter;
+
+namespace {
+
+// The window's six lists as the fill sees them.
+class WindowParameterLists final : public optionlists::ParameterListControls {
+ public:
+  explicit WindowParameterLists(const TForm1& form) : form_(form) {}
+
+  void clearItems(OptionParameter p) override { form_.parameterList(p)->clearItems(); }
+  void setListEnabled(OptionParameter p, bool enabled) override { form_.parameterList(p)->setEnabled(enabled); }
+  void appendItems(OptionParameter p, const QStringList& items) override {
+    platform::TextListBox* list = form_.parameterList(p);
+    for (const QString& text : items) list->addItemText(text);
+  }
+  void selectItem(OptionParameter p, int position) override { form_.parameterList(p)->setItemIndex(position); }
+
+ private:
+  const TForm1& form_;
+};
+
+// What one list's text sets in CurrentSettings; a text that gives no value leaves the field.
+void SetFieldFromListText(presets::CurrentSettings& s, OptionParameter p, const QString& text) {
+  switch (p) {
+    case OptionParameter::FrameSize:
+      s.Video_FrameSize = optionlists::FrameSizeFromText(text);
+      return;
+    case OptionParameter::VideoBitrate:
+      if (const auto v = optionlists::VideoBitrateFromText(text)) s.Video_VideoBitrate = *v;
+      return;
+    case OptionParameter::FrameRate:
+      s.Video_FrameRate = optionlists::FrameRateFromText(text);
+      return;
+    case OptionParameter::AudioBitrate:
+      if (const auto v = optionlists::AudioBitrateFromText(text)) s.Video_AudioBitrate = *v;
+      return;
+    case OptionParameter::SampleRate:
+      s.Video_AudioSampleRate = optionlists::SampleRateFromChangedText(text);
+      return;
+    case OptionParameter::AspectMode:
+      if (const auto v = optionlists::AspectRatioFromText(text)) s.Video_FrameAspectRatio = *v;
+      return;
+  }
+}
+
+}  // namespace
+
+platform::TextListBox* TForm1::parameterList(OptionParameter p) const {
+  switch (p) {
+    case OptionParameter::FrameSize: return bsSkinComboBox1;
+    case OptionParameter::VideoBitrate: return bsSkinComboBox2;
+    case OptionParameter::FrameRate: return bsSkinComboBox9;
+    case OptionParameter::AudioBitrate: return bsSkinComboBox3;
+    case OptionParameter::SampleRate: return bsSkinComboBox10;
+    case OptionParameter::AspectMode: return bsSkinComboBox4;
+  }
+  return nullptr;
+}
+
+void TForm1::connectParameterListHandlers() {
+  connect(bsSkinComboBox1, &platform::TextListBox::changed, this, [this] { bsSkinComboBox1Change(); });
+  connect(bsSkinComboBox2, &platform::TextListBox::changed, this, [this] { bsSkinComboBox2Change(); });
+  connect(bsSkinComboBox9, &platform::TextListBox::changed, this, [this] { bsSkinComboBox9Change(); });
+  connect(bsSkinComboBox3, &platform::TextListBox::changed, this, [this] { bsSkinComboBox3Change(); });
+  connect(bsSkinComboBox10, &platform::TextListBox::changed, this, [this] { bsSkinComboBox10Change(); });
+  connect(bsSkinComboBox4, &platform::TextListBox::changed, this, [this] { bsSkinComboBox4Change(); });
+}
+
+void TForm1::Button18Click() {
+  WindowParameterLists lists(*this);
+  const int presetId = currentPresetId();
+  optionlists::FillParameterLists(lists, tables_.optionLists,
+                                  presetId < 0 ? std::nullopt : std::optional<int>(presetId));
+}
+
+void TForm1::Button13Click() {
+  std::array<QString, optionlists::kParameterCount> texts;
+  for (OptionParameter p : optionlists::kFillOrder) texts[IndexOf(p)] = parameterList(p)->shownText();
+  const optionlists::ListValues v = optionlists::ValuesFromListTexts(texts);
+  CurrentSettings.Video_FrameSize = v.frameSize;
+  CurrentSettings.Video_FrameRate = v.frameRate;
+  if (v.videoBitrate) CurrentSettings.Video_VideoBitrate = *v.videoBitrate;
+  CurrentSettings.Video_AudioSampleRate = v.sampleRate;
+  if (v.audioBitrate) CurrentSettings.Video_AudioBitrate = *v.audioBitrate;
+  if (v.aspectRatio) CurrentSettings.Video_FrameAspectRatio = *v.aspectRatio;
+}
+
+void TForm1::parameterListChanged(OptionParameter p) {
+  const int row = lvFiles->itemIndex();
+  if (row < 0) return;
+  const platform::TextListBox* list = parameterList(p);
+  lvFiles->setCell(row, joblist::kColOptionIndex,
+                   optionlists::WithPair(lvFiles->cell(row, joblist::kColOptionIndex), p, list->itemIndex()));
+  const QString text = list->shownText();
+  SetFieldFromListText(CurrentSettings, p, text);
+  if (const auto column = optionlists::ColumnTextFromListText(p, text))
+    lvFiles->setCell(row, optionlists::RowColumn(p), *column);
+  lvFiles->setFocus();
+}
+
+void TForm1::bsSkinComboBox1Change() { parameterListChanged(OptionParameter::FrameSize); }
+void TForm1::bsSkinComboBox2Change() { parameterListChanged(OptionParameter::VideoBitrate); }
+void TForm1::bsSkinComboBox9Change() { parameterListChanged(OptionParameter::FrameRate); }
+void TForm1::bsSkinComboBox3Change() { parameterListChanged(OptionParameter::AudioBitrate); }
+void TForm1::bsSkinComboBox10Change() { parameterListChanged(OptionParameter::SampleRate); }
+void TForm1::bsSkinComboBox4Change() { parameterListChanged(OptionParameter::AspectMode); }
+
+void TForm1::writeListsToSelectedRow() {
+  const int row = lvFiles->itemIndex();
+  if (row < 0) return;
+  std::array<QString, optionlists::kParameterCount> texts, current;
+  optionlists::OptionPositions positions{};
+  for (OptionParameter p : optionlists::kFillOrder) {
+    const platform::TextListBox* list = parameterList(p);
+    texts[IndexOf(p)] = list->shownText();
+    positions[IndexOf(p)] = list->itemIndex();
+    current[IndexOf(p)] = lvFiles->cell(row, optionlists::RowColumn(p));
+  }
+  const optionlists::RowParameterCells cells = optionlists::CellsFromLists(texts, positions, current);
+  lvFiles->setCell(row, joblist::kColOptionIndex, cells.optionIndexString);
+  for (OptionParameter p : optionlists::kFillOrder)
+    lvFiles->setCell(row, optionlists::RowColumn(p), cells.columns[IndexOf(p)]);
+}
+
+}  // namespace shell
