@@ -207,7 +207,7 @@ void PictureListBox::paintEvent(QPaintEvent*) {
   p.setPen(hasFocus() ? kFrame : QColor(0xc8, 0xc8, 0xc8));
   p.drawRect(r.adjusted(0, 0, -1, -1));
   // The drop-down arrow.
-  const int ax = r.right() - 14, ay = r.center().y();
+  const int ax = r.right() - 11, ay = r.center().y();
   p.setBrush(isEnabled() ? kDimText : QColor(0xb0, 0xb0, 0xb0));
   p.setPen(Qt::NoPen);
   const QPoint tri[3] = {QPoint(ax - 5, ay - 3), QPoint(ax + 5, ay - 3), QPoint(ax, ay + 3)};
@@ -215,7 +215,9 @@ void PictureListBox::paintEvent(QPaintEvent*) {
   const int i = currentIndex();
   if (i < 0) return;
   const Item it = item(i);
-  PaintEntry(&p, r.adjusted(0, 0, -26, 0), images_.value(it.imageIndex), iconSize_, it.title, it.caption,
+  // The closed box is only 51 pixels high: a large icon is drawn smaller there to leave room for the text.
+  const int boxIcon = std::min(iconSize_, height() - 15);
+  PaintEntry(&p, r.adjusted(0, 0, -20, 0), images_.value(it.imageIndex), boxIcon, it.title, it.caption,
              boxShowsTitle_, font());
 }
 
