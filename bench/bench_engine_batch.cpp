@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "engine/FFmpegVCL.h"
 #include "engine/NotificationQueue.h"
 
@@ -141,6 +145,7 @@ Figures EngineBatch(const fs::path& work, int threads) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
+    av_log_set_level(AV_LOG_ERROR);  // as quiet as the command-line runs
     engine::NotificationQueue queue;
     bool allFinished = true, done = false;
     double seconds = 0;
