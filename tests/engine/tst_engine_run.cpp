@@ -11,6 +11,7 @@
 #include <set>
 
 #include "EngineRunSupport.h"
+#include "FFmpegTsanSuppressions.h"
 #include "engine/FFLogger.h"
 #include "engine/FFmpegVCL.h"
 #include "engine/TAVProbe.h"
