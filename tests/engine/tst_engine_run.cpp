@@ -202,16 +202,25 @@ class TestEngineRun : public QObject {
     ConversionWatch watch;
     watch.Install(e);
     watch.RequireSimultaneousStart(expectedAtOnce);
-    const std::vector<std::string> inputs{video1s_, tone1s_, video1s_, tone1s_, video1s_};
-    for (std::size_t i = 0; i < inputs.size(); ++i)
-      QCOMPARE(AddConverting(e, inputs[i], QString("limit%1.%2").arg(i).arg(inputs[i] == tone1s_ ? "mp3" : "avi")),
-               int(i));
+    // Five distinct files, so that each conversion tells which task it is.
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 5; ++i) {
+      const std::string& source = i % 2 ? tone1s_ : video1s_;
+      inputs.push_back(Path(QString("limit-source%1%2").arg(i).arg(i % 2 ? ".wav" : ".avi")));
+      std::filesystem::copy_file(source, inputs.back(), std::filesystem::copy_options::overwrite_existing);
+      QCOMPARE(AddConverting(e, inputs.back(), QString("limit%1.%2").arg(i).arg(i % 2 ? "mp3" : "avi")), i);
+    }
     QVERIFY(e.Start(threadCount));
     QVERIFY(RunToEnd(q, r, e.RunNumber()));
 
+    // Workers take tasks in index order; simultaneous takers may reach the conversion in either
+    // order, so a task starts at most (threads - 1) places away from its index.
     const auto entries = watch.entries();
     QCOMPARE(entries.size(), inputs.size());
-    for (std::size_t i = 0; i < inputs.size(); ++i) QCOMPARE(entries[i].input, inputs[i]);
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+      const auto task = std::find(inputs.begin(), inputs.end(), entries[position].input) - inputs.begin();
+      QVERIFY(std::abs(int(task) - int(position)) < expectedAtOnce);
+    }
     QVERIFY(watch.simultaneousStartReached());
     QCOMPARE(watch.maxSimultaneous(), expectedAtOnce);
     // Codec threads shared out: simultaneous tasks do not each take every core.
