@@ -172,6 +172,44 @@ class TestEngineRun : public QObject {
     QVERIFY(!std::filesystem::exists(Path("no-such-folder/contract1.avi")));
   }
 
+  // A file the engine cannot read gives no task; the reason is left for the caller.
+  void addTaskRefusesUnreadableInput_data() {
+    QTest::addColumn<QString>("input");
+    QTest::newRow("missing file") << "no-such-file.avi";
+    QTest::newRow("not a media file") << "notes.txt";
+    QTest::newRow("empty name") << "";
+  }
+  void addTaskRefusesUnreadableInput() {
+    QFETCH(QString, input);
+    QFile notes(dir_.filePath("notes.txt"));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("plain text, no media\n");
+    notes.close();
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    engine::TInputOptions in;
+    engine::ResetInputOptions(in);
+    QCOMPARE(e.AddTask(input.isEmpty() ? std::string() : Path(input), in), -1);
+    QVERIFY(!e.LastErrMsg.empty());
+    QCOMPARE(e.TaskCount(), 0);
+    engine::TOutputOptions out;
+    engine::ResetOutputOptions(out);
+    QVERIFY(!e.SetOutputFile(0, Path("refused.avi"), out));
+    QVERIFY(e.LastErrMsg.find("out of range") != std::string::npos);
+  }
+
+  // Adding checks the input and closes it again: a long list holds no open files.
+  void tasksHoldNoOpenFiles() {
+    const auto openFiles = [] {
+      return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+    };
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    const auto before = openFiles();
+    for (int i = 0; i < 100; ++i) QCOMPARE(AddConverting(e, i % 2 ? video1s_ : tone1s_, QString("many%1.mp3").arg(i)), i);
+    QCOMPARE(openFiles(), before);
+  }
+
   void emptyListEndsAtOnce() {
     TimedQueue q;
     engine::TFFmpegVCL e(q.dispatcher());
