@@ -335,7 +335,8 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
     name = avcodec_get_name(id);
   }
   if (!codec || codec->type != AVMEDIA_TYPE_VIDEO) {
-    return Fail("The video encoder \"" + name + "\" is not available, needed for " + out_.FileName);
+    return Fail("Opening the video encoder failed for " + s.subject + ": this FFmpeg has no video encoder \"" + name +
+                "\" (needed for " + out_.FileName + ")");
   }
   s.encoderCodec = codec;
 
@@ -467,7 +468,8 @@ bool TaskConverter::SetUpAudio(StreamPath& s) {
     name = avcodec_get_name(id);
   }
   if (!codec || codec->type != AVMEDIA_TYPE_AUDIO) {
-    return Fail("The audio encoder \"" + name + "\" is not available, needed for " + out_.FileName);
+    return Fail("Opening the audio encoder failed for " + s.subject + ": this FFmpeg has no audio encoder \"" + name +
+                "\" (needed for " + out_.FileName + ")");
   }
   s.encoderCodec = codec;
 
