@@ -11,7 +11,6 @@
 #include <set>
 
 #include "EngineRunSupport.h"
-#include "FFmpegTsanSuppressions.h"
 #include "engine/FFLogger.h"
 #include "engine/FFmpegVCL.h"
 #include "engine/TAVProbe.h"

@@ -79,10 +79,3 @@ QString SourceDir() {
 }
 
 }  // namespace testsupport
-
-#if defined(__SANITIZE_THREAD__)
-// Fixtures are made by QProcess, which forks while FFmpeg's and Qt's threads run. The child
-// only execs ffmpeg, so ThreadSanitizer's refusal to start threads after such a fork (it
-// marks the whole process) would stop the tests for nothing.
-extern "C" const char* __tsan_default_options() { return "die_after_fork=0"; }
-#endif
