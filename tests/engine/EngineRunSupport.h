@@ -92,6 +92,8 @@ class ConversionWatch {
   void Release();
   // Pause points the first conversion has reached so far.
   int firstTaskPausePoints() const { return firstPausePoints_.load(); }
+  // Preview copies the conversions have handed to the engine.
+  int previewCopies() const { return previewCopies_.load(); }
 
  private:
   engine::ConversionResult Convert(const engine::TInputOptions& in, const engine::TOutputOptions& out,
@@ -108,6 +110,7 @@ class ConversionWatch {
   bool held_ = false;
   bool released_ = false;
   std::atomic<int> firstPausePoints_{0};
+  std::atomic<int> previewCopies_{0};
 };
 
 // ---- implementation
@@ -231,6 +234,10 @@ inline engine::ConversionResult ConversionWatch::Convert(const engine::TInputOpt
   }
 
   engine::ConversionControl watched = control;
+  watched.preview = [this, &control](int width, int height, std::vector<uint8_t> rgb24) {
+    ++previewCopies_;
+    control.preview(width, height, std::move(rgb24));
+  };
   if (first) {
     watched.pausePoint = [this, &control] {
       const int n = ++firstPausePoints_;

@@ -102,10 +102,12 @@ class TestEngineRun : public QObject {
       std::string path = Path("contract1.avi");
       if (brokenKind == "refused") out.FrameSize = "wide*tall";
       if (brokenKind == "missing-folder") path = Path("no-such-folder/contract1.avi");
+      // A refused output is known at once; a folder that does not exist shows only when the
+      // conversion opens the file.
       const bool accepted = e.SetOutputFile(1, path, out);
       QCOMPARE(out.FileName, path);
+      QCOMPARE(accepted, brokenKind == "missing-folder");
       if (!accepted) expectedMessage = e.LastErrMsg;
-      QCOMPARE(accepted, brokenKind == "missing-folder" && expectedMessage.empty());
     }
     QCOMPARE(AddConverting(e, tone1s_, "contract2.mp3"), 2);
 
@@ -166,6 +168,7 @@ class TestEngineRun : public QObject {
     QVERIFY(!broken.end.ExceptionMsg.empty());
     if (!expectedMessage.empty()) QCOMPARE(broken.end.ExceptionMsg, expectedMessage);
     if (brokenKind == "unset") QVERIFY(broken.end.ExceptionMsg.find(video1s_) != std::string::npos);
+    if (brokenKind == "missing-folder") QVERIFY(broken.end.ExceptionMsg.find("no-such-folder") != std::string::npos);
     QVERIFY(r.Of(run, Notice::Progress, 1).empty() || brokenKind == "missing-folder");
     QVERIFY(!std::filesystem::exists(Path("contract1.avi")));
     QVERIFY(!std::filesystem::exists(Path("no-such-folder/contract1.avi")));
@@ -546,9 +549,11 @@ class TestEngineRun : public QObject {
     QVERIFY(r.Of(run, Notice::Preview, 1).empty());  // audio only
     if (mode == "off") {
       QVERIFY(frames.empty());
+      QCOMPARE(watch.previewCopies(), 0);  // not even copied
       return;
     }
     QVERIFY(!frames.empty());
+    QCOMPARE(int(frames.size()), watch.previewCopies());
     for (std::size_t i = 0; i < frames.size(); ++i) {
       const Notice& f = frames[i];
       QVERIFY(f.previewWidth > 0 && f.previewHeight > 0);
