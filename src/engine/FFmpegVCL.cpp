@@ -174,8 +174,30 @@ bool TFFmpegVCL::Start(int threadCount) {
   const int codecThreads = CodecThreadsPerTask(workers);
   const TThreadPriority priority = ThreadPriority;
   workers_.reserve(static_cast<std::size_t>(workers));
-  for (int i = 0; i < workers; ++i)
-    workers_.emplace_back([this, run, priority, codecThreads] { WorkerMain(run, priority, codecThreads); });
+  int started = 0;
+  std::string failure;
+  for (; started < workers; ++started) {
+    try {
+      workers_.emplace_back([this, run, priority, codecThreads] { WorkerMain(run, priority, codecThreads); });
+    } catch (const std::exception& e) {
+      failure = e.what();
+      break;
+    }
+  }
+  if (started < workers) {
+    // The system refused a thread: the run goes on with those that started. Without any, it
+    // does not start at all.
+    av_log(nullptr, AV_LOG_WARNING, "Starting conversion thread %d of %d failed: %s\n", started + 1, workers,
+           failure.c_str());
+    if (started == 0) {
+      std::lock_guard lock(mutex_);
+      working_ = false;
+      liveWorkers_ = 0;
+      LastErrMsg = "Cannot start a conversion thread: " + failure;
+      return false;
+    }
+    LeaveRun(run, workers - started);
+  }
   return true;
 }
 
@@ -228,12 +250,17 @@ void TFFmpegVCL::WorkerMain(int run, TThreadPriority priority, int codecThreads)
     RunOneTask(run, index, codecThreads);
   }
 
-  // The last worker out ends the tasks that never started and the run. The engine is idle
-  // before the final notification is posted, so its handler may change the task list.
+  LeaveRun(run, 1);
+}
+
+// The last worker out ends the tasks that never started and the run. The engine is idle
+// before the final notification is posted, so its handler may change the task list.
+void TFFmpegVCL::LeaveRun(int run, int workers) {
   int firstUnstarted = 0, count = 0;
   {
     std::lock_guard lock(mutex_);
-    if (--liveWorkers_ > 0) return;
+    liveWorkers_ -= workers;
+    if (liveWorkers_ > 0) return;
     firstUnstarted = nextTask_;
     count = runTaskCount_;
     nextTask_ = runTaskCount_;

@@ -118,6 +118,7 @@ class TFFmpegVCL {
   bool RefuseWhileWorking(const char* operation);
   void JoinWorkers();
   void WorkerMain(int run, TThreadPriority priority, int codecThreads);
+  void LeaveRun(int run, int workers);
   void RunOneTask(int run, int index, int codecThreads);
   void AtPausePoint(TaskRun& state);
   bool WantsPreviewNow(TaskRun& state);
