@@ -129,6 +129,7 @@ class TaskConverter {
   void UpdateProgress(bool final);
   void OfferPreview(const AVFrame* frame);
   void RemoveOutput();
+  std::string EndedEarlyWarning() const;
 
   const TInputOptions& in_;
   const TOutputOptions& out_;
@@ -154,6 +155,8 @@ class TaskConverter {
   FramePtr filtered_;
   PreviewScaler preview_;
   int64_t outputEnd_ = 0;  // microseconds of output written
+  int64_t inputEnd_ = 0;   // microseconds of input read, from its start
+  int64_t videoPacketsRead_ = 0;
   std::chrono::steady_clock::time_point started_;
 };
 
@@ -187,6 +190,7 @@ ConversionResult TaskConverter::Run() {
     RemoveOutput();
   }
   UpdateProgress(true);
+  result.warning = EndedEarlyWarning();
   result.finished = !stopped_;
   result.stopped = stopped_;
   return result;
@@ -608,6 +612,11 @@ bool TaskConverter::Transcode() {
       const int64_t offset = av_rescale_q(inputOffset_, AV_TIME_BASE_Q, s->input->time_base);
       if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
       if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
+      if (s == video_.get()) ++videoPacketsRead_;
+      const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+      if (ts != AV_NOPTS_VALUE) {
+        inputEnd_ = std::max(inputEnd_, av_rescale_q(ts + pkt->duration, s->input->time_base, AV_TIME_BASE_Q));
+      }
       const bool ok = DecodePacket(*s, pkt);
       av_packet_unref(pkt);
       if (!ok) return false;
@@ -801,6 +810,25 @@ void TaskConverter::OfferPreview(const AVFrame* frame) {
   int w = 0, h = 0;
   std::vector<uint8_t> rgb;
   if (preview_.Scale(frame, kPreviewMaxWidth, kPreviewMaxHeight, w, h, rgb)) control_.preview(w, h, std::move(rgb));
+}
+
+// A truncated file reads to its end without an error; only its stated length or its stated
+// number of frames tells that part of it is missing. Lengths guessed from the bit rate are
+// too rough to judge by, and some demuxers shorten the stated length of a cut file themselves.
+std::string TaskConverter::EndedEarlyWarning() const {
+  if (stopped_ || !input_) return {};
+  char text[200] = {};
+  if (input_->duration > 0 && input_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
+      inputEnd_ + std::max<int64_t>(500000, input_->duration / 20) < input_->duration) {
+    std::snprintf(text, sizeof text, " ended early: %.1f s of %.1f s could be read; the output holds what was read",
+                  inputEnd_ / 1e6, input_->duration / 1e6);
+  } else if (video_ && video_->input->nb_frames > 0 && videoPacketsRead_ + 2 < video_->input->nb_frames * 95 / 100) {
+    std::snprintf(text, sizeof text, " ended early: %lld of %lld frames could be read; the output holds what was read",
+                  static_cast<long long>(videoPacketsRead_), static_cast<long long>(video_->input->nb_frames));
+  } else {
+    return {};
+  }
+  return in_.FileName + text;
 }
 
 void TaskConverter::RemoveOutput() {

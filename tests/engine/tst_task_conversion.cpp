@@ -207,6 +207,7 @@ class TestTaskConversion : public QObject {
     QVERIFY2(r.error.empty(), r.error.c_str());
     QVERIFY(r.finished);
     QVERIFY(!r.stopped);
+    QVERIFY2(r.warning.empty(), r.warning.c_str());
     CheckOutput(QString::fromStdString(c.out.FileName), c.expect, 1.0);
   }
 
@@ -302,6 +303,7 @@ class TestTaskConversion : public QObject {
     ConversionProgress progress;
     const ConversionResult r = Convert(Path(fixtureName), out, &progress);
     QVERIFY2(r.finished, r.error.c_str());
+    QVERIFY2(r.warning.empty(), r.warning.c_str());
     const MediaFacts f = ReadMediaFacts(QString::fromStdString(out.FileName));
     QCOMPARE(!f.videoCodec.isEmpty(), hasVideo);
     QCOMPARE(!f.audioCodec.isEmpty(), hasAudio);
@@ -355,6 +357,8 @@ class TestTaskConversion : public QObject {
     out.AudioCodec = "libmp3lame";
     const ConversionResult r = Convert(input, out);
     if (r.finished) {
+      // What could be read is kept, and the user is told that the input ended early.
+      QVERIFY2(QString::fromStdString(r.warning).contains(input), r.warning.c_str());
       QVERIFY(ReadMediaFacts(QString::fromStdString(out.FileName)).opened);
     } else {
       QVERIFY(!r.error.empty());
