@@ -249,6 +249,18 @@ class TestTaskConversion : public QObject {
     CheckOutput(QString::fromStdString(c.out.FileName), c.expect, 1.0);
   }
 
+  void surroundIsMixedDownAndResampled() {
+    const QString surround = Path("surround.wav");
+    MakeFixture({"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=1", "-ac", "6"}, surround);
+    TOutputOptions out = Output(Path("surround.mp3"));
+    out.AudioCodec = "libmp3lame";
+    out.AudioChannels = 2;
+    out.AudioSampleRate = 22050;
+    const ConversionResult r = Convert(surround, out);
+    QVERIFY2(r.finished, r.error.c_str());
+    CheckOutput(QString::fromStdString(out.FileName), {"mp3", "", "mp3", 0, 0, "", "", 22050, 2, "", -1}, 1.0);
+  }
+
   void volumeScalesTheSound() {
     TOutputOptions same = Output(Path("vol256.wav"));
     TOutputOptions half = Output(Path("vol128.wav"));
