@@ -158,6 +158,13 @@ class TaskConverter {
 ConversionResult TaskConverter::Run() {
   ConversionResult result;
   started_ = std::chrono::steady_clock::now();
+  progress_.CurrentDuration.store(0);
+  progress_.TotalDuration.store(0);
+  progress_.CurrentSize.store(0);
+  progress_.FrameNumber.store(0);
+  progress_.FPS.store(0);
+  progress_.BitRate.store(0);
+  progress_.Quality.store(0);
   std::string invalid = ValidateOutput(in_, out_);
   if (!invalid.empty()) {
     result.error = invalid;
