@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "conversion failed: %s\n", r.error.c_str());
     return 1;
   }
+  if (!r.warning.empty()) std::fprintf(stderr, "warning: %s\n", r.warning.c_str());
   std::printf("%.3f s, %lld frames, %lld bytes\n", seconds, static_cast<long long>(progress.FrameNumber.load()),
               static_cast<long long>(progress.CurrentSize.load()));
   return 0;

@@ -30,7 +30,8 @@ presets=(
 now() { date +%s.%N; }
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 frames() {
-  ffprobe -v error -select_streams v:0 -count_frames -show_entries stream=nb_read_frames -of csv=p=0 "$1" | head -1
+  ffprobe -v error -select_streams v:0 -count_frames -show_entries stream=nb_read_frames \
+    -of default=noprint_wrappers=1:nokey=1 "$1" | grep -m1 -o '^[0-9]*' || true
 }
 duration() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
 
@@ -51,6 +52,6 @@ for p in "${presets[@]}"; do
   fm=$(printf '%s\n' "${ftimes[@]}" | median)
   ratio=$(echo "scale=3; $em / $fm" | bc)
   fe=$(frames "$eout"); ff=$(frames "$fout")
-  printf '%-20s %10.3f %10.3f %7.3f %8s %8s %10.3f %10.3f\n' "$name" "$em" "$fm" "$ratio" "${fe:-0}" "${ff:-0}" \
+  printf '%-20s %10.3f %10.3f %7.3f %8s %8s %10.3f %10.3f\n' "$name" "$em" "$fm" "$ratio" "${fe:--}" "${ff:--}" \
     "$(duration "$eout")" "$(duration "$fout")"
 done

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/AvHandles.h"
+#include "engine/EncoderChoice.h"
 #include "engine/FFmpegError.h"
 #include "engine/FilterChain.h"
 #include "engine/MediaInput.h"
@@ -72,12 +73,6 @@ std::string ThreadsOption(int maxThreads) {
   return std::to_string(std::max(1, std::min(maxThreads, av_cpu_count())));
 }
 
-std::string LayoutText(const AVChannelLayout& layout) {
-  char buf[128] = {};
-  if (av_channel_layout_describe(&layout, buf, sizeof buf) < 0) return {};
-  return buf;
-}
-
 VideoSync::Mode SyncModeFor(const AVOutputFormat* muxer, const AVFormatContext* input) {
   if (std::string(muxer->name) == "avi") return VideoSync::Mode::VariableRate;
   if (muxer->flags & AVFMT_VARIABLE_FPS) {
@@ -129,6 +124,7 @@ class TaskConverter {
   void UpdateProgress(bool final);
   void OfferPreview(const AVFrame* frame);
   void RemoveOutput();
+  std::string EndedEarlyWarning() const;
 
   const TInputOptions& in_;
   const TOutputOptions& out_;
@@ -154,12 +150,21 @@ class TaskConverter {
   FramePtr filtered_;
   PreviewScaler preview_;
   int64_t outputEnd_ = 0;  // microseconds of output written
+  int64_t inputEnd_ = 0;   // microseconds of input read, from its start
+  int64_t videoPacketsRead_ = 0;
   std::chrono::steady_clock::time_point started_;
 };
 
 ConversionResult TaskConverter::Run() {
   ConversionResult result;
   started_ = std::chrono::steady_clock::now();
+  progress_.CurrentDuration.store(0);
+  progress_.TotalDuration.store(0);
+  progress_.CurrentSize.store(0);
+  progress_.FrameNumber.store(0);
+  progress_.FPS.store(0);
+  progress_.BitRate.store(0);
+  progress_.Quality.store(0);
   std::string invalid = ValidateOutput(in_, out_);
   if (!invalid.empty()) {
     result.error = invalid;
@@ -187,6 +192,7 @@ ConversionResult TaskConverter::Run() {
     RemoveOutput();
   }
   UpdateProgress(true);
+  result.warning = EndedEarlyWarning();
   result.finished = !stopped_;
   result.stopped = stopped_;
   return result;
@@ -323,18 +329,10 @@ bool TaskConverter::BuildVideoFilters(StreamPath& s, int width, int height, int 
 
 bool TaskConverter::SetUpVideo(StreamPath& s) {
   const AVCodecContext* dec = s.decoder.get();
-  std::string name = !out_.VideoCodec.empty() ? EncoderAlias(out_.VideoCodec)
-                     : target_.videoEncoder   ? target_.videoEncoder
-                                              : "";
-  const AVCodec* codec = nullptr;
-  if (!name.empty()) {
-    codec = avcodec_find_encoder_by_name(name.c_str());
-  } else {
-    const AVCodecID id = av_guess_codec(muxer_, nullptr, out_.FileName.c_str(), nullptr, AVMEDIA_TYPE_VIDEO);
-    codec = avcodec_find_encoder(id);
-    name = avcodec_get_name(id);
-  }
-  if (!codec || codec->type != AVMEDIA_TYPE_VIDEO) {
+  std::string name;
+  const AVCodec* codec =
+      FindEncoder(out_.VideoCodec, target_.videoEncoder, muxer_, out_.FileName, AVMEDIA_TYPE_VIDEO, name);
+  if (!codec) {
     return Fail("Opening the video encoder failed for " + s.subject + ": this FFmpeg has no video encoder \"" + name +
                 "\" (needed for " + out_.FileName + ")");
   }
@@ -343,13 +341,7 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
   AVPixelFormat source = dec->pix_fmt != AV_PIX_FMT_NONE ? dec->pix_fmt
                                                          : static_cast<AVPixelFormat>(s.input->codecpar->format);
   if (source == AV_PIX_FMT_NONE) return Fail("Unknown picture format in " + s.subject);
-  // Device players need 4:2:0; other formats only where the encoder cannot take it.
-  AVPixelFormat chosen = source;
-  if (codec->pix_fmts) {
-    bool has420 = false;
-    for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) has420 |= *p == AV_PIX_FMT_YUV420P;
-    chosen = has420 ? AV_PIX_FMT_YUV420P : avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, source, 0, nullptr);
-  }
+  const AVPixelFormat chosen = ChoosePixelFormat(codec, source);
   s.outFormat = chosen;
 
   int width = dec->width, height = dec->height;
@@ -360,11 +352,8 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
   if (!out_.FrameSize.empty() && !ParseFrameSize(out_.FrameSize, width, height)) {
     return Fail("Invalid frame size \"" + out_.FrameSize + "\" for " + out_.FileName);
   }
-  // Subsampled chroma needs sizes that divide evenly, or encoders such as x264 refuse them.
-  if (const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(chosen)) {
-    width = std::max(1 << desc->log2_chroma_w, width & ~((1 << desc->log2_chroma_w) - 1));
-    height = std::max(1 << desc->log2_chroma_h, height & ~((1 << desc->log2_chroma_h) - 1));
-  }
+  // Encoders such as x264 refuse 4:2:0 pictures of odd sizes.
+  FitSizeToChroma(chosen, width, height);
   s.outWidth = width;
   s.outHeight = height;
   s.filterTail = std::string("format=pix_fmts=") + av_get_pix_fmt_name(chosen);
@@ -379,8 +368,7 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
     rate = av_buffersink_get_frame_rate(s.filters.sink);
   }
   if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
-  if (codec->supported_framerates) rate = codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
-  if (codec->id == AV_CODEC_ID_MPEG4) av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
+  rate = FitFrameRate(codec, rate);
   s.frameRate = rate;
 
   s.encoder.reset(avcodec_alloc_context3(codec));
@@ -407,10 +395,8 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
     enc->bit_rate = target_.videoBitrate;
   }
   if (muxer_->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (const unsigned tag = CodecTagFromText(out_.VideoTag)) {
-    // Only a tag that the container files under this codec; others would be refused when writing.
-    if (!muxer_->codec_tag || av_codec_get_id(muxer_->codec_tag, tag) == codec->id) enc->codec_tag = tag;
-  }
+  // A tag the container does not file under this codec is left out rather than refused.
+  if (const unsigned tag = AcceptedCodecTag(out_.VideoTag, muxer_, codec->id)) enc->codec_tag = tag;
 
   Dictionary options;
   options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
@@ -440,7 +426,7 @@ bool TaskConverter::BuildAudioFilters(StreamPath& s, int sampleRate, int format,
     return Fail("Unknown sample format in " + s.subject);
   }
   const std::string source = "time_base=1/" + std::to_string(sampleRate) + ":sample_rate=" + std::to_string(sampleRate) +
-                             ":sample_fmt=" + formatName + ":channel_layout=" + LayoutText(known);
+                             ":sample_fmt=" + formatName + ":channel_layout=" + ChannelLayoutText(known);
   av_channel_layout_uninit(&known);
   int err = BuildFilterChain(s.filters, false, source, s.filterTail);
   if (err < 0) return FailAv("Setting up the audio filters", s.subject, err);
@@ -456,63 +442,24 @@ bool TaskConverter::BuildAudioFilters(StreamPath& s, int sampleRate, int format,
 
 bool TaskConverter::SetUpAudio(StreamPath& s) {
   const AVCodecContext* dec = s.decoder.get();
-  std::string name = !out_.AudioCodec.empty() ? EncoderAlias(out_.AudioCodec)
-                     : target_.audioEncoder   ? target_.audioEncoder
-                                              : "";
-  const AVCodec* codec = nullptr;
-  if (!name.empty()) {
-    codec = avcodec_find_encoder_by_name(name.c_str());
-  } else {
-    const AVCodecID id = av_guess_codec(muxer_, nullptr, out_.FileName.c_str(), nullptr, AVMEDIA_TYPE_AUDIO);
-    codec = avcodec_find_encoder(id);
-    name = avcodec_get_name(id);
-  }
-  if (!codec || codec->type != AVMEDIA_TYPE_AUDIO) {
+  std::string name;
+  const AVCodec* codec =
+      FindEncoder(out_.AudioCodec, target_.audioEncoder, muxer_, out_.FileName, AVMEDIA_TYPE_AUDIO, name);
+  if (!codec) {
     return Fail("Opening the audio encoder failed for " + s.subject + ": this FFmpeg has no audio encoder \"" + name +
                 "\" (needed for " + out_.FileName + ")");
   }
   s.encoderCodec = codec;
 
-  const int wantRate = out_.AudioSampleRate > 0 ? out_.AudioSampleRate : target_.sampleRate;
-  const int wantChannels = out_.AudioChannels > 0 ? out_.AudioChannels : target_.channels;
   std::string tail;
   if (out_.AudioVolume >= 0 && out_.AudioVolume != 256) {
     char volume[64];
     std::snprintf(volume, sizeof volume, "volume=%f,", out_.AudioVolume / 256.0);
     tail += volume;
   }
-  std::string constraints;
-  if (codec->sample_fmts) {
-    constraints += "sample_fmts=";
-    for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f) {
-      if (f != codec->sample_fmts) constraints += "|";
-      constraints += av_get_sample_fmt_name(*f);
-    }
-  }
-  auto addConstraint = [&constraints](const std::string& key, const std::string& values) {
-    if (values.empty()) return;
-    if (!constraints.empty()) constraints += ":";
-    constraints += key + "=" + values;
-  };
-  std::string rates;
-  if (wantRate > 0) {
-    rates = std::to_string(wantRate);
-  } else if (codec->supported_samplerates) {
-    for (const int* r = codec->supported_samplerates; *r; ++r) rates += (rates.empty() ? "" : "|") + std::to_string(*r);
-  }
-  addConstraint("sample_rates", rates);
-  std::string layouts;
-  if (wantChannels > 0) {
-    AVChannelLayout l{};
-    av_channel_layout_default(&l, wantChannels);
-    layouts = LayoutText(l);
-    av_channel_layout_uninit(&l);
-  } else if (codec->ch_layouts) {
-    for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
-      layouts += (layouts.empty() ? "" : "|") + LayoutText(*l);
-    }
-  }
-  addConstraint("channel_layouts", layouts);
+  const std::string constraints =
+      AudioFormatConstraints(codec, out_.AudioSampleRate > 0 ? out_.AudioSampleRate : target_.sampleRate,
+                             out_.AudioChannels > 0 ? out_.AudioChannels : target_.channels);
   tail += constraints.empty() ? "anull" : "aformat=" + constraints;
   s.filterTail = tail;
   if (!BuildAudioFilters(s, dec->sample_rate, dec->sample_fmt, dec->ch_layout)) return false;
@@ -532,6 +479,7 @@ bool TaskConverter::SetUpAudio(StreamPath& s) {
     enc->bit_rate = target_.audioBitrate;
   }
   if (muxer_->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (const unsigned tag = AcceptedCodecTag(out_.AudioTag, muxer_, codec->id)) enc->codec_tag = tag;
   Dictionary options;
   options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
   err = avcodec_open2(enc, codec, options.get());
@@ -608,6 +556,11 @@ bool TaskConverter::Transcode() {
       const int64_t offset = av_rescale_q(inputOffset_, AV_TIME_BASE_Q, s->input->time_base);
       if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
       if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
+      if (s == video_.get()) ++videoPacketsRead_;
+      const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+      if (ts != AV_NOPTS_VALUE) {
+        inputEnd_ = std::max(inputEnd_, av_rescale_q(ts + pkt->duration, s->input->time_base, AV_TIME_BASE_Q));
+      }
       const bool ok = DecodePacket(*s, pkt);
       av_packet_unref(pkt);
       if (!ok) return false;
@@ -801,6 +754,25 @@ void TaskConverter::OfferPreview(const AVFrame* frame) {
   int w = 0, h = 0;
   std::vector<uint8_t> rgb;
   if (preview_.Scale(frame, kPreviewMaxWidth, kPreviewMaxHeight, w, h, rgb)) control_.preview(w, h, std::move(rgb));
+}
+
+// A truncated file reads to its end without an error; only its stated length or its stated
+// number of frames tells that part of it is missing. Lengths guessed from the bit rate are
+// too rough to judge by, and some demuxers shorten the stated length of a cut file themselves.
+std::string TaskConverter::EndedEarlyWarning() const {
+  if (stopped_ || !input_) return {};
+  char text[200] = {};
+  if (input_->duration > 0 && input_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
+      inputEnd_ + std::max<int64_t>(500000, input_->duration / 20) < input_->duration) {
+    std::snprintf(text, sizeof text, " ended early: %.1f s of %.1f s could be read; the output holds what was read",
+                  inputEnd_ / 1e6, input_->duration / 1e6);
+  } else if (video_ && video_->input->nb_frames > 0 && videoPacketsRead_ + 2 < video_->input->nb_frames * 95 / 100) {
+    std::snprintf(text, sizeof text, " ended early: %lld of %lld frames could be read; the output holds what was read",
+                  static_cast<long long>(videoPacketsRead_), static_cast<long long>(video_->input->nb_frames));
+  } else {
+    return {};
+  }
+  return in_.FileName + text;
 }
 
 void TaskConverter::RemoveOutput() {

@@ -1,6 +1,9 @@
 #pragma once
 // Converting one input to one output on the calling thread, with the semantics of the
 // ffmpeg command-line tool on the same options.
+//
+// Seam note: ConversionResult has one field more than first agreed, `warning`, for an input
+// that ends early (a truncated file): the task is finished, yet the user should be told.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -35,6 +38,7 @@ struct ConversionResult {
   bool finished = false;  // converted to the end, trailer written
   bool stopped = false;   // broken off by stopRequested; trailer written so what was converted plays
   std::string error;      // non-empty when it failed (file, stream, step and FFmpeg's message); output removed
+  std::string warning;    // non-empty when finished but the input ended well before its stated length
 };
 
 // The output path is out.FileName.

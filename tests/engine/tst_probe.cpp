@@ -98,6 +98,16 @@ class TestProbe : public QObject {
     QVERIFY2(QString::fromStdString(probe.LastErrMsg).contains(Path(name)), probe.LastErrMsg.c_str());
   }
 
+  // A name that reads as a numbered picture sequence would make FFmpeg open the numbered
+  // files beside it; only the named file itself may be read.
+  void opensNoOtherFileThanTheNamedOne() {
+    QVERIFY(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x64", "-frames:v", "1", Path("pic1.png")}));
+    QVERIFY(QFile::copy(Path("pic1.png"), Path("pic%d.png")));
+    TAVProbe probe;
+    QVERIFY(!probe.LoadFile(Path("pic%d.png").toStdString(), ""));
+    QVERIFY2(probe.LoadFile(Path("pic1.png").toStdString(), ""), probe.LastErrMsg.c_str());
+  }
+
   void missingFileIsRefused() {
     TAVProbe probe;
     QVERIFY(!probe.LoadFile(Path("gone.mp4").toStdString(), ""));

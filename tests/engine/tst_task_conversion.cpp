@@ -207,6 +207,7 @@ class TestTaskConversion : public QObject {
     QVERIFY2(r.error.empty(), r.error.c_str());
     QVERIFY(r.finished);
     QVERIFY(!r.stopped);
+    QVERIFY2(r.warning.empty(), r.warning.c_str());
     CheckOutput(QString::fromStdString(c.out.FileName), c.expect, 1.0);
   }
 
@@ -246,6 +247,18 @@ class TestTaskConversion : public QObject {
     QVERIFY2(r.error.empty(), r.error.c_str());
     QVERIFY(r.finished);
     CheckOutput(QString::fromStdString(c.out.FileName), c.expect, 1.0);
+  }
+
+  void surroundIsMixedDownAndResampled() {
+    const QString surround = Path("surround.wav");
+    MakeFixture({"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=1", "-ac", "6"}, surround);
+    TOutputOptions out = Output(Path("surround.mp3"));
+    out.AudioCodec = "libmp3lame";
+    out.AudioChannels = 2;
+    out.AudioSampleRate = 22050;
+    const ConversionResult r = Convert(surround, out);
+    QVERIFY2(r.finished, r.error.c_str());
+    CheckOutput(QString::fromStdString(out.FileName), {"mp3", "", "mp3", 0, 0, "", "", 22050, 2, "", -1}, 1.0);
   }
 
   void volumeScalesTheSound() {
@@ -302,6 +315,7 @@ class TestTaskConversion : public QObject {
     ConversionProgress progress;
     const ConversionResult r = Convert(Path(fixtureName), out, &progress);
     QVERIFY2(r.finished, r.error.c_str());
+    QVERIFY2(r.warning.empty(), r.warning.c_str());
     const MediaFacts f = ReadMediaFacts(QString::fromStdString(out.FileName));
     QCOMPARE(!f.videoCodec.isEmpty(), hasVideo);
     QCOMPARE(!f.audioCodec.isEmpty(), hasAudio);
@@ -355,6 +369,8 @@ class TestTaskConversion : public QObject {
     out.AudioCodec = "libmp3lame";
     const ConversionResult r = Convert(input, out);
     if (r.finished) {
+      // What could be read is kept, and the user is told that the input ended early.
+      QVERIFY2(QString::fromStdString(r.warning).contains(input), r.warning.c_str());
       QVERIFY(ReadMediaFacts(QString::fromStdString(out.FileName)).opened);
     } else {
       QVERIFY(!r.error.empty());
