@@ -34,7 +34,8 @@ struct TPreviewInfo {
 //
 // Notifications carry the number of the run they belong to (Start counts runs from 1). The
 // engine drops a notification on delivery when its handler has been detached (set empty), when
-// a later run has started, or when the engine is gone; progress is also dropped while paused.
+// a later run has started, or when the engine is gone; progress is also dropped while paused,
+// and a preview frame once Preview is off.
 class TFFmpegVCL {
  public:
   using ProgressHandler = std::function<void(int run, const TProgressInfo& info)>;
