@@ -431,6 +431,36 @@ class TestTaskConversion : public QObject {
     QVERIFY(!QFile::exists(QString::fromStdString(out.FileName)));
   }
 
+  // With a bound of one, no codec or filter starts threads of its own.
+  void keepsTheThreadBound_data() {
+    QTest::addColumn<int>("maxThreads");
+    QTest::addColumn<bool>("extraThreads");
+    QTest::newRow("bound of one") << 1 << false;
+    if (QThread::idealThreadCount() > 1) QTest::newRow("automatic") << 0 << true;
+  }
+  void keepsTheThreadBound() {
+    QFETCH(int, maxThreads);
+    QFETCH(bool, extraThreads);
+    auto threadCount = [] { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    TOutputOptions out = Output(Path(QString("threads%1.mp4").arg(maxThreads)));
+    out.VideoCodec = "libx264";
+    out.VideoPreset = "libx264-default";
+    out.AudioCodec = "libfaac";
+    ConversionControl control;
+    control.maxCodecThreads = maxThreads;
+    const qsizetype before = threadCount();
+    qsizetype during = 0;
+    control.wantPreview = [&] {
+      during = qMax(during, threadCount());
+      return false;
+    };
+    control.preview = [](int, int, std::vector<uint8_t>) {};
+    const ConversionResult r = Convert(clip_, out, nullptr, control);
+    QVERIFY2(r.finished, r.error.c_str());
+    QVERIFY(during > 0);
+    QCOMPARE(during > before, extraThreads);
+  }
+
   void refusesAnOutputOntoItsInput() {
     const QString input = Path("self.avi");
     QVERIFY(QFile::copy(clip_, input));
