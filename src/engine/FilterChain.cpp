@@ -15,11 +15,13 @@ struct InOutDeleter {
 using InOutPtr = std::unique_ptr<AVFilterInOut, InOutDeleter>;
 }  // namespace
 
-int BuildFilterChain(FilterChain& chain, bool video, const std::string& sourceArgs, const std::string& filters) {
+int BuildFilterChain(FilterChain& chain, bool video, const std::string& sourceArgs, const std::string& filters,
+                     int threads) {
   chain = FilterChain{};
   chain.graph.reset(avfilter_graph_alloc());
   if (!chain.graph) return AVERROR(ENOMEM);
   AVFilterGraph* g = chain.graph.get();
+  g->nb_threads = threads > 0 ? threads : 0;
   // Scalers that the graph inserts by itself use the same method as explicit ones.
   g->scale_sws_opts = av_strdup("flags=bicubic");
   if (!g->scale_sws_opts) return AVERROR(ENOMEM);

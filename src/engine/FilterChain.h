@@ -14,7 +14,8 @@ struct FilterChain {
 
 // Builds and configures the chain; `filters` is a filter-graph text such as
 // "scale=320:240,format=pix_fmts=yuv420p" (empty passes frames through).
-// Returns an AVERROR code; 0 on success.
-int BuildFilterChain(FilterChain& chain, bool video, const std::string& sourceArgs, const std::string& filters);
+// `threads` bounds the graph's threads; 0 lets FFmpeg choose. Returns an AVERROR code; 0 on success.
+int BuildFilterChain(FilterChain& chain, bool video, const std::string& sourceArgs, const std::string& filters,
+                     int threads);
 
 }  // namespace engine

@@ -68,9 +68,12 @@ struct StreamPath {
   ~StreamPath() { av_channel_layout_uninit(&inLayout); }
 };
 
+// 0 = as many as FFmpeg finds suitable, as the command-line tool leaves it.
+int ThreadLimit(int maxThreads) { return maxThreads <= 0 ? 0 : std::max(1, std::min(maxThreads, av_cpu_count())); }
+
 std::string ThreadsOption(int maxThreads) {
-  if (maxThreads <= 0) return "auto";
-  return std::to_string(std::max(1, std::min(maxThreads, av_cpu_count())));
+  const int limit = ThreadLimit(maxThreads);
+  return limit == 0 ? "auto" : std::to_string(limit);
 }
 
 VideoSync::Mode SyncModeFor(const AVOutputFormat* muxer, const AVFormatContext* input) {
@@ -94,6 +97,7 @@ class TaskConverter {
 
  private:
   bool Stopping() const { return stopFn_(); }
+  int ThreadBound() const { return ThreadLimit(control_.maxCodecThreads); }
   bool Fail(const std::string& message) {
     if (error_.empty()) error_ = message;
     return false;
@@ -319,7 +323,7 @@ bool TaskConverter::BuildVideoFilters(StreamPath& s, int width, int height, int 
     chain = "scale=" + std::to_string(s.outWidth) + ":" + std::to_string(s.outHeight) + ":flags=bicubic,";
   }
   chain += s.filterTail;
-  int err = BuildFilterChain(s.filters, true, source, chain);
+  int err = BuildFilterChain(s.filters, true, source, chain, ThreadBound());
   if (err < 0) return FailAv("Setting up the video filters", s.subject, err);
   s.inWidth = width;
   s.inHeight = height;
@@ -428,7 +432,7 @@ bool TaskConverter::BuildAudioFilters(StreamPath& s, int sampleRate, int format,
   const std::string source = "time_base=1/" + std::to_string(sampleRate) + ":sample_rate=" + std::to_string(sampleRate) +
                              ":sample_fmt=" + formatName + ":channel_layout=" + ChannelLayoutText(known);
   av_channel_layout_uninit(&known);
-  int err = BuildFilterChain(s.filters, false, source, s.filterTail);
+  int err = BuildFilterChain(s.filters, false, source, s.filterTail, ThreadBound());
   if (err < 0) return FailAv("Setting up the audio filters", s.subject, err);
   s.inSampleRate = sampleRate;
   s.inFormat = format;

@@ -330,22 +330,31 @@ class TestTaskConversion : public QObject {
     QVERIFY2(ratio > 0.9 && ratio < 1.15, qPrintable(QString::number(ratio)));
   }
 
+  // One picture in the middle is garbage: the decoder refuses it, the rest converts.
   void skipsACorruptPacket() {
-    const QString ts = Path("damaged.ts");
-    MakeFixture({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-c:v", "mpeg2video", "-g", "5"}, ts);
-    QFile f(ts);
+    const QString avi = Path("damaged.avi");
+    MakeFixture({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-c:v", "mjpeg"}, avi);
+    QFile f(avi);
     QVERIFY(f.open(QIODevice::ReadWrite));
-    const qint64 middle = (f.size() / 2 / 188) * 188;
-    QVERIFY(f.seek(middle + 4));  // keep the packet header, wreck the payload of a few packets
-    QByteArray junk(188 * 4, '\xA5');
-    QVERIFY(f.write(junk) == junk.size());
+    QByteArray data = f.readAll();
+    const QByteArray startOfImage("\xFF\xD8\xFF", 3);
+    int from = -1;
+    for (int i = 0; i < 25; ++i) {
+      from = data.indexOf(startOfImage, from + 1);
+      QVERIFY(from > 0);
+    }
+    const int to = data.indexOf(startOfImage, from + 1) - 16;  // stop before the next chunk's header
+    QVERIFY(to > from);
+    data.replace(from, to - from, QByteArray(to - from, 'Z'));
+    QVERIFY(f.seek(0));
+    QCOMPARE(f.write(data), qint64(data.size()));
     f.close();
-    TOutputOptions out = Output(Path("damaged.avi"));
+    TOutputOptions out = Output(Path("repaired.avi"));
     out.VideoCodec = "mpeg4";
-    const ConversionResult r = Convert(ts, out);
+    const ConversionResult r = Convert(avi, out);
     QVERIFY2(r.finished, r.error.c_str());
-    const MediaFacts facts = ReadMediaFacts(Path("damaged.avi"));
-    QVERIFY2(facts.videoFrames >= 40, qPrintable(QString::number(facts.videoFrames)));
+    const MediaFacts facts = ReadMediaFacts(Path("repaired.avi"));
+    QVERIFY2(facts.videoFrames >= 48, qPrintable(QString::number(facts.videoFrames)));
   }
 
   void truncatedInputEndsWithAMessage_data() {
@@ -429,6 +438,36 @@ class TestTaskConversion : public QObject {
     const QString error = QString::fromStdString(r.error);
     QVERIFY2(error.contains(mentions) && error.contains(clip_), qPrintable(error));
     QVERIFY(!QFile::exists(QString::fromStdString(out.FileName)));
+  }
+
+  // With a bound of one, no codec or filter starts threads of its own.
+  void keepsTheThreadBound_data() {
+    QTest::addColumn<int>("maxThreads");
+    QTest::addColumn<bool>("extraThreads");
+    QTest::newRow("bound of one") << 1 << false;
+    if (QThread::idealThreadCount() > 1) QTest::newRow("automatic") << 0 << true;
+  }
+  void keepsTheThreadBound() {
+    QFETCH(int, maxThreads);
+    QFETCH(bool, extraThreads);
+    auto threadCount = [] { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    TOutputOptions out = Output(Path(QString("threads%1.mp4").arg(maxThreads)));
+    out.VideoCodec = "libx264";
+    out.VideoPreset = "libx264-default";
+    out.AudioCodec = "libfaac";
+    ConversionControl control;
+    control.maxCodecThreads = maxThreads;
+    const qsizetype before = threadCount();
+    qsizetype during = 0;
+    control.wantPreview = [&] {
+      during = qMax(during, threadCount());
+      return false;
+    };
+    control.preview = [](int, int, std::vector<uint8_t>) {};
+    const ConversionResult r = Convert(clip_, out, nullptr, control);
+    QVERIFY2(r.finished, r.error.c_str());
+    QVERIFY(during > 0);
+    QCOMPARE(during > before, extraThreads);
   }
 
   void refusesAnOutputOntoItsInput() {
