@@ -1,0 +1,70 @@
+#pragma once
+// Collects FFmpeg's log lines from every thread and hands them to the application.
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/Dispatcher.h"
+
+namespace engine {
+
+// While a TFFLogger exists, FFmpeg's log goes to it instead of the standard error stream. Lines
+// of FFmpeg's threads, the workers and the caller are kept in a bounded buffer (the oldest give
+// way when it is full) and delivered in batches through the dispatcher, so a flood of log lines
+// never floods the application's event queue nor holds up a converting thread.
+//
+// Threads: construct, destroy and set OnLog on the owner thread (the one the dispatcher runs
+// notifications on); Add may be called from any thread.
+class TFFLogger {
+ public:
+  // threadNumber: a small number per thread, from 1 in order of each thread's first line;
+  // level: FFmpeg's level number (AV_LOG_ERROR 16, AV_LOG_WARNING 24, AV_LOG_INFO 32, ...);
+  // message: one line, without its line break.
+  using LogHandler = std::function<void(int threadNumber, int level, const std::string& message)>;
+
+  explicit TFFLogger(Dispatcher dispatcher, std::size_t capacity = 2000);
+  ~TFFLogger();
+  TFFLogger(const TFFLogger&) = delete;
+  TFFLogger& operator=(const TFFLogger&) = delete;
+
+  // Set to empty to detach; a batch already posted then calls nothing.
+  LogHandler OnLog;
+
+  // Adds one line as if FFmpeg had logged it on the calling thread. Any thread.
+  void Add(int level, const std::string& message);
+
+  // The number the calling thread's lines carry. Any thread.
+  static int CurrentThreadNumber();
+
+ private:
+  struct Line {
+    int threadNumber;
+    int level;
+    std::string message;
+  };
+  struct Shared {
+    std::mutex mutex;
+    std::deque<Line> lines;
+    std::uint64_t dropped = 0;
+    bool deliveryPosted = false;
+    std::size_t capacity = 0;
+    Dispatcher dispatcher;
+    TFFLogger* owner = nullptr;  // read and written on the owner thread only
+  };
+
+  static void Push(const std::shared_ptr<Shared>& shared, Line line);
+  static void Deliver(const std::weak_ptr<Shared>& weak);
+  static void LogCallback(void* avcl, int level, const char* fmt, va_list args);
+  static std::mutex& RegistryMutex();
+  static std::vector<std::weak_ptr<Shared>>& Registry();
+
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace engine

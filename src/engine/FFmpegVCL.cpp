@@ -1,0 +1,381 @@
+#include "engine/FFmpegVCL.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "engine/AVLibrary.h"
+#include "engine/RunConflicts.h"
+
+namespace engine {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kProgressInterval = std::chrono::milliseconds(500);
+constexpr auto kPreviewInterval = std::chrono::milliseconds(500);
+
+std::string OutOfRange(int task, std::size_t count) {
+  return "Task index " + std::to_string(task) + " is out of range (" + std::to_string(count) + " tasks).";
+}
+
+// Codec threads per task, so that several simultaneous tasks share the cores instead of each
+// starting a thread per core. One task keeps FFmpeg's automatic choice.
+int CodecThreadsPerTask(int simultaneousTasks) {
+  if (simultaneousTasks <= 1) return 0;
+  const int cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::max(1, cores / simultaneousTasks);
+}
+
+}  // namespace
+
+// Per-task state of the worker that converts it; touched by that worker only.
+struct TFFmpegVCL::TaskRun {
+  int run = 0;
+  int index = 0;
+  ConversionProgress progress;
+  bool reported = false;
+  Clock::time_point lastProgress{};
+  bool previewed = false;
+  Clock::time_point lastPreview{};
+};
+
+TFFmpegVCL::TFFmpegVCL(Dispatcher dispatcher)
+    : dispatcher_(std::move(dispatcher)), liveness_(std::make_shared<Liveness>()), converter_(&ConvertTask) {
+  liveness_->engine = this;
+}
+
+TFFmpegVCL::~TFFmpegVCL() {
+  Stop(true);
+  liveness_->engine = nullptr;
+}
+
+bool TFFmpegVCL::LoadAVLib(const std::string&) {
+  std::string error;
+  avLibLoaded_ = CheckAVLibraries(error);
+  if (!avLibLoaded_) LastErrMsg = error;
+  return avLibLoaded_;
+}
+
+bool TFFmpegVCL::RefuseWhileWorking(const char* operation) {
+  if (!Working()) return false;
+  LastErrMsg = std::string("Cannot ") + operation + " while working.";
+  return true;
+}
+
+int TFFmpegVCL::AddTask(const std::string& file, TInputOptions& in) {
+  if (RefuseWhileWorking("AddTask")) return -1;
+  if (file.empty()) {
+    LastErrMsg = "No input file name given.";
+    return -1;
+  }
+  // Opened, checked and closed again: a long list holds no open files.
+  TAVProbe probe;
+  if (!probe.LoadFile(file, in.FileFormat)) {
+    LastErrMsg = probe.LastErrMsg.empty() ? "Cannot open input file " + file : probe.LastErrMsg;
+    return -1;
+  }
+  if (in.FileName.empty()) in.FileName = file;
+  Task task;
+  task.in = in;
+  task.in.FileName = file;
+  task.outputError = "No output file was set for input file " + file + ".";
+  tasks_.push_back(std::move(task));
+  return static_cast<int>(tasks_.size()) - 1;
+}
+
+bool TFFmpegVCL::SetOutputFile(int task, const std::string& path, TOutputOptions& out) {
+  if (RefuseWhileWorking("SetOutputFile")) return false;
+  if (task < 0 || static_cast<std::size_t>(task) >= tasks_.size()) {
+    LastErrMsg = OutOfRange(task, tasks_.size());
+    return false;
+  }
+  Task& t = tasks_[static_cast<std::size_t>(task)];
+  t.hasOutput = false;
+  if (path.empty()) {
+    t.outputError = LastErrMsg = "No output file name given for input file " + t.in.FileName + ".";
+    return false;
+  }
+  if (out.FileName.empty()) out.FileName = path;
+  TOutputOptions copy = out;
+  copy.FileName = path;
+  const std::string reason = ValidateOutput(t.in, copy);
+  if (!reason.empty()) {
+    t.outputError = LastErrMsg = reason;
+    return false;
+  }
+  t.out = std::move(copy);
+  t.hasOutput = true;
+  t.outputError.clear();
+  return true;
+}
+
+bool TFFmpegVCL::RemoveTask(int task) {
+  if (RefuseWhileWorking("RemoveTask")) return false;
+  if (task < 0 || static_cast<std::size_t>(task) >= tasks_.size()) {
+    LastErrMsg = OutOfRange(task, tasks_.size());
+    return false;
+  }
+  tasks_.erase(tasks_.begin() + task);
+  return true;
+}
+
+bool TFFmpegVCL::ClearTasks() {
+  if (RefuseWhileWorking("ClearTasks")) return false;
+  tasks_.clear();
+  return true;
+}
+
+bool TFFmpegVCL::SetConverter(Converter converter) {
+  if (RefuseWhileWorking("SetConverter")) return false;
+  converter_ = converter ? std::move(converter) : Converter(&ConvertTask);
+  return true;
+}
+
+bool TFFmpegVCL::Working() const {
+  std::lock_guard lock(mutex_);
+  return working_;
+}
+
+bool TFFmpegVCL::Paused() const { return paused_.load(); }
+
+bool TFFmpegVCL::Start(int threadCount) {
+  if (RefuseWhileWorking("Start")) return false;
+  JoinWorkers();  // the previous run's workers have ended or are posting their last notification
+  ++runNumber_;
+  const int run = runNumber_;
+  const int count = static_cast<int>(tasks_.size());
+  const int workers = std::min(std::max(threadCount, 1), count);
+
+  std::vector<TaskFiles> files;
+  files.reserve(tasks_.size());
+  for (const auto& t : tasks_) files.push_back({t.in.FileName, t.hasOutput ? t.out.FileName : std::string()});
+  runRefusals_ = FindOutputConflicts(files);
+
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = false;
+    paused_ = false;
+    nextTask_ = 0;
+    runTaskCount_ = count;
+    liveWorkers_ = workers;
+    working_ = workers > 0;
+  }
+  if (workers == 0) {
+    PostTerminate(run, TTerminateInfo{-1, true, false, {}});
+    return true;
+  }
+  const int codecThreads = CodecThreadsPerTask(workers);
+  const TThreadPriority priority = ThreadPriority;
+  workers_.reserve(static_cast<std::size_t>(workers));
+  int started = 0;
+  std::string failure;
+  for (; started < workers; ++started) {
+    try {
+      workers_.emplace_back([this, run, priority, codecThreads] { WorkerMain(run, priority, codecThreads); });
+    } catch (const std::exception& e) {
+      failure = e.what();
+      break;
+    }
+  }
+  if (started < workers) {
+    // The system refused a thread: the run goes on with those that started. Without any, it
+    // does not start at all.
+    av_log(nullptr, AV_LOG_WARNING, "Starting conversion thread %d of %d failed: %s\n", started + 1, workers,
+           failure.c_str());
+    if (started == 0) {
+      std::lock_guard lock(mutex_);
+      working_ = false;
+      liveWorkers_ = 0;
+      LastErrMsg = "Cannot start a conversion thread: " + failure;
+      return false;
+    }
+    LeaveRun(run, workers - started);
+  }
+  return true;
+}
+
+void TFFmpegVCL::Pause() {
+  std::lock_guard lock(mutex_);
+  if (working_ && !stop_) paused_ = true;
+}
+
+void TFFmpegVCL::Resume() {
+  {
+    std::lock_guard lock(mutex_);
+    paused_ = false;
+  }
+  gate_.notify_all();
+}
+
+void TFFmpegVCL::Stop(bool wait) {
+  {
+    std::lock_guard lock(mutex_);
+    if (working_) stop_ = true;
+    paused_ = false;
+  }
+  gate_.notify_all();
+  if (wait) JoinWorkers();
+}
+
+void TFFmpegVCL::JoinWorkers() {
+  const auto self = std::this_thread::get_id();
+  for (auto& worker : workers_) {
+    if (worker.get_id() == self) return;  // called from a notification run on a worker: cannot join itself
+  }
+  for (auto& worker : workers_)
+    if (worker.joinable()) worker.join();
+  workers_.clear();
+}
+
+void TFFmpegVCL::WorkerMain(int run, TThreadPriority priority, int codecThreads) {
+  // Before any codec opens, so the codec's own threads inherit the priority.
+  const std::string priorityError = ApplyThreadPriority(priority);
+  if (!priorityError.empty()) av_log(nullptr, AV_LOG_WARNING, "%s\n", priorityError.c_str());
+
+  for (;;) {
+    int index = -1;
+    {
+      std::unique_lock lock(mutex_);
+      gate_.wait(lock, [&] { return !paused_ || stop_; });
+      if (stop_ || nextTask_ >= runTaskCount_) break;
+      index = nextTask_++;
+    }
+    RunOneTask(run, index, codecThreads);
+  }
+
+  LeaveRun(run, 1);
+}
+
+// The last worker out ends the tasks that never started and the run. The engine is idle
+// before the final notification is posted, so its handler may change the task list.
+void TFFmpegVCL::LeaveRun(int run, int workers) {
+  int firstUnstarted = 0, count = 0;
+  {
+    std::lock_guard lock(mutex_);
+    liveWorkers_ -= workers;
+    if (liveWorkers_ > 0) return;
+    firstUnstarted = nextTask_;
+    count = runTaskCount_;
+    nextTask_ = runTaskCount_;
+    working_ = false;
+    paused_ = false;
+    stop_ = false;
+  }
+  for (int i = firstUnstarted; i < count; ++i) PostTerminate(run, TTerminateInfo{i, false, false, {}});
+  PostTerminate(run, TTerminateInfo{-1, true, false, {}});
+}
+
+void TFFmpegVCL::RunOneTask(int run, int index, int codecThreads) {
+  const Task& task = tasks_[static_cast<std::size_t>(index)];
+  const std::string& refusal = runRefusals_[static_cast<std::size_t>(index)];
+  if (!task.hasOutput || !refusal.empty()) {
+    PostTerminate(run, TTerminateInfo{index, false, true, task.hasOutput ? refusal : task.outputError});
+    return;
+  }
+
+  TaskRun state;
+  state.run = run;
+  state.index = index;
+  ConversionControl control;
+  control.stopRequested = [this] { return stop_.load(std::memory_order_relaxed); };
+  control.pausePoint = [this, &state] { AtPausePoint(state); };
+  control.wantPreview = [this, &state] { return WantsPreviewNow(state); };
+  control.preview = [this, &state](int width, int height, std::vector<uint8_t> rgb24) {
+    PostPreview(state.run, TPreviewInfo{state.index, width, height, std::move(rgb24)});
+  };
+  control.maxCodecThreads = codecThreads;
+
+  TTerminateInfo end;
+  end.TaskIndex = index;
+  try {
+    const ConversionResult result = converter_(task.in, task.out, control, state.progress);
+    if (result.stopped || (!result.finished && stop_.load())) {
+      // Broken off by Stop: an error on the way out (an interrupted read) is not the task's fault.
+      end.Finished = false;
+    } else {
+      end.Exception = !result.error.empty();
+      end.ExceptionMsg = result.error;
+      end.Finished = result.finished && !end.Exception;
+    }
+  } catch (const std::exception& e) {
+    end.Exception = true;
+    end.ExceptionMsg = "Converting " + task.in.FileName + " failed: " + e.what();
+  } catch (...) {
+    end.Exception = true;
+    end.ExceptionMsg = "Converting " + task.in.FileName + " failed for an unknown reason.";
+  }
+  PostTerminate(run, end);
+}
+
+void TFFmpegVCL::AtPausePoint(TaskRun& state) {
+  if (paused_.load() && !stop_.load()) {
+    std::unique_lock lock(mutex_);
+    gate_.wait(lock, [&] { return !paused_ || stop_; });
+  }
+  if (stop_.load(std::memory_order_relaxed)) return;
+  const auto now = Clock::now();
+  if (state.reported && now - state.lastProgress < kProgressInterval) return;
+  state.reported = true;
+  state.lastProgress = now;
+  const ConversionProgress& p = state.progress;
+  TProgressInfo info;
+  info.TaskIndex = state.index;
+  info.FileIndex = 0;
+  info.FrameNumber = static_cast<int32_t>(std::min<int64_t>(p.FrameNumber.load(), INT32_MAX));
+  info.FPS = static_cast<int32_t>(std::lround(p.FPS.load()));
+  info.Quality = static_cast<float>(p.Quality.load());
+  info.BitRate = static_cast<float>(p.BitRate.load());
+  info.CurrentSize = p.CurrentSize.load();
+  info.CurrentDuration = p.CurrentDuration.load();
+  info.TotalDuration = p.TotalDuration.load();
+  PostProgress(state.run, info);
+}
+
+bool TFFmpegVCL::WantsPreviewNow(TaskRun& state) {
+  if (!Preview.load(std::memory_order_relaxed) || paused_.load() || stop_.load()) return false;
+  const auto now = Clock::now();
+  if (state.previewed && now - state.lastPreview < kPreviewInterval) return false;
+  state.previewed = true;
+  state.lastPreview = now;
+  return true;
+}
+
+// Each notification looks at the engine again when it is delivered, on the owner thread.
+void TFFmpegVCL::PostProgress(int run, const TProgressInfo& info) {
+  if (!dispatcher_) return;
+  dispatcher_([liveness = liveness_, run, info] {
+    TFFmpegVCL* engine = liveness->engine;
+    if (!engine || run != engine->runNumber_ || engine->Paused() || !engine->OnProgress) return;
+    const auto handler = engine->OnProgress;
+    handler(run, info);
+  });
+}
+
+void TFFmpegVCL::PostTerminate(int run, const TTerminateInfo& info) {
+  if (!dispatcher_) return;
+  dispatcher_([liveness = liveness_, run, info] {
+    TFFmpegVCL* engine = liveness->engine;
+    if (!engine || run != engine->runNumber_ || !engine->OnTerminate) return;
+    const auto handler = engine->OnTerminate;
+    handler(run, info);
+  });
+}
+
+void TFFmpegVCL::PostPreview(int run, TPreviewInfo frame) {
+  if (!dispatcher_) return;
+  dispatcher_([liveness = liveness_, run, frame = std::move(frame)] {
+    TFFmpegVCL* engine = liveness->engine;
+    if (!engine || run != engine->runNumber_ || !engine->Preview.load() || !engine->OnPreview) return;
+    const auto handler = engine->OnPreview;
+    handler(run, frame);
+  });
+}
+
+}  // namespace engine

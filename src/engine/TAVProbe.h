@@ -1,0 +1,29 @@
+#pragma once
+// Reads a media file's stream information without decoding it. Used on the UI thread
+// when files are added; one thread owns each instance.
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+struct TFileStreamInfo {
+  int64_t Duration = 0;     // microseconds, 0 or less when the file does not tell it
+  int64_t StartTime = 0;    // microseconds, 0 when unknown
+  int64_t BitRate = 0;      // bit/s, 0 when unknown
+  int AudioStreams = 0;     // decodable audio streams
+  int VideoStreams = 0;     // decodable video streams (cover art excluded)
+  std::string FormatName;   // demuxer name, such as "mov,mp4,m4a,3gp,3g2,mj2"
+};
+
+class TAVProbe {
+ public:
+  // True when `path` opens as a media file holding at least one decodable audio or video
+  // stream. `format` forces a demuxer; empty detects it. On false, LastErrMsg says why.
+  bool LoadFile(const std::string& path, const std::string& format);
+
+  TFileStreamInfo FileStreamInfo;
+  int64_t FileSize = 0;  // bytes
+  std::string LastErrMsg;
+};
+
+}  // namespace engine

@@ -1,0 +1,799 @@
+#include "engine/TaskConversion.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "engine/AvHandles.h"
+#include "engine/EncoderChoice.h"
+#include "engine/FFmpegError.h"
+#include "engine/FilterChain.h"
+#include "engine/MediaInput.h"
+#include "engine/OutputSettings.h"
+#include "engine/PreviewScaler.h"
+#include "engine/VideoSync.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
+#include <libavutil/intreadwrite.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace engine {
+
+namespace {
+
+constexpr int kPreviewMaxWidth = 320;
+constexpr int kPreviewMaxHeight = 240;
+
+// Everything that belongs to one converted stream: decoder, filters, encoder, output stream.
+struct StreamPath {
+  AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+  AVStream* input = nullptr;
+  std::string subject;  // "<file>, stream #n (video)" for messages
+  const AVCodec* encoderCodec = nullptr;
+  CodecContextPtr decoder;
+  CodecContextPtr encoder;
+  AVStream* output = nullptr;
+  FilterChain filters;
+  std::string filterTail;  // the filters after the source, fixed once the output is decided
+
+  // What the filter chain was built for; a decoded frame that differs rebuilds it.
+  int inWidth = 0, inHeight = 0, inFormat = -1, inSampleRate = 0;
+  AVChannelLayout inLayout{};
+
+  // Video
+  int outWidth = 0, outHeight = 0;
+  AVPixelFormat outFormat = AV_PIX_FMT_NONE;
+  AVRational frameRate{0, 1};
+  std::unique_ptr<VideoSync> sync;
+  FramePtr lastFrame;
+  double lastSlot = -1;
+
+  // Audio
+  int64_t rescaleLast = AV_NOPTS_VALUE;
+  int64_t nextAudioPts = AV_NOPTS_VALUE;
+
+  StreamPath() = default;
+  StreamPath(const StreamPath&) = delete;
+  StreamPath& operator=(const StreamPath&) = delete;
+  ~StreamPath() { av_channel_layout_uninit(&inLayout); }
+};
+
+// 0 = as many as FFmpeg finds suitable, as the command-line tool leaves it.
+int ThreadLimit(int maxThreads) { return maxThreads <= 0 ? 0 : std::max(1, std::min(maxThreads, av_cpu_count())); }
+
+std::string ThreadsOption(int maxThreads) {
+  const int limit = ThreadLimit(maxThreads);
+  return limit == 0 ? "auto" : std::to_string(limit);
+}
+
+VideoSync::Mode SyncModeFor(const AVOutputFormat* muxer, const AVFormatContext* input) {
+  if (std::string(muxer->name) == "avi") return VideoSync::Mode::VariableRate;
+  if (muxer->flags & AVFMT_VARIABLE_FPS) {
+    return (muxer->flags & AVFMT_NOTIMESTAMPS) ? VideoSync::Mode::Passthrough : VideoSync::Mode::VariableRate;
+  }
+  // A file of one stream keeps its first frame's time instead of filling up to it.
+  return input->nb_streams == 1 ? VideoSync::Mode::ConstantRateFromFirst : VideoSync::Mode::ConstantRate;
+}
+
+class TaskConverter {
+ public:
+  TaskConverter(const TInputOptions& in, const TOutputOptions& out, const ConversionControl& control,
+                ConversionProgress& progress)
+      : in_(in), out_(out), control_(control), progress_(progress) {
+    stopFn_ = [this] { return control_.stopRequested && control_.stopRequested(); };
+  }
+
+  ConversionResult Run();
+
+ private:
+  bool Stopping() const { return stopFn_(); }
+  int ThreadBound() const { return ThreadLimit(control_.maxCodecThreads); }
+  bool Fail(const std::string& message) {
+    if (error_.empty()) error_ = message;
+    return false;
+  }
+  bool FailAv(const std::string& step, const std::string& subject, int err) {
+    return Fail(AvErrorMessage(step, subject, err));
+  }
+
+  bool OpenInput();
+  bool OpenOutputContext();
+  bool SelectStreams();
+  bool OpenDecoder(StreamPath& s);
+  bool SetUpVideo(StreamPath& s);
+  bool SetUpAudio(StreamPath& s);
+  bool BuildVideoFilters(StreamPath& s, int width, int height, int format, AVRational sar);
+  bool BuildAudioFilters(StreamPath& s, int sampleRate, int format, const AVChannelLayout& layout);
+  bool AddOutputStream(StreamPath& s);
+  bool OpenOutputFile();
+  bool Transcode();
+  bool DecodePacket(StreamPath& s, const AVPacket* packet);
+  bool FilterFrame(StreamPath& s, AVFrame* frame);
+  bool DrainFilters(StreamPath& s);
+  bool EncodeVideo(StreamPath& s, AVFrame* frame);
+  bool EncodeVideoCopies(StreamPath& s, const VideoSync::Decision& d, AVFrame* current);
+  bool SendToEncoder(StreamPath& s, AVFrame* frame);
+  bool FlushStream(StreamPath& s, bool drainDecoder);
+  bool WriteTrailer();
+  void UpdateProgress(bool final);
+  void OfferPreview(const AVFrame* frame);
+  void RemoveOutput();
+  std::string EndedEarlyWarning() const;
+
+  const TInputOptions& in_;
+  const TOutputOptions& out_;
+  const ConversionControl& control_;
+  ConversionProgress& progress_;
+  std::function<bool()> stopFn_;
+
+  std::string error_;
+  bool stopped_ = false;
+  InputContextPtr input_;
+  OutputContextPtr output_;
+  const AVOutputFormat* muxer_ = nullptr;
+  bool outputFileCreated_ = false;
+  bool headerWritten_ = false;
+  DiscTargetSettings target_;
+  std::unique_ptr<StreamPath> video_;
+  std::unique_ptr<StreamPath> audio_;
+  std::vector<StreamPath*> byInputIndex_;
+  int64_t inputOffset_ = 0;  // microseconds added to input times so that the input starts at 0
+  PacketPtr packet_;
+  PacketPtr encoded_;
+  FramePtr decoded_;
+  FramePtr filtered_;
+  PreviewScaler preview_;
+  int64_t outputEnd_ = 0;  // microseconds of output written
+  int64_t inputEnd_ = 0;   // microseconds of input read, from its start
+  int64_t videoPacketsRead_ = 0;
+  std::chrono::steady_clock::time_point started_;
+};
+
+ConversionResult TaskConverter::Run() {
+  ConversionResult result;
+  started_ = std::chrono::steady_clock::now();
+  progress_.CurrentDuration.store(0);
+  progress_.TotalDuration.store(0);
+  progress_.CurrentSize.store(0);
+  progress_.FrameNumber.store(0);
+  progress_.FPS.store(0);
+  progress_.BitRate.store(0);
+  progress_.Quality.store(0);
+  std::string invalid = ValidateOutput(in_, out_);
+  if (!invalid.empty()) {
+    result.error = invalid;
+    return result;
+  }
+  packet_.reset(av_packet_alloc());
+  encoded_.reset(av_packet_alloc());
+  decoded_.reset(av_frame_alloc());
+  filtered_.reset(av_frame_alloc());
+  if (!packet_ || !encoded_ || !decoded_ || !filtered_) {
+    result.error = AvErrorMessage("Allocating frames", in_.FileName, AVERROR(ENOMEM));
+    return result;
+  }
+
+  bool ok = OpenInput() && OpenOutputContext() && SelectStreams() && OpenOutputFile() && Transcode() &&
+            WriteTrailer();
+  if (!ok && Stopping() && error_.empty()) stopped_ = true;
+  if (!ok && !stopped_) {
+    result.error = error_.empty() ? "Converting " + in_.FileName + " failed" : error_;
+    RemoveOutput();
+    return result;
+  }
+  if (stopped_ && !headerWritten_) {
+    // Broken off before anything was written: nothing playable to keep.
+    RemoveOutput();
+  }
+  UpdateProgress(true);
+  result.warning = EndedEarlyWarning();
+  result.finished = !stopped_;
+  result.stopped = stopped_;
+  return result;
+}
+
+bool TaskConverter::OpenInput() {
+  OpenedInput opened = OpenMediaInput(in_.FileName, in_.FileFormat, &stopFn_);
+  if (!opened.context) {
+    if (Stopping()) {
+      stopped_ = true;
+      return false;
+    }
+    return Fail(opened.error);
+  }
+  input_ = std::move(opened.context);
+  if (input_->start_time != AV_NOPTS_VALUE) inputOffset_ = -input_->start_time;
+  progress_.TotalDuration.store(input_->duration > 0 ? input_->duration : 0);
+  return true;
+}
+
+bool TaskConverter::OpenOutputContext() {
+  std::string error;
+  muxer_ = ChooseMuxer(out_, error);
+  if (!muxer_) return Fail(error);
+  AVFormatContext* raw = nullptr;
+  int err = avformat_alloc_output_context2(&raw, muxer_, nullptr, out_.FileName.c_str());
+  if (err < 0) return FailAv("Preparing the output", out_.FileName, err);
+  output_.reset(raw);
+
+  if (out_.TargetType != ttIgnore) {
+    AVRational sourceRate{0, 1};
+    for (unsigned i = 0; i < input_->nb_streams; ++i) {
+      const AVStream* st = input_->streams[i];
+      if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !IsAttachedPicture(st)) {
+        sourceRate = st->r_frame_rate;
+        break;
+      }
+    }
+    target_ = DiscTarget(out_.TargetType, DecideNorm(out_.NormType, sourceRate, out_.NormDefault));
+  }
+  return true;
+}
+
+bool TaskConverter::SelectStreams() {
+  byInputIndex_.assign(input_->nb_streams, nullptr);
+  const bool muxerTakesVideo =
+      muxer_->video_codec != AV_CODEC_ID_NONE &&
+      // Audio containers name a picture codec for cover art; that is no video to convert.
+      ((muxer_->video_codec != AV_CODEC_ID_PNG && muxer_->video_codec != AV_CODEC_ID_MJPEG) || !out_.VideoCodec.empty());
+  const bool wantVideo = !out_.DisableVideo && (muxerTakesVideo || !out_.VideoCodec.empty());
+  const bool wantAudio = !out_.DisableAudio && (muxer_->audio_codec != AV_CODEC_ID_NONE || !out_.AudioCodec.empty());
+
+  // As the command-line tool picks: the largest picture, the most channels.
+  int bestVideo = -1, bestAudio = -1;
+  int64_t bestArea = 0;
+  int bestChannels = 0;
+  for (unsigned i = 0; i < input_->nb_streams; ++i) {
+    const AVStream* st = input_->streams[i];
+    if (!IsDecodableStream(st)) continue;
+    const AVCodecParameters* par = st->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO && !IsAttachedPicture(st)) {
+      const int64_t area = static_cast<int64_t>(par->width) * par->height;
+      if (area > bestArea) {
+        bestArea = area;
+        bestVideo = static_cast<int>(i);
+      }
+    } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->ch_layout.nb_channels > bestChannels) {
+      bestChannels = par->ch_layout.nb_channels;
+      bestAudio = static_cast<int>(i);
+    }
+  }
+
+  auto make = [this](int index, AVMediaType type) {
+    auto s = std::make_unique<StreamPath>();
+    s->type = type;
+    s->input = input_->streams[index];
+    s->subject = in_.FileName + ", stream #" + std::to_string(index) + (type == AVMEDIA_TYPE_VIDEO ? " (video)" : " (audio)");
+    byInputIndex_[index] = s.get();
+    return s;
+  };
+  if (wantVideo && bestVideo >= 0) {
+    video_ = make(bestVideo, AVMEDIA_TYPE_VIDEO);
+    if (!OpenDecoder(*video_) || !SetUpVideo(*video_)) return false;
+  }
+  if (wantAudio && bestAudio >= 0) {
+    audio_ = make(bestAudio, AVMEDIA_TYPE_AUDIO);
+    if (!OpenDecoder(*audio_) || !SetUpAudio(*audio_)) return false;
+  }
+  if (!video_ && !audio_) {
+    return Fail(in_.FileName + " holds no " +
+                (wantVideo && wantAudio ? "audio or video" : wantAudio ? "audio" : "video") +
+                " stream to convert into " + out_.FileName);
+  }
+  return true;
+}
+
+bool TaskConverter::OpenDecoder(StreamPath& s) {
+  const AVCodec* codec = avcodec_find_decoder(s.input->codecpar->codec_id);
+  if (!codec) return Fail("No decoder for " + s.subject);
+  s.decoder.reset(avcodec_alloc_context3(codec));
+  if (!s.decoder) return FailAv("Preparing the decoder", s.subject, AVERROR(ENOMEM));
+  int err = avcodec_parameters_to_context(s.decoder.get(), s.input->codecpar);
+  if (err < 0) return FailAv("Preparing the decoder", s.subject, err);
+  s.decoder->pkt_timebase = s.input->time_base;
+  if (s.type == AVMEDIA_TYPE_VIDEO) s.decoder->framerate = av_guess_frame_rate(input_.get(), s.input, nullptr);
+  Dictionary options;
+  options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
+  err = avcodec_open2(s.decoder.get(), codec, options.get());
+  if (err < 0) return FailAv(std::string("Opening the decoder ") + codec->name, s.subject, err);
+  return true;
+}
+
+bool TaskConverter::BuildVideoFilters(StreamPath& s, int width, int height, int format, AVRational sar) {
+  char args[512];
+  const AVRational tb = s.input->time_base;
+  const AVRational fr = av_guess_frame_rate(input_.get(), s.input, nullptr);
+  std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", width, height,
+                format, tb.num, tb.den, sar.num > 0 ? sar.num : 0, sar.num > 0 ? sar.den : 1);
+  std::string source = args;
+  if (fr.num > 0 && fr.den > 0) source += ":frame_rate=" + std::to_string(fr.num) + "/" + std::to_string(fr.den);
+
+  std::string chain;
+  if (width != s.outWidth || height != s.outHeight) {
+    chain = "scale=" + std::to_string(s.outWidth) + ":" + std::to_string(s.outHeight) + ":flags=bicubic,";
+  }
+  chain += s.filterTail;
+  int err = BuildFilterChain(s.filters, true, source, chain, ThreadBound());
+  if (err < 0) return FailAv("Setting up the video filters", s.subject, err);
+  s.inWidth = width;
+  s.inHeight = height;
+  s.inFormat = format;
+  return true;
+}
+
+bool TaskConverter::SetUpVideo(StreamPath& s) {
+  const AVCodecContext* dec = s.decoder.get();
+  std::string name;
+  const AVCodec* codec =
+      FindEncoder(out_.VideoCodec, target_.videoEncoder, muxer_, out_.FileName, AVMEDIA_TYPE_VIDEO, name);
+  if (!codec) {
+    return Fail("Opening the video encoder failed for " + s.subject + ": this FFmpeg has no video encoder \"" + name +
+                "\" (needed for " + out_.FileName + ")");
+  }
+  s.encoderCodec = codec;
+
+  AVPixelFormat source = dec->pix_fmt != AV_PIX_FMT_NONE ? dec->pix_fmt
+                                                         : static_cast<AVPixelFormat>(s.input->codecpar->format);
+  if (source == AV_PIX_FMT_NONE) return Fail("Unknown picture format in " + s.subject);
+  const AVPixelFormat chosen = ChoosePixelFormat(codec, source);
+  s.outFormat = chosen;
+
+  int width = dec->width, height = dec->height;
+  if (target_.width > 0) {
+    width = target_.width;
+    height = target_.height;
+  }
+  if (!out_.FrameSize.empty() && !ParseFrameSize(out_.FrameSize, width, height)) {
+    return Fail("Invalid frame size \"" + out_.FrameSize + "\" for " + out_.FileName);
+  }
+  // Encoders such as x264 refuse 4:2:0 pictures of odd sizes.
+  FitSizeToChroma(chosen, width, height);
+  s.outWidth = width;
+  s.outHeight = height;
+  s.filterTail = std::string("format=pix_fmts=") + av_get_pix_fmt_name(chosen);
+  if (!BuildVideoFilters(s, dec->width, dec->height, source, dec->sample_aspect_ratio)) return false;
+
+  AVRational rate{0, 1};
+  if (!out_.FrameRate.empty()) {
+    if (!ParseFrameRate(out_.FrameRate, rate)) return Fail("Invalid frame rate \"" + out_.FrameRate + "\"");
+  } else if (target_.frameRate.num > 0) {
+    rate = target_.frameRate;
+  } else {
+    rate = av_buffersink_get_frame_rate(s.filters.sink);
+  }
+  if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
+  rate = FitFrameRate(codec, rate);
+  s.frameRate = rate;
+
+  s.encoder.reset(avcodec_alloc_context3(codec));
+  if (!s.encoder) return FailAv("Preparing the video encoder", s.subject, AVERROR(ENOMEM));
+  AVCodecContext* enc = s.encoder.get();
+  AVFilterContext* sink = s.filters.sink;
+  enc->width = av_buffersink_get_w(sink);
+  enc->height = av_buffersink_get_h(sink);
+  enc->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(sink));
+  enc->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(sink);
+  if (!out_.FrameAspectRatio.empty()) {
+    AVRational dar{};
+    if (!ParseAspect(out_.FrameAspectRatio, dar)) return Fail("Invalid aspect ratio \"" + out_.FrameAspectRatio + "\"");
+    // The display shape is reached through the pixel shape; no bars are added.
+    enc->sample_aspect_ratio = av_mul_q(dar, AVRational{enc->height, enc->width});
+    av_reduce(&enc->sample_aspect_ratio.num, &enc->sample_aspect_ratio.den, enc->sample_aspect_ratio.num,
+              enc->sample_aspect_ratio.den, 255);
+  }
+  enc->time_base = av_inv_q(rate);
+  enc->framerate = rate;
+  if (out_.VideoBitrate > 0) {
+    enc->bit_rate = out_.VideoBitrate;
+  } else if (target_.videoBitrate > 0) {
+    enc->bit_rate = target_.videoBitrate;
+  }
+  if (muxer_->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  // A tag the container does not file under this codec is left out rather than refused.
+  if (const unsigned tag = AcceptedCodecTag(out_.VideoTag, muxer_, codec->id)) enc->codec_tag = tag;
+
+  Dictionary options;
+  options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
+  if (out_.TargetType != ttIgnore) {
+    options.set("g", target_.gopSize);
+    options.set("maxrate", target_.maxRate);
+    options.set("minrate", target_.minRate);
+    options.set("bufsize", target_.bufferSize);
+    if (target_.scanOffset) options.set("scan_offset", 1);
+  }
+  int err = avcodec_open2(enc, codec, options.get());
+  if (err < 0) return FailAv(std::string("Opening the video encoder ") + codec->name, s.subject, err);
+  s.sync = std::make_unique<VideoSync>(SyncModeFor(muxer_, input_.get()));
+  return AddOutputStream(s);
+}
+
+bool TaskConverter::BuildAudioFilters(StreamPath& s, int sampleRate, int format, const AVChannelLayout& layout) {
+  AVChannelLayout known{};
+  if (layout.order == AV_CHANNEL_ORDER_UNSPEC || layout.nb_channels <= 0) {
+    av_channel_layout_default(&known, std::max(1, layout.nb_channels));
+  } else if (av_channel_layout_copy(&known, &layout) < 0) {
+    return FailAv("Setting up the audio filters", s.subject, AVERROR(ENOMEM));
+  }
+  const char* formatName = av_get_sample_fmt_name(static_cast<AVSampleFormat>(format));
+  if (!formatName) {
+    av_channel_layout_uninit(&known);
+    return Fail("Unknown sample format in " + s.subject);
+  }
+  const std::string source = "time_base=1/" + std::to_string(sampleRate) + ":sample_rate=" + std::to_string(sampleRate) +
+                             ":sample_fmt=" + formatName + ":channel_layout=" + ChannelLayoutText(known);
+  av_channel_layout_uninit(&known);
+  int err = BuildFilterChain(s.filters, false, source, s.filterTail, ThreadBound());
+  if (err < 0) return FailAv("Setting up the audio filters", s.subject, err);
+  s.inSampleRate = sampleRate;
+  s.inFormat = format;
+  av_channel_layout_uninit(&s.inLayout);
+  if (av_channel_layout_copy(&s.inLayout, &layout) < 0) return FailAv("Setting up the audio filters", s.subject, AVERROR(ENOMEM));
+  if (s.encoder && !(s.encoderCodec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && s.encoder->frame_size > 0) {
+    av_buffersink_set_frame_size(s.filters.sink, static_cast<unsigned>(s.encoder->frame_size));
+  }
+  return true;
+}
+
+bool TaskConverter::SetUpAudio(StreamPath& s) {
+  const AVCodecContext* dec = s.decoder.get();
+  std::string name;
+  const AVCodec* codec =
+      FindEncoder(out_.AudioCodec, target_.audioEncoder, muxer_, out_.FileName, AVMEDIA_TYPE_AUDIO, name);
+  if (!codec) {
+    return Fail("Opening the audio encoder failed for " + s.subject + ": this FFmpeg has no audio encoder \"" + name +
+                "\" (needed for " + out_.FileName + ")");
+  }
+  s.encoderCodec = codec;
+
+  std::string tail;
+  if (out_.AudioVolume >= 0 && out_.AudioVolume != 256) {
+    char volume[64];
+    std::snprintf(volume, sizeof volume, "volume=%f,", out_.AudioVolume / 256.0);
+    tail += volume;
+  }
+  const std::string constraints =
+      AudioFormatConstraints(codec, out_.AudioSampleRate > 0 ? out_.AudioSampleRate : target_.sampleRate,
+                             out_.AudioChannels > 0 ? out_.AudioChannels : target_.channels);
+  tail += constraints.empty() ? "anull" : "aformat=" + constraints;
+  s.filterTail = tail;
+  if (!BuildAudioFilters(s, dec->sample_rate, dec->sample_fmt, dec->ch_layout)) return false;
+
+  s.encoder.reset(avcodec_alloc_context3(codec));
+  if (!s.encoder) return FailAv("Preparing the audio encoder", s.subject, AVERROR(ENOMEM));
+  AVCodecContext* enc = s.encoder.get();
+  AVFilterContext* sink = s.filters.sink;
+  enc->sample_fmt = static_cast<AVSampleFormat>(av_buffersink_get_format(sink));
+  enc->sample_rate = av_buffersink_get_sample_rate(sink);
+  int err = av_buffersink_get_ch_layout(sink, &enc->ch_layout);
+  if (err < 0) return FailAv("Setting up the audio filters", s.subject, err);
+  enc->time_base = AVRational{1, enc->sample_rate};
+  if (out_.AudioBitrate > 0) {
+    enc->bit_rate = out_.AudioBitrate;
+  } else if (target_.audioBitrate > 0) {
+    enc->bit_rate = target_.audioBitrate;
+  }
+  if (muxer_->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (const unsigned tag = AcceptedCodecTag(out_.AudioTag, muxer_, codec->id)) enc->codec_tag = tag;
+  Dictionary options;
+  options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
+  err = avcodec_open2(enc, codec, options.get());
+  if (err < 0) return FailAv(std::string("Opening the audio encoder ") + codec->name, s.subject, err);
+  // Encoders of fixed-size frames (AAC, MP2, AC-3, AMR, ...) get exactly that many samples.
+  if (!(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0) {
+    av_buffersink_set_frame_size(sink, static_cast<unsigned>(enc->frame_size));
+  }
+  return AddOutputStream(s);
+}
+
+bool TaskConverter::AddOutputStream(StreamPath& s) {
+  s.output = avformat_new_stream(output_.get(), nullptr);
+  if (!s.output) return FailAv("Adding a stream to the output", out_.FileName, AVERROR(ENOMEM));
+  int err = avcodec_parameters_from_context(s.output->codecpar, s.encoder.get());
+  if (err < 0) return FailAv("Adding a stream to the output", out_.FileName, err);
+  s.output->time_base = s.encoder->time_base;
+  if (s.type == AVMEDIA_TYPE_VIDEO) {
+    s.output->avg_frame_rate = s.frameRate;
+    s.output->sample_aspect_ratio = s.encoder->sample_aspect_ratio;
+  }
+  return true;
+}
+
+bool TaskConverter::OpenOutputFile() {
+  AVFormatContext* oc = output_.get();
+  av_dict_copy(&oc->metadata, input_->metadata, 0);
+  oc->max_delay = static_cast<int>((out_.MuxDelay >= 0 ? out_.MuxDelay : 0.7) * AV_TIME_BASE);
+  const int packetSize = out_.PacketSize > 0 ? out_.PacketSize : target_.packetSize;
+  if (packetSize > 0) oc->packet_size = static_cast<unsigned>(packetSize);
+
+  if (!(muxer_->flags & AVFMT_NOFILE)) {
+    Dictionary options;
+    options.set("protocol_whitelist", "file");
+    const std::string url = "file:" + out_.FileName;
+    int err = avio_open2(&oc->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, options.get());
+    if (err < 0) return FailAv("Creating the output file", out_.FileName, err);
+    outputFileCreated_ = true;
+  }
+  Dictionary muxOptions;
+  const int muxRate = out_.MuxRate > 0 ? out_.MuxRate : target_.muxRate;
+  if (muxRate > 0) muxOptions.set("muxrate", muxRate);
+  const double preload = out_.MuxPreload >= 0 ? out_.MuxPreload : target_.preload;
+  if (preload >= 0) muxOptions.set("preload", static_cast<int64_t>(preload * AV_TIME_BASE));
+  int err = avformat_write_header(oc, muxOptions.get());
+  if (err < 0) return FailAv("Writing the header", out_.FileName, err);
+  headerWritten_ = true;
+  return true;
+}
+
+bool TaskConverter::Transcode() {
+  AVPacket* pkt = packet_.get();
+  for (;;) {
+    if (control_.pausePoint) control_.pausePoint();
+    if (Stopping()) {
+      stopped_ = true;
+      break;
+    }
+    int err = av_read_frame(input_.get(), pkt);
+    if (err == AVERROR(EAGAIN)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    if (err == AVERROR_EOF) break;
+    if (err < 0) {
+      if (Stopping()) {
+        stopped_ = true;
+        break;
+      }
+      return FailAv("Reading", in_.FileName, err);
+    }
+    StreamPath* s = pkt->stream_index < static_cast<int>(byInputIndex_.size()) ? byInputIndex_[pkt->stream_index] : nullptr;
+    if (s) {
+      const int64_t offset = av_rescale_q(inputOffset_, AV_TIME_BASE_Q, s->input->time_base);
+      if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
+      if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
+      if (s == video_.get()) ++videoPacketsRead_;
+      const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+      if (ts != AV_NOPTS_VALUE) {
+        inputEnd_ = std::max(inputEnd_, av_rescale_q(ts + pkt->duration, s->input->time_base, AV_TIME_BASE_Q));
+      }
+      const bool ok = DecodePacket(*s, pkt);
+      av_packet_unref(pkt);
+      if (!ok) return false;
+      UpdateProgress(false);
+    } else {
+      av_packet_unref(pkt);
+    }
+  }
+  // A stopped task skips what the decoders still hold but keeps what the encoders hold.
+  for (StreamPath* s : {video_.get(), audio_.get()}) {
+    if (s && !FlushStream(*s, !stopped_)) return false;
+  }
+  return true;
+}
+
+bool TaskConverter::DecodePacket(StreamPath& s, const AVPacket* packet) {
+  AVCodecContext* dec = s.decoder.get();
+  int err = avcodec_send_packet(dec, packet);
+  if (err == AVERROR(ENOMEM)) return FailAv("Decoding", s.subject, err);
+  // A damaged packet is skipped, as the command-line tool does; the next one decodes again.
+  if (err < 0 && err != AVERROR_EOF) return true;
+  for (;;) {
+    err = avcodec_receive_frame(dec, decoded_.get());
+    if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) break;
+    if (err == AVERROR(ENOMEM)) return FailAv("Decoding", s.subject, err);
+    if (err < 0) break;
+    const bool ok = FilterFrame(s, decoded_.get());
+    av_frame_unref(decoded_.get());
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool TaskConverter::FilterFrame(StreamPath& s, AVFrame* frame) {
+  if (s.type == AVMEDIA_TYPE_VIDEO) {
+    frame->pts = frame->best_effort_timestamp;
+    if (frame->width != s.inWidth || frame->height != s.inHeight || frame->format != s.inFormat) {
+      // The picture changed shape mid-stream: finish the old chain, then build one for the new shape.
+      int err = av_buffersrc_add_frame(s.filters.source, nullptr);
+      if (err < 0) return FailAv("Filtering", s.subject, err);
+      if (!DrainFilters(s)) return false;
+      if (!BuildVideoFilters(s, frame->width, frame->height, frame->format, frame->sample_aspect_ratio)) return false;
+    }
+  } else {
+    const int rate = frame->sample_rate;
+    const int64_t ts = frame->best_effort_timestamp;
+    if (ts != AV_NOPTS_VALUE) {
+      frame->pts = av_rescale_delta(s.input->time_base, ts, AVRational{1, rate}, frame->nb_samples, &s.rescaleLast,
+                                    AVRational{1, rate});
+    } else {
+      frame->pts = s.nextAudioPts == AV_NOPTS_VALUE ? 0 : s.nextAudioPts;
+    }
+    s.nextAudioPts = frame->pts + frame->nb_samples;
+    if (rate != s.inSampleRate || frame->format != s.inFormat ||
+        av_channel_layout_compare(&frame->ch_layout, &s.inLayout) != 0) {
+      int err = av_buffersrc_add_frame(s.filters.source, nullptr);
+      if (err < 0) return FailAv("Filtering", s.subject, err);
+      if (!DrainFilters(s)) return false;
+      if (!BuildAudioFilters(s, rate, frame->format, frame->ch_layout)) return false;
+    }
+  }
+  int err = av_buffersrc_add_frame_flags(s.filters.source, frame, AV_BUFFERSRC_FLAG_PUSH);
+  if (err < 0) return FailAv("Filtering", s.subject, err);
+  return DrainFilters(s);
+}
+
+bool TaskConverter::DrainFilters(StreamPath& s) {
+  AVFrame* frame = filtered_.get();
+  for (;;) {
+    int err = av_buffersink_get_frame(s.filters.sink, frame);
+    if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
+    if (err < 0) return FailAv("Filtering", s.subject, err);
+    bool ok = true;
+    if (s.type == AVMEDIA_TYPE_VIDEO) {
+      ok = EncodeVideo(s, frame);
+    } else {
+      frame->pts = av_rescale_q(frame->pts, av_buffersink_get_time_base(s.filters.sink), s.encoder->time_base);
+      ok = SendToEncoder(s, frame);
+    }
+    av_frame_unref(frame);
+    if (!ok) return false;
+  }
+}
+
+bool TaskConverter::EncodeVideo(StreamPath& s, AVFrame* frame) {
+  const AVRational filterTb = av_buffersink_get_time_base(s.filters.sink);
+  const AVRational encTb = s.encoder->time_base;
+  double slot;
+  if (frame->pts != AV_NOPTS_VALUE) {
+    slot = static_cast<double>(frame->pts) * filterTb.num * encTb.den / (static_cast<double>(filterTb.den) * encTb.num);
+    // Keep exact midpoints from rounding differently from one frame to the next.
+    slot += (slot >= 0 ? 1.0 : -1.0) / (1 << 17);
+  } else {
+    slot = s.lastSlot + 1;
+  }
+  s.lastSlot = slot;
+  double duration = 1.0;
+  const AVRational filterRate = av_buffersink_get_frame_rate(s.filters.sink);
+  if (filterRate.num > 0 && filterRate.den > 0) duration = std::min(1.0, 1.0 / (av_q2d(filterRate) * av_q2d(encTb)));
+
+  const VideoSync::Decision d = s.sync->Next(slot, duration);
+  if (!EncodeVideoCopies(s, d, frame)) return false;
+  OfferPreview(frame);
+  if (!s.lastFrame) s.lastFrame.reset(av_frame_alloc());
+  if (!s.lastFrame) return FailAv("Encoding", s.subject, AVERROR(ENOMEM));
+  av_frame_unref(s.lastFrame.get());
+  int err = av_frame_ref(s.lastFrame.get(), frame);
+  if (err < 0) return FailAv("Encoding", s.subject, err);
+  return true;
+}
+
+bool TaskConverter::EncodeVideoCopies(StreamPath& s, const VideoSync::Decision& d, AVFrame* current) {
+  for (int i = 0; i < d.copies; ++i) {
+    AVFrame* f = (i < d.previousCopies && s.lastFrame && s.lastFrame->buf[0]) ? s.lastFrame.get() : current;
+    if (!f) return true;
+    f->pts = d.firstPts + i;
+    f->pict_type = AV_PICTURE_TYPE_NONE;
+    if (!SendToEncoder(s, f)) return false;
+  }
+  progress_.FrameNumber.store(s.sync->framesOut());
+  return true;
+}
+
+bool TaskConverter::SendToEncoder(StreamPath& s, AVFrame* frame) {
+  AVCodecContext* enc = s.encoder.get();
+  int err = avcodec_send_frame(enc, frame);
+  if (err < 0 && err != AVERROR_EOF) {
+    return FailAv(std::string("Encoding with ") + s.encoderCodec->name, s.subject, err);
+  }
+  AVPacket* pkt = encoded_.get();
+  for (;;) {
+    err = avcodec_receive_packet(enc, pkt);
+    if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
+    if (err < 0) return FailAv(std::string("Encoding with ") + s.encoderCodec->name, s.subject, err);
+    if (s.type == AVMEDIA_TYPE_VIDEO) {
+      size_t size = 0;
+      if (const uint8_t* q = av_packet_get_side_data(pkt, AV_PKT_DATA_QUALITY_STATS, &size); q && size >= 4) {
+        progress_.Quality.store(AV_RL32(q) / static_cast<double>(FF_QP2LAMBDA));
+      }
+    }
+    pkt->stream_index = s.output->index;
+    av_packet_rescale_ts(pkt, enc->time_base, s.output->time_base);
+    const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (ts != AV_NOPTS_VALUE) {
+      outputEnd_ = std::max(outputEnd_, av_rescale_q(ts + pkt->duration, s.output->time_base, AV_TIME_BASE_Q));
+    }
+    err = av_interleaved_write_frame(output_.get(), pkt);
+    if (err < 0) return FailAv("Writing", out_.FileName, err);
+  }
+}
+
+bool TaskConverter::FlushStream(StreamPath& s, bool drainDecoder) {
+  if (drainDecoder) {
+    if (!DecodePacket(s, nullptr)) return false;
+    int err = av_buffersrc_add_frame(s.filters.source, nullptr);
+    if (err < 0) return FailAv("Filtering", s.subject, err);
+    if (!DrainFilters(s)) return false;
+    if (s.type == AVMEDIA_TYPE_VIDEO && s.lastFrame) {
+      if (!EncodeVideoCopies(s, s.sync->Finish(), nullptr)) return false;
+    }
+  }
+  return SendToEncoder(s, nullptr);
+}
+
+bool TaskConverter::WriteTrailer() {
+  int err = av_write_trailer(output_.get());
+  if (err < 0) return FailAv("Writing the end of the file", out_.FileName, err);
+  if (output_->pb) {
+    avio_flush(output_->pb);
+    if (output_->pb->error < 0) return FailAv("Writing", out_.FileName, output_->pb->error);
+    // Muxers that rewrite their header leave the position short of the end.
+    const int64_t size = avio_size(output_->pb);
+    if (size > 0) progress_.CurrentSize.store(size);
+  }
+  return true;
+}
+
+void TaskConverter::UpdateProgress(bool final) {
+  if (output_ && output_->pb && !final) {
+    progress_.CurrentSize.store(std::max(progress_.CurrentSize.load(), avio_tell(output_->pb)));
+  }
+  progress_.CurrentDuration.store(outputEnd_);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  const int64_t frames = progress_.FrameNumber.load();
+  if (seconds > 0.1 || final) progress_.FPS.store(seconds > 0 ? frames / seconds : 0);
+  if (outputEnd_ > 0) progress_.BitRate.store(progress_.CurrentSize.load() * 8.0 / (outputEnd_ / 1e6));
+}
+
+void TaskConverter::OfferPreview(const AVFrame* frame) {
+  if (!control_.wantPreview || !control_.preview || !control_.wantPreview()) return;
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  if (preview_.Scale(frame, kPreviewMaxWidth, kPreviewMaxHeight, w, h, rgb)) control_.preview(w, h, std::move(rgb));
+}
+
+// A truncated file reads to its end without an error; only its stated length or its stated
+// number of frames tells that part of it is missing. Lengths guessed from the bit rate are
+// too rough to judge by, and some demuxers shorten the stated length of a cut file themselves.
+std::string TaskConverter::EndedEarlyWarning() const {
+  if (stopped_ || !input_) return {};
+  char text[200] = {};
+  if (input_->duration > 0 && input_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
+      inputEnd_ + std::max<int64_t>(500000, input_->duration / 20) < input_->duration) {
+    std::snprintf(text, sizeof text, " ended early: %.1f s of %.1f s could be read; the output holds what was read",
+                  inputEnd_ / 1e6, input_->duration / 1e6);
+  } else if (video_ && video_->input->nb_frames > 0 && videoPacketsRead_ + 2 < video_->input->nb_frames * 95 / 100) {
+    std::snprintf(text, sizeof text, " ended early: %lld of %lld frames could be read; the output holds what was read",
+                  static_cast<long long>(videoPacketsRead_), static_cast<long long>(video_->input->nb_frames));
+  } else {
+    return {};
+  }
+  return in_.FileName + text;
+}
+
+void TaskConverter::RemoveOutput() {
+  output_.reset();  // closes the file first
+  if (outputFileCreated_) {
+    std::error_code ec;
+    std::filesystem::remove(out_.FileName, ec);
+    outputFileCreated_ = false;
+  }
+}
+
+}  // namespace
+
+ConversionResult ConvertTask(const TInputOptions& in, const TOutputOptions& out, const ConversionControl& control,
+                             ConversionProgress& progress) {
+  TaskConverter converter(in, out, control, progress);
+  return converter.Run();
+}
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+// Converting one input to one output on the calling thread, with the semantics of the
+// ffmpeg command-line tool on the same options.
+//
+// Seam note: ConversionResult has one field more than first agreed, `warning`, for an input
+// that ends early (a truncated file): the task is finished, yet the user should be told.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/EngineOptions.h"
+
+namespace engine {
+
+// Written by the converting thread, read from any thread at any moment.
+struct ConversionProgress {
+  std::atomic<int64_t> CurrentDuration{0};  // microseconds converted, measured from the input's start time
+  std::atomic<int64_t> TotalDuration{0};    // microseconds, 0 or less when unknown
+  std::atomic<int64_t> CurrentSize{0};      // bytes written so far
+  std::atomic<int64_t> FrameNumber{0};
+  std::atomic<double> FPS{0};
+  std::atomic<double> BitRate{0};           // bit/s
+  std::atomic<double> Quality{0};
+};
+
+// Supplied by the caller; every callback is invoked on the converting thread.
+struct ConversionControl {
+  std::function<bool()> stopRequested;  // polled between packets and from FFmpeg's interrupt callback (must be cheap, thread-safe)
+  std::function<void()> pausePoint;     // called between packets; blocks while the run is paused, returns at once when stopping
+  std::function<bool()> wantPreview;    // asked at most once per converted video frame; true when a preview copy is wanted now
+  std::function<void(int width, int height, std::vector<uint8_t> rgb24)> preview;  // a small scaled RGB24 copy of the latest frame
+  int maxCodecThreads = 0;              // upper bound for each codec's threads; 0 = automatic as the ffmpeg tool sets it
+};
+
+struct ConversionResult {
+  bool finished = false;  // converted to the end, trailer written
+  bool stopped = false;   // broken off by stopRequested; trailer written so what was converted plays
+  std::string error;      // non-empty when it failed (file, stream, step and FFmpeg's message); output removed
+  std::string warning;    // non-empty when finished but the input ended well before its stated length
+};
+
+// The output path is out.FileName.
+ConversionResult ConvertTask(const TInputOptions& in, const TOutputOptions& out,
+                             const ConversionControl& control, ConversionProgress& progress);
+
+// "" when `out` is a valid output for `in`, else the reason: no container for the target,
+// name or extension; a frame size, frame rate or aspect that does not parse or is not
+// positive; an unknown encoder preset; an output that is the input itself.
+std::string ValidateOutput(const TInputOptions& in, const TOutputOptions& out);
+
+}  // namespace engine

@@ -1,0 +1,644 @@
+#include <QtTest>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "EngineRunSupport.h"
+#include "engine/FFLogger.h"
+#include "engine/FFmpegVCL.h"
+#include "engine/TAVProbe.h"
+#include "support/TestMedia.h"
+
+using namespace std::chrono_literals;
+using enginetest::ConversionWatch;
+using enginetest::Notice;
+using enginetest::Recorder;
+using enginetest::TimedQueue;
+
+Q_DECLARE_METATYPE(engine::TThreadPriority)
+
+namespace {
+
+constexpr auto kRunTimeout = 120s;  // generous: the suite also runs under ThreadSanitizer
+
+std::string Str(const QString& s) { return s.toStdString(); }
+
+int64_t ProbedDuration(const std::string& path) {
+  engine::TAVProbe probe;
+  return probe.LoadFile(path, "") ? probe.FileStreamInfo.Duration : -1;
+}
+
+}  // namespace
+
+class TestEngineRun : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  std::string video2s_, video1s_, tone1s_;
+
+  std::string Path(const QString& name) const { return Str(dir_.filePath(name)); }
+
+  // Adds `input` as a task with the output `output` (a name inside the test folder); returns the index.
+  int AddConverting(engine::TFFmpegVCL& e, const std::string& input, const QString& output,
+                    const std::function<void(engine::TOutputOptions&)>& adjust = {}) {
+    engine::TInputOptions in;
+    engine::ResetInputOptions(in);
+    const int task = e.AddTask(input, in);
+    if (task < 0) return task;
+    engine::TOutputOptions out;
+    engine::ResetOutputOptions(out);
+    if (adjust) adjust(out);
+    e.SetOutputFile(task, Path(output), out);
+    return task;
+  }
+
+  // Runs until the run's final notification has been handled.
+  static bool RunToEnd(TimedQueue& q, Recorder& r, int run) {
+    return q.RunUntil([&] { return r.AllDone(run); }, kRunTimeout);
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    QString error;
+    video2s_ = Path("video2s.mp4");
+    video1s_ = Path("video1s.avi");
+    tone1s_ = Path("tone1s.wav");
+    QVERIFY2(testsupport::MakeClip(QString::fromStdString(video2s_), 2, 160, 120, "25", true, &error), qPrintable(error));
+    QVERIFY2(testsupport::MakeClip(QString::fromStdString(video1s_), 1, 160, 120, "25", true, &error), qPrintable(error));
+    QVERIFY2(testsupport::MakeClip(QString::fromStdString(tone1s_), 1, 0, 0, "25", true, &error), qPrintable(error));
+  }
+
+  // Three tasks, the middle one without a usable output: every task ends exactly once, progress
+  // comes only before its task's end, and the final notification comes last, once, to an idle engine.
+  void notificationContract_data() {
+    QTest::addColumn<QString>("brokenKind");
+    QTest::newRow("output refused") << "refused";
+    QTest::newRow("no output set") << "unset";
+    QTest::newRow("output folder missing") << "missing-folder";
+  }
+  void notificationContract() {
+    QFETCH(QString, brokenKind);
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    QCOMPARE(AddConverting(e, video2s_, "contract0.avi"), 0);
+
+    engine::TInputOptions in;
+    engine::ResetInputOptions(in);
+    QCOMPARE(e.AddTask(video1s_, in), 1);
+    QCOMPARE(in.FileName, video1s_);
+    std::string expectedMessage;
+    if (brokenKind != "unset") {
+      engine::TOutputOptions out;
+      engine::ResetOutputOptions(out);
+      std::string path = Path("contract1.avi");
+      if (brokenKind == "refused") out.FrameSize = "wide*tall";
+      if (brokenKind == "missing-folder") path = Path("no-such-folder/contract1.avi");
+      // A refused output is known at once; a folder that does not exist shows only when the
+      // conversion opens the file.
+      const bool accepted = e.SetOutputFile(1, path, out);
+      QCOMPARE(out.FileName, path);
+      QCOMPARE(accepted, brokenKind == "missing-folder");
+      if (!accepted) expectedMessage = e.LastErrMsg;
+    }
+    QCOMPARE(AddConverting(e, tone1s_, "contract2.mp3"), 2);
+
+    QVERIFY(e.Start(2));
+    const int run = e.RunNumber();
+    QVERIFY(RunToEnd(q, r, run));
+    q.RunPending();
+
+    // Nothing after the final notification, and it came exactly once.
+    QCOMPARE(r.CountAllDone(run), 1);
+    const Notice& last = r.notices.back();
+    QCOMPARE(last.kind, Notice::Terminate);
+    QCOMPARE(last.end.TaskIndex, -1);
+    QVERIFY(last.end.Finished);
+    QVERIFY(!last.end.Exception);
+    QVERIFY(last.end.ExceptionMsg.empty());
+    QVERIFY(!last.engineWorkingAtAllDone);
+    QVERIFY(!last.enginePausedAtAllDone);
+    QVERIFY(last.clearTasksInAllDone);
+    QCOMPARE(e.TaskCount(), 0);
+
+    for (int task = 0; task < 3; ++task) {
+      QCOMPARE(r.CountTerminates(run, task), 1);
+      // Progress only before the task's end, with growing figures and its own index.
+      bool ended = false;
+      int64_t lastDuration = -1, lastSize = -1;
+      for (const Notice& n : r.notices) {
+        if (n.kind == Notice::Terminate && n.end.TaskIndex == task) ended = true;
+        if (n.kind != Notice::Progress || n.progress.TaskIndex != task) continue;
+        QVERIFY2(!ended, "progress after the task's end");
+        QVERIFY(n.progress.CurrentDuration >= lastDuration);
+        QVERIFY(n.progress.CurrentSize >= lastSize);
+        lastDuration = n.progress.CurrentDuration;
+        lastSize = n.progress.CurrentSize;
+      }
+      // Posting times are read a little after the engine's own clock, so a loaded machine may
+      // bring two closer than 500 ms; without any limit they would come milliseconds apart.
+      const auto progress = r.Of(run, Notice::Progress, task);
+      for (std::size_t i = 1; i < progress.size(); ++i)
+        QVERIFY2(progress[i].posted - progress[i - 1].posted >= 250ms, "progress more often than every 500 ms");
+    }
+
+    for (int task : {0, 2}) {
+      const Notice end = r.Of(run, Notice::Terminate, task).front();
+      QVERIFY2(end.end.Finished && !end.end.Exception, end.end.ExceptionMsg.c_str());
+      const auto progress = r.Of(run, Notice::Progress, task);
+      QVERIFY(!progress.empty());
+      const int64_t total = task == 0 ? 2'000'000 : 1'000'000;
+      for (const Notice& p : progress) {
+        QVERIFY(std::llabs(p.progress.TotalDuration - total) < total / 10);
+        QVERIFY(p.progress.CurrentDuration >= 0 && p.progress.CurrentDuration <= total + total / 10);
+      }
+      const std::string output = Path(task == 0 ? "contract0.avi" : "contract2.mp3");
+      QVERIFY(std::llabs(ProbedDuration(output) - total) < total / 5);
+    }
+
+    const Notice broken = r.Of(run, Notice::Terminate, 1).front();
+    QVERIFY(!broken.end.Finished);
+    QVERIFY(broken.end.Exception);
+    QVERIFY(!broken.end.ExceptionMsg.empty());
+    if (!expectedMessage.empty()) QCOMPARE(broken.end.ExceptionMsg, expectedMessage);
+    if (brokenKind == "unset") QVERIFY(broken.end.ExceptionMsg.find(video1s_) != std::string::npos);
+    if (brokenKind == "missing-folder") QVERIFY(broken.end.ExceptionMsg.find("no-such-folder") != std::string::npos);
+    QVERIFY(r.Of(run, Notice::Progress, 1).empty() || brokenKind == "missing-folder");
+    QVERIFY(!std::filesystem::exists(Path("contract1.avi")));
+    QVERIFY(!std::filesystem::exists(Path("no-such-folder/contract1.avi")));
+  }
+
+  // A file the engine cannot read gives no task; the reason is left for the caller.
+  void addTaskRefusesUnreadableInput_data() {
+    QTest::addColumn<QString>("input");
+    QTest::newRow("missing file") << "no-such-file.avi";
+    QTest::newRow("not a media file") << "notes.txt";
+    QTest::newRow("empty name") << "";
+  }
+  void addTaskRefusesUnreadableInput() {
+    QFETCH(QString, input);
+    QFile notes(dir_.filePath("notes.txt"));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("plain text, no media\n");
+    notes.close();
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    engine::TInputOptions in;
+    engine::ResetInputOptions(in);
+    QCOMPARE(e.AddTask(input.isEmpty() ? std::string() : Path(input), in), -1);
+    QVERIFY(!e.LastErrMsg.empty());
+    QCOMPARE(e.TaskCount(), 0);
+    engine::TOutputOptions out;
+    engine::ResetOutputOptions(out);
+    QVERIFY(!e.SetOutputFile(0, Path("refused.avi"), out));
+    QVERIFY(e.LastErrMsg.find("out of range") != std::string::npos);
+  }
+
+  // Adding checks the input and closes it again: a long list holds no open files.
+  void tasksHoldNoOpenFiles() {
+    const auto openFiles = [] {
+      return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+    };
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    const auto before = openFiles();
+    for (int i = 0; i < 100; ++i) QCOMPARE(AddConverting(e, i % 2 ? video1s_ : tone1s_, QString("many%1.mp3").arg(i)), i);
+    QCOMPARE(openFiles(), before);
+  }
+
+  void emptyListEndsAtOnce() {
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    QVERIFY(e.Start(3));
+    QVERIFY(!e.Working());
+    QVERIFY(RunToEnd(q, r, e.RunNumber()));
+    QCOMPARE(r.notices.size(), std::size_t(1));
+  }
+
+  // Tasks start in index order, never more at once than asked, and as many as asked do run at once.
+  void threadCountLimitsSimultaneousTasks_data() {
+    QTest::addColumn<int>("threadCount");
+    QTest::addColumn<int>("expectedAtOnce");
+    QTest::newRow("one") << 1 << 1;
+    QTest::newRow("two") << 2 << 2;
+    QTest::newRow("three") << 3 << 3;
+    QTest::newRow("zero counts as one") << 0 << 1;
+    QTest::newRow("negative counts as one") << -4 << 1;
+    QTest::newRow("more threads than tasks") << 12 << 5;
+  }
+  void threadCountLimitsSimultaneousTasks() {
+    QFETCH(int, threadCount);
+    QFETCH(int, expectedAtOnce);
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    ConversionWatch watch;
+    watch.Install(e);
+    watch.RequireSimultaneousStart(expectedAtOnce);
+    // Five distinct files, so that each conversion tells which task it is.
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 5; ++i) {
+      const std::string& source = i % 2 ? tone1s_ : video1s_;
+      inputs.push_back(Path(QString("limit-source%1%2").arg(i).arg(i % 2 ? ".wav" : ".avi")));
+      std::filesystem::copy_file(source, inputs.back(), std::filesystem::copy_options::overwrite_existing);
+      QCOMPARE(AddConverting(e, inputs.back(), QString("limit%1.%2").arg(i).arg(i % 2 ? "mp3" : "avi")), i);
+    }
+    QVERIFY(e.Start(threadCount));
+    QVERIFY(RunToEnd(q, r, e.RunNumber()));
+
+    // Workers take tasks in index order; simultaneous takers may reach the conversion in either
+    // order, so a task starts at most (threads - 1) places away from its index.
+    const auto entries = watch.entries();
+    QCOMPARE(entries.size(), inputs.size());
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+      const auto task = std::find(inputs.begin(), inputs.end(), entries[position].input) - inputs.begin();
+      QVERIFY(std::abs(int(task) - int(position)) < expectedAtOnce);
+    }
+    QVERIFY(watch.simultaneousStartReached());
+    QCOMPARE(watch.maxSimultaneous(), expectedAtOnce);
+    // Codec threads shared out: simultaneous tasks do not each take every core.
+    const int cores = std::max(1u, std::thread::hardware_concurrency());
+    for (const auto& entry : entries) {
+      if (expectedAtOnce == 1) QCOMPARE(entry.maxCodecThreads, 0);
+      else QVERIFY(entry.maxCodecThreads >= 1 && entry.maxCodecThreads * expectedAtOnce <= std::max(cores, expectedAtOnce));
+    }
+    for (int task = 0; task < int(inputs.size()); ++task) {
+      const auto end = r.Of(e.RunNumber(), Notice::Terminate, task);
+      QCOMPARE(end.size(), std::size_t(1));
+      QVERIFY2(end.front().end.Finished, end.front().end.ExceptionMsg.c_str());
+    }
+  }
+
+  void workerAppliesThreadPriority_data() {
+    QTest::addColumn<engine::TThreadPriority>("priority");
+    QTest::newRow("idle") << engine::tpIdle;
+    QTest::newRow("lowest") << engine::tpLowest;
+    QTest::newRow("lower") << engine::tpLower;
+    QTest::newRow("normal") << engine::tpNormal;
+  }
+  void workerAppliesThreadPriority() {
+    QFETCH(engine::TThreadPriority, priority);
+    const int ownNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    ConversionWatch watch;
+    watch.Install(e);
+    QCOMPARE(AddConverting(e, tone1s_, "priority.mp3"), 0);
+    e.ThreadPriority = priority;
+    QVERIFY(e.Start(1));
+    QVERIFY(RunToEnd(q, r, e.RunNumber()));
+    QCOMPARE(watch.entries().size(), std::size_t(1));
+    const auto seen = watch.entries().front();
+    switch (priority) {
+      case engine::tpIdle: QCOMPARE(seen.schedPolicy, int(SCHED_IDLE)); break;
+      case engine::tpLowest: QCOMPARE(seen.nice, std::max(19, ownNice)); break;
+      case engine::tpLower: QCOMPARE(seen.nice, std::max(10, ownNice)); break;
+      case engine::tpNormal:
+        QCOMPARE(seen.schedPolicy, int(SCHED_OTHER));
+        QCOMPARE(seen.nice, ownNice);
+        break;
+    }
+    // The owner thread keeps its own priority.
+    QCOMPARE(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), ownNice);
+    QCOMPARE(sched_getscheduler(0), int(SCHED_OTHER));
+  }
+
+  // A task held in the middle of converting stays put while paused, the waiting task does not
+  // start, and after Resume both convert to the end.
+  void pauseHoldsAndResumeContinues() {
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    ConversionWatch watch;
+    watch.Install(e);
+    watch.HoldFirstTaskAt(10);
+    QCOMPARE(AddConverting(e, video2s_, "pause0.avi"), 0);
+    QCOMPARE(AddConverting(e, video1s_, "pause1.avi"), 1);
+    QVERIFY(e.Start(1));
+    const int run = e.RunNumber();
+    QVERIFY(watch.WaitUntilHeld(60s));
+    e.Pause();
+    QVERIFY(e.Paused());
+    watch.Release();
+
+    q.RunUntil([] { return false; }, 1200ms);
+    const std::size_t noticesWhilePaused = r.notices.size();
+    QCOMPARE(watch.firstTaskPausePoints(), 10);
+    QCOMPARE(watch.entries().size(), std::size_t(1));
+    QCOMPARE(r.CountTerminates(run, 0), 0);
+    // No progress is delivered while paused, not even one posted just before the pause.
+    q.RunUntil([] { return false; }, 300ms);
+    QCOMPARE(r.notices.size(), noticesWhilePaused);
+    QVERIFY(e.Working());
+
+    e.Resume();
+    QVERIFY(!e.Paused());
+    QVERIFY(RunToEnd(q, r, run));
+    QVERIFY(watch.firstTaskPausePoints() > 10);
+    for (int task : {0, 1}) {
+      const auto end = r.Of(run, Notice::Terminate, task);
+      QCOMPARE(end.size(), std::size_t(1));
+      QVERIFY2(end.front().end.Finished, end.front().end.ExceptionMsg.c_str());
+    }
+    QVERIFY(std::llabs(ProbedDuration(Path("pause0.avi")) - 2'000'000) < 400'000);
+  }
+
+  // Stop while paused: the paused task is let go and broken off, the waiting tasks end without
+  // converting, Stop returns with the workers joined and has run no handler itself.
+  void stopWhilePausedEndsEveryTask() {
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    ConversionWatch watch;
+    watch.Install(e);
+    watch.HoldFirstTaskAt(5);
+    QCOMPARE(AddConverting(e, video2s_, "stop0.avi"), 0);
+    QCOMPARE(AddConverting(e, video1s_, "stop1.avi"), 1);
+    QCOMPARE(AddConverting(e, tone1s_, "stop2.mp3"), 2);
+    QVERIFY(e.Start(1));
+    const int run = e.RunNumber();
+    QVERIFY(watch.WaitUntilHeld(60s));
+    e.Pause();
+    watch.Release();
+    q.RunPending();
+    const std::size_t before = r.notices.size();
+
+    e.Stop(true);
+    QCOMPARE(r.notices.size(), before);  // Stop delivered nothing itself
+    QVERIFY(!e.Working());
+    QVERIFY(!e.Paused());
+    QCOMPARE(watch.entries().size(), std::size_t(1));
+
+    QVERIFY(RunToEnd(q, r, run));
+    q.RunPending();
+    for (int task = 0; task < 3; ++task) {
+      const auto end = r.Of(run, Notice::Terminate, task);
+      QCOMPARE(end.size(), std::size_t(1));
+      QVERIFY(!end.front().end.Finished);
+      QVERIFY2(!end.front().end.Exception, end.front().end.ExceptionMsg.c_str());
+      QVERIFY(r.Of(run, Notice::Progress, task).size() <= 1);
+    }
+    QCOMPARE(r.CountAllDone(run), 1);
+    QCOMPARE(r.notices.back().end.TaskIndex, -1);
+    QVERIFY(!std::filesystem::exists(Path("stop1.avi")));
+    QVERIFY(!std::filesystem::exists(Path("stop2.mp3")));
+  }
+
+  // While a run works the task list cannot change and no second run starts; refusals are
+  // results with a message, and the list is unchanged.
+  void changesRefusedWhileWorking() {
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    ConversionWatch watch;
+    watch.Install(e);
+    watch.HoldFirstTaskAt(3);
+    QCOMPARE(AddConverting(e, video1s_, "busy0.avi"), 0);
+    QCOMPARE(AddConverting(e, tone1s_, "busy1.mp3"), 1);
+    QVERIFY(e.Start(1));
+    const int run = e.RunNumber();
+    QVERIFY(watch.WaitUntilHeld(60s));
+
+    engine::TInputOptions in;
+    engine::ResetInputOptions(in);
+    engine::TOutputOptions out;
+    engine::ResetOutputOptions(out);
+    QCOMPARE(e.AddTask(tone1s_, in), -1);
+    QCOMPARE(e.LastErrMsg, std::string("Cannot AddTask while working."));
+    QVERIFY(!e.SetOutputFile(1, Path("busy-other.mp3"), out));
+    QCOMPARE(e.LastErrMsg, std::string("Cannot SetOutputFile while working."));
+    QVERIFY(!e.RemoveTask(0));
+    QCOMPARE(e.LastErrMsg, std::string("Cannot RemoveTask while working."));
+    QVERIFY(!e.ClearTasks());
+    QCOMPARE(e.LastErrMsg, std::string("Cannot ClearTasks while working."));
+    QVERIFY(!e.Start(2));
+    QCOMPARE(e.LastErrMsg, std::string("Cannot Start while working."));
+    QCOMPARE(e.TaskCount(), 2);
+    QCOMPARE(e.RunNumber(), run);
+
+    watch.Release();
+    QVERIFY(RunToEnd(q, r, run));
+    for (int task : {0, 1}) QVERIFY(r.Of(run, Notice::Terminate, task).front().end.Finished);
+    QVERIFY(std::filesystem::exists(Path("busy1.mp3")));
+    QVERIFY(!std::filesystem::exists(Path("busy-other.mp3")));
+  }
+
+  // Removing a task moves the later ones down by one; the run converts what is left, in order.
+  void removeTaskShiftsLaterTasks_data() {
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("first") << 0 << true;
+    QTest::newRow("middle") << 1 << true;
+    QTest::newRow("last") << 2 << true;
+    QTest::newRow("past the end") << 3 << false;
+    QTest::newRow("negative") << -1 << false;
+  }
+  void removeTaskShiftsLaterTasks() {
+    QFETCH(int, removed);
+    QFETCH(bool, accepted);
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    ConversionWatch watch;
+    watch.Install(e);
+    const std::vector<std::string> inputs{video2s_, video1s_, tone1s_};
+    const QStringList outputs{"remove0.avi", "remove1.avi", "remove2.mp3"};
+    for (int i = 0; i < 3; ++i) {
+      QFile::remove(QString::fromStdString(Path(outputs[i])));
+      QCOMPARE(AddConverting(e, inputs[i], outputs[i]), i);
+    }
+    QCOMPARE(e.RemoveTask(removed), accepted);
+    if (!accepted) QVERIFY(!e.LastErrMsg.empty());
+    std::vector<int> kept{0, 1, 2};
+    if (accepted) kept.erase(kept.begin() + removed);
+    QCOMPARE(e.TaskCount(), int(kept.size()));
+
+    QVERIFY(e.Start(1));
+    const int run = e.RunNumber();
+    QVERIFY(RunToEnd(q, r, run));
+    const auto entries = watch.entries();
+    QCOMPARE(entries.size(), kept.size());
+    for (std::size_t task = 0; task < kept.size(); ++task) {
+      QCOMPARE(entries[task].input, inputs[kept[task]]);
+      QCOMPARE(r.CountTerminates(run, int(task)), 1);
+      QVERIFY(r.Of(run, Notice::Terminate, int(task)).front().end.Finished);
+    }
+    QCOMPARE(r.CountTerminates(run, int(kept.size())), 0);
+    for (int i = 0; i < 3; ++i)
+      QCOMPARE(std::filesystem::exists(Path(outputs[i])), std::find(kept.begin(), kept.end(), i) != kept.end());
+  }
+
+  // A run never writes onto a file it reads, nor lets two tasks write one file: the task that
+  // would do so ends at once with the reason, the others convert.
+  void runRefusesOverlappingFiles_data() {
+    QTest::addColumn<QString>("secondOutput");
+    QTest::addColumn<bool>("secondRefused");
+    QTest::newRow("same output") << "overlap/first.avi" << true;
+    QTest::newRow("same output through ..") << "overlap/sub/../first.avi" << true;
+    QTest::newRow("same output through a link") << "overlap-link/first.avi" << true;
+    QTest::newRow("another task's input") << "overlap/input-copy.avi" << true;
+    QTest::newRow("different output") << "overlap/second.avi" << false;
+  }
+  void runRefusesOverlappingFiles() {
+    QFETCH(QString, secondOutput);
+    QFETCH(bool, secondRefused);
+    namespace fs = std::filesystem;
+    fs::remove_all(Path("overlap"));
+    fs::remove(Path("overlap-link"));
+    fs::create_directories(Path("overlap/sub"));
+    fs::create_directory_symlink(Path("overlap"), Path("overlap-link"));
+    const std::string thirdInput = Path("overlap/input-copy.avi");
+    fs::copy_file(video1s_, thirdInput);
+    const auto inputSize = fs::file_size(thirdInput);
+
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    QCOMPARE(AddConverting(e, video1s_, "overlap/first.avi"), 0);
+    QCOMPARE(AddConverting(e, tone1s_, secondOutput, [](engine::TOutputOptions& o) { o.FileExt = ".avi"; }), 1);
+    QCOMPARE(AddConverting(e, thirdInput, "overlap/third.avi"), 2);
+    QVERIFY(e.Start(2));
+    const int run = e.RunNumber();
+    QVERIFY(RunToEnd(q, r, run));
+
+    QVERIFY(r.Of(run, Notice::Terminate, 0).front().end.Finished);
+    QVERIFY(r.Of(run, Notice::Terminate, 2).front().end.Finished);
+    const auto second = r.Of(run, Notice::Terminate, 1).front().end;
+    QCOMPARE(second.Exception, secondRefused);
+    QCOMPARE(second.Finished, !secondRefused);
+    if (secondRefused) QVERIFY(second.ExceptionMsg.find(Str(secondOutput).substr(Str(secondOutput).rfind('/') + 1)) != std::string::npos);
+    QCOMPARE(fs::file_size(thirdInput), inputSize);
+    QVERIFY(std::llabs(ProbedDuration(Path("overlap/first.avi")) - 1'000'000) < 200'000);
+  }
+
+  // Live preview: small RGB frames at most twice a second per task with video, none while off;
+  // switching it on reaches a task that is already converting.
+  void previewFollowsTheFlag_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("off") << "off";
+    QTest::newRow("on from the start") << "on";
+    QTest::newRow("switched on while converting") << "switched";
+  }
+  void previewFollowsTheFlag() {
+    QFETCH(QString, mode);
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    ConversionWatch watch;
+    watch.Install(e);
+    watch.HoldFirstTaskAt(4);
+    QCOMPARE(AddConverting(e, video2s_, "preview0.avi"), 0);
+    QCOMPARE(AddConverting(e, tone1s_, "preview1.mp3"), 1);
+    e.Preview = mode == "on";
+    QVERIFY(e.Start(2));
+    const int run = e.RunNumber();
+    QVERIFY(watch.WaitUntilHeld(60s));
+    if (mode == "switched") e.Preview = true;
+    watch.Release();
+    QVERIFY(RunToEnd(q, r, run));
+
+    const auto frames = r.Of(run, Notice::Preview, 0);
+    QVERIFY(r.Of(run, Notice::Preview, 1).empty());  // audio only
+    if (mode == "off") {
+      QVERIFY(frames.empty());
+      QCOMPARE(watch.previewCopies(), 0);  // not even copied
+      return;
+    }
+    QVERIFY(!frames.empty());
+    QCOMPARE(int(frames.size()), watch.previewCopies());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const Notice& f = frames[i];
+      QVERIFY(f.previewWidth > 0 && f.previewHeight > 0);
+      QVERIFY(f.previewWidth <= 160 && f.previewHeight <= 120);
+      QCOMPARE(f.previewBytes, std::size_t(f.previewWidth) * std::size_t(f.previewHeight) * 3);
+      if (i > 0) QVERIFY2(f.posted - frames[i - 1].posted >= 250ms, "preview more often than twice a second");
+    }
+  }
+
+  // Fifty runs stopped at random moments, some while paused, some without waiting: every run
+  // ends, every task ends exactly once, the final notification comes once and last, and nothing
+  // of a run reaches the handlers after the next run has started.
+  void manyStartStopCycles() {
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    QRandomGenerator random(20261212);
+    const std::vector<std::pair<std::string, QString>> sources{
+        {video1s_, "avi"}, {tone1s_, "mp3"}, {video2s_, "avi"}};
+    for (int cycle = 0; cycle < 50; ++cycle) {
+      QVERIFY(e.ClearTasks());
+      const int tasks = 1 + int(random.bounded(3));
+      for (int i = 0; i < tasks; ++i) {
+        const auto& src = sources[random.bounded(int(sources.size()))];
+        QCOMPARE(AddConverting(e, src.first, QString("cycle%1.%2").arg(i).arg(src.second)), i);
+      }
+      const std::size_t firstNotice = r.notices.size();
+      QVERIFY(e.Start(1 + int(random.bounded(3))));
+      const int run = e.RunNumber();
+      q.RunUntil([] { return false; }, std::chrono::milliseconds(random.bounded(40)));
+      if (random.bounded(3) == 0) e.Pause();
+      e.Stop(random.bounded(2) == 0);
+      QVERIFY2(RunToEnd(q, r, run), qPrintable(QString("cycle %1 never ended").arg(cycle)));
+      q.RunPending();
+
+      for (std::size_t n = firstNotice; n < r.notices.size(); ++n) QCOMPARE(r.notices[n].run, run);
+      for (int task = 0; task < tasks; ++task)
+        QVERIFY2(r.CountTerminates(run, task) == 1, qPrintable(QString("cycle %1 task %2").arg(cycle).arg(task)));
+      QCOMPARE(r.CountAllDone(run), 1);
+      QCOMPARE(r.notices.back().end.TaskIndex, -1);
+      QVERIFY(!e.Working());
+      QVERIFY(!e.Paused());
+    }
+  }
+
+  // The main window's closing during a run: handlers detached, the engine stopped with waiting,
+  // the log detached; nothing reaches a handler afterwards, also once the engine is destroyed
+  // with notifications still queued.
+  void closingDuringARun() {
+    TimedQueue q;
+    engine::TFFLogger logger(q.dispatcher());
+    auto e = std::make_unique<engine::TFFmpegVCL>(q.dispatcher());
+    int delivered = 0;
+    e->OnProgress = [&](int, const engine::TProgressInfo&) { ++delivered; };
+    e->OnTerminate = [&](int, const engine::TTerminateInfo&) { ++delivered; };
+    logger.OnLog = [&](int, int, const std::string&) {};
+    ConversionWatch watch;
+    watch.Install(*e);
+    watch.HoldFirstTaskAt(6);
+    QCOMPARE(AddConverting(*e, video2s_, "close0.avi"), 0);
+    QCOMPARE(AddConverting(*e, video1s_, "close1.avi"), 1);
+    QCOMPARE(AddConverting(*e, tone1s_, "close2.mp3"), 2);
+    QVERIFY(e->Start(2));
+    QVERIFY(watch.WaitUntilHeld(60s));
+    q.RunPending();
+    const int deliveredBeforeClose = delivered;
+
+    e->OnProgress = nullptr;
+    e->OnTerminate = nullptr;
+    watch.Release();
+    e->Stop(true);
+    logger.OnLog = nullptr;
+    QVERIFY(!e->Working());
+
+    q.RunPending();
+    QCOMPARE(delivered, deliveredBeforeClose);
+    // A run stopped this way leaves the engine able to go away with notifications still queued.
+    QVERIFY(e->Start(1));
+    e.reset();
+    q.RunPending();
+    QCOMPARE(delivered, deliveredBeforeClose);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestEngineRun)
+#include "tst_engine_run.moc"

@@ -1,0 +1,112 @@
+#include <QtTest>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/FFLogger.h"
+#include "engine/NotificationQueue.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+struct LoggedLine {
+  int thread;
+  int level;
+  std::string message;
+};
+
+}  // namespace
+
+class TestFFLogger : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { av_log_set_level(AV_LOG_INFO); }
+
+  void linesOfEveryThreadArriveWithThreadNumberAndLevel() {
+    engine::NotificationQueue queue;
+    engine::TFFLogger logger(queue.dispatcher());
+    std::vector<LoggedLine> lines;
+    logger.OnLog = [&](int thread, int level, const std::string& message) { lines.push_back({thread, level, message}); };
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([t] {
+        for (int i = 0; i < 25; ++i) av_log(nullptr, AV_LOG_WARNING, "worker %d line %d\n", t, i);
+      });
+    for (auto& th : threads) th.join();
+    // A line FFmpeg hands over in pieces arrives as one line.
+    av_log(nullptr, AV_LOG_ERROR, "first half, ");
+    av_log(nullptr, AV_LOG_ERROR, "second half\n");
+    // Below the log level: not collected.
+    av_log(nullptr, AV_LOG_DEBUG, "debug detail\n");
+
+    QVERIFY(queue.RunUntil([&] { return lines.size() >= 101; }, std::chrono::seconds(10)));
+    queue.RunPending();
+    QCOMPARE(lines.size(), std::size_t(101));
+
+    std::set<int> threadNumbers;
+    for (int t = 0; t < 4; ++t) {
+      int expectedNext = 0, number = -1;
+      for (const auto& l : lines) {
+        if (l.message.rfind("worker " + std::to_string(t) + " ", 0) != 0) continue;
+        QCOMPARE(l.level, int(AV_LOG_WARNING));
+        QCOMPARE(l.message, "worker " + std::to_string(t) + " line " + std::to_string(expectedNext));
+        ++expectedNext;
+        if (number < 0) number = l.thread;
+        QCOMPARE(l.thread, number);  // one number per thread
+      }
+      QCOMPARE(expectedNext, 25);
+      threadNumbers.insert(number);
+    }
+    QCOMPARE(threadNumbers.size(), std::size_t(4));
+    QCOMPARE(lines.back().message, std::string("first half, second half"));
+    QCOMPARE(lines.back().level, int(AV_LOG_ERROR));
+    QCOMPARE(lines.back().thread, engine::TFFLogger::CurrentThreadNumber());
+  }
+
+  void fullBufferKeepsNewestLinesAndSaysHowManyWereDropped() {
+    engine::NotificationQueue queue;
+    engine::TFFLogger logger(queue.dispatcher(), 10);
+    std::vector<LoggedLine> lines;
+    logger.OnLog = [&](int thread, int level, const std::string& message) { lines.push_back({thread, level, message}); };
+    for (int i = 0; i < 100; ++i) av_log(nullptr, AV_LOG_INFO, "line %d\n", i);
+    // However many lines came, one delivery was posted for them.
+    QCOMPARE(queue.RunPending(), 1);
+    QCOMPARE(lines.size(), std::size_t(11));
+    QCOMPARE(lines.front().message, std::string("90 earlier log lines were dropped"));
+    QCOMPARE(lines[1].message, std::string("line 90"));
+    QCOMPARE(lines.back().message, std::string("line 99"));
+    // A later line is delivered again.
+    av_log(nullptr, AV_LOG_INFO, "after\n");
+    QCOMPARE(queue.RunPending(), 1);
+    QCOMPARE(lines.back().message, std::string("after"));
+  }
+
+  void detachedHandlerOrDestroyedLoggerGetsNothing() {
+    engine::NotificationQueue queue;
+    int calls = 0;
+    {
+      engine::TFFLogger logger(queue.dispatcher());
+      logger.OnLog = [&](int, int, const std::string&) { ++calls; };
+      av_log(nullptr, AV_LOG_INFO, "posted before detaching\n");
+      logger.OnLog = nullptr;
+      queue.RunPending();
+      QCOMPARE(calls, 0);
+
+      logger.OnLog = [&](int, int, const std::string&) { ++calls; };
+      av_log(nullptr, AV_LOG_INFO, "posted before the logger goes\n");
+    }
+    queue.RunPending();  // the delivery posted for the destroyed logger does nothing
+    QCOMPARE(calls, 0);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestFFLogger)
+#include "tst_ff_logger.moc"

@@ -1,0 +1,535 @@
+// Real conversions of small generated clips, each output read back and checked.
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+#include "MediaFacts.h"
+#include "engine/TAVProbe.h"
+#include "engine/TaskConversion.h"
+#include "support/TestMedia.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+using namespace engine;
+
+namespace {
+
+struct Expected {
+  QString format;  // part of the demuxer name
+  QString videoCodec;  // empty: no video stream
+  QString audioCodec;  // empty: no audio stream
+  int width = 0, height = 0;
+  QString frameRate;  // "30000/1001"; empty: not checked
+  QString aspect;     // display aspect "16:9"; empty: not checked
+  int sampleRate = 0, channels = 0;
+  QString tag;        // empty: not checked
+  int frames = -1;    // video frames, checked to within one; -1: not checked
+};
+
+struct Case {
+  TOutputOptions out;
+  Expected expect;
+};
+
+TOutputOptions Output(const QString& name) {
+  TOutputOptions o;
+  ResetOutputOptions(o);
+  o.FileName = name.toStdString();
+  o.AudioVolume = 256;
+  return o;
+}
+
+QString RateText(AVRational r) { return QString("%1/%2").arg(r.num).arg(r.den); }
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Case)
+
+class TestTaskConversion : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  QString clip_;       // 1 s, 320x240, 25 fps, 44.1 kHz mono
+  QString longClip_;   // 3 s of the same
+  QString audioClip_;  // 1 s of sound only
+
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+
+  ConversionResult Convert(const QString& input, const TOutputOptions& out, ConversionProgress* progress = nullptr,
+                           const ConversionControl& control = {}) {
+    TInputOptions in;
+    ResetInputOptions(in);
+    in.FileName = input.toStdString();
+    ConversionProgress local;
+    return ConvertTask(in, out, control, progress ? *progress : local);
+  }
+
+  void MakeFixture(const QStringList& args, const QString& path) {
+    QString error;
+    QVERIFY2(testsupport::RunFfmpeg(args + QStringList{path}, &error), qPrintable(error));
+  }
+
+  void AddContainerRow(const char* name, TOutputOptions out, Expected e) {
+    out.FileName = Path(QString::fromStdString(out.FileName)).toStdString();
+    QTest::newRow(name) << Case{out, e};
+  }
+
+  void CheckOutput(const QString& path, const Expected& e, double sourceSeconds) {
+    const MediaFacts f = ReadMediaFacts(path);
+    QVERIFY2(f.opened, qPrintable(path));
+    QVERIFY2(f.format.contains(e.format), qPrintable(f.format));
+    QCOMPARE(f.videoCodec, e.videoCodec);
+    QCOMPARE(f.audioCodec, e.audioCodec);
+    if (!e.videoCodec.isEmpty()) {
+      QCOMPARE(f.width, e.width);
+      QCOMPARE(f.height, e.height);
+      if (!e.frameRate.isEmpty()) QCOMPARE(RateText(f.frameRate), e.frameRate);
+      if (!e.aspect.isEmpty()) QCOMPARE(RateText(f.displayAspect).replace('/', ':'), e.aspect);
+      if (!e.tag.isEmpty()) QCOMPARE(f.videoTag, e.tag);
+      if (e.frames >= 0) QVERIFY2(qAbs(f.videoFrames - e.frames) <= 1, qPrintable(QString::number(f.videoFrames)));
+    }
+    if (!e.audioCodec.isEmpty()) {
+      QCOMPARE(f.sampleRate, e.sampleRate);
+      QCOMPARE(f.channels, e.channels);
+    }
+    QVERIFY2(qAbs(f.duration - sourceSeconds) < 0.2, qPrintable(QString::number(f.duration)));
+  }
+
+ private slots:
+  void initTestCase() {
+    av_log_set_level(AV_LOG_ERROR);
+    QVERIFY(dir_.isValid());
+    clip_ = Path("clip.mp4");
+    longClip_ = Path("long.mp4");
+    audioClip_ = Path("tone.wav");
+    QString error;
+    QVERIFY2(testsupport::MakeClip(clip_, 1.0, 320, 240, "25", true, &error), qPrintable(error));
+    QVERIFY2(testsupport::MakeClip(longClip_, 3.0, 320, 240, "25", true, &error), qPrintable(error));
+    QVERIFY2(testsupport::MakeClip(audioClip_, 1.0, 0, 0, "25", true, &error), qPrintable(error));
+  }
+
+  // Every container family of the presets, both disc norms, the encoder aliases, codec tags.
+  void convertsVideoPresets_data() {
+    QTest::addColumn<Case>("c");
+    TOutputOptions o;
+
+    o = Output("phone.mp4");
+    o.VideoCodec = "libx264"; o.VideoPreset = "libx264-default"; o.AudioCodec = "libfaac";
+    o.FrameSize = "480*272"; o.FrameRate = "29.97"; o.VideoBitrate = 768000; o.AudioBitrate = 128000;
+    o.AudioChannels = 2; o.AudioSampleRate = 48000; o.FrameAspectRatio = "16:9";
+    AddContainerRow("mp4 h264 aac", o, {"mp4", "h264", "aac", 480, 272, "30000/1001", "16:9", 48000, 2, "", 30});
+
+    o = Output("divx.avi");
+    o.VideoCodec = "mpeg4"; o.AudioCodec = "libmp3lame"; o.VideoTag = "DX50"; o.FrameRate = "25";
+    o.VideoBitrate = 816000; o.AudioBitrate = 128000; o.AudioChannels = 2; o.AudioSampleRate = 44100;
+    AddContainerRow("avi mpeg4 mp3 DX50", o, {"avi", "mpeg4", "mp3", 320, 240, "25/1", "4:3", 44100, 2, "DX50", 25});
+
+    o = Output("xvid.avi");
+    o.VideoCodec = "libxvid"; o.AudioCodec = "libmp3lame"; o.FrameSize = "640*353"; o.VideoBitrate = 1000000;
+    AddContainerRow("avi xvid, odd height made even", o, {"avi", "mpeg4", "mp3", 640, 352, "25/1", "", 44100, 1, "", 25});
+
+    o = Output("old.avi");
+    o.VideoCodec = "msmpeg4v1"; o.AudioCodec = "libmp3lame"; o.FrameSize = "176*144";
+    AddContainerRow("avi msmpeg4v1 stands in as v2", o, {"avi", "msmpeg4v2", "mp3", 176, 144, "25/1", "", 44100, 1, "", 25});
+
+    o = Output("clip.wmv");
+    o.VideoCodec = "wmv2"; o.AudioCodec = "wmav2"; o.FrameRate = "30"; o.AudioSampleRate = 48000; o.AudioChannels = 2;
+    AddContainerRow("wmv", o, {"asf", "wmv2", "wmav2", 320, 240, "", "", 48000, 2, "", 30});
+
+    o = Output("clip.asf");
+    o.VideoCodec = "msmpeg4"; o.AudioCodec = "wmav2";
+    AddContainerRow("asf", o, {"asf", "msmpeg4v3", "wmav2", 320, 240, "", "", 44100, 1, "", 25});
+
+    o = Output("phone.3gp");
+    o.VideoCodec = "h263"; o.AudioCodec = "libfaac"; o.FrameSize = "176*144"; o.FrameRate = "12";
+    o.VideoBitrate = 128000; o.AudioBitrate = 48000; o.AudioChannels = 2; o.AudioSampleRate = 32000;
+    // Lowering 25 fps to 12 gives 14 frames for 1 s, exactly as the ffmpeg tool does.
+    AddContainerRow("3gp h263 aac", o, {"3gp", "h263", "aac", 176, 144, "12/1", "", 32000, 2, "", 14});
+
+    o = Output("amr.3gp");
+    o.VideoCodec = "mpeg4"; o.AudioCodec = "libopencore_amrnb"; o.FrameSize = "176*144"; o.FrameRate = "12";
+    o.AudioBitrate = 12200; o.AudioChannels = 1; o.AudioSampleRate = 8000; o.FrameAspectRatio = "4:3";
+    AddContainerRow("3gp mpeg4 mono 8 kHz amr", o, {"3gp", "mpeg4", "amr_nb", 176, 144, "12/1", "4:3", 8000, 1, "", 14});
+
+    o = Output("clip.mkv");
+    o.VideoCodec = "mpeg4"; o.AudioCodec = "libmp3lame"; o.VideoTag = "XVID"; o.FrameRate = "25";
+    AddContainerRow("mkv mpeg4 mp3", o, {"matroska", "mpeg4", "mp3", 320, 240, "25/1", "", 44100, 1, "", 25});
+
+    o = Output("clip.flv");
+    o.AudioCodec = "libmp3lame"; o.AudioSampleRate = 22050; o.FrameRate = "25";
+    AddContainerRow("flv with its own video codec", o, {"flv", "flv1", "mp3", 320, 240, "", "", 22050, 1, "", 25});
+
+    o = Output("clip.mov");
+    o.AudioCodec = "libfaac"; o.FrameSize = "320*180"; o.FrameRate = "25";
+    AddContainerRow("mov with its own video codec", o, {"mov", "h264", "aac", 320, 180, "25/1", "", 44100, 1, "", 25});
+
+    o = Output("clip.mpg");
+    o.VideoCodec = "mpeg2video"; o.FrameSize = "352*288"; o.FrameRate = "25"; o.VideoBitrate = 600000;
+    AddContainerRow("mpg mpeg2 with its own audio codec", o, {"mpeg", "mpeg2video", "mp2", 352, 288, "25/1", "", 44100, 1, "", 25});
+
+    o = Output("wide.mp4");
+    o.VideoCodec = "mpeg4"; o.AudioCodec = "libfaac"; o.FrameAspectRatio = "37:20"; o.FrameRate = "23.98";
+    AddContainerRow("mp4 wide aspect, 23.98 fps", o, {"mp4", "mpeg4", "aac", 320, 240, "24000/1001", "37:20", 44100, 1, "", 24});
+
+    o = Output("pal.mpg");
+    o.TargetType = ttVCD; o.NormType = ntPAL;
+    AddContainerRow("vcd pal", o, {"mpeg", "mpeg1video", "mp2", 352, 288, "25/1", "", 44100, 2, "", 25});
+
+    o = Output("ntsc.mpg");
+    o.TargetType = ttDVD; o.NormType = ntNTSC;
+    AddContainerRow("dvd ntsc", o, {"mpeg", "mpeg2video", "ac3", 720, 480, "30000/1001", "", 48000, 1, "", 30});
+
+    o = Output("auto.mpg");
+    o.TargetType = ttSVCD; o.NormType = ntAuto; o.NormDefault = ntNTSC;
+    AddContainerRow("svcd, norm from the 25 fps source", o, {"mpeg", "mpeg2video", "mp2", 480, 576, "25/1", "", 44100, 1, "", 25});
+
+    o = Output("disc.vob");
+    o.TargetType = ttDVD; o.NormType = ntPAL; o.FrameSize = "352*288"; o.AudioSampleRate = 44100;
+    AddContainerRow("vob dvd pal, options override the target", o, {"mpeg", "mpeg2video", "ac3", 352, 288, "25/1", "", 44100, 1, "", 25});
+
+    o = Output("noext");
+    o.FileExt = ".avi"; o.VideoCodec = "mpeg4"; o.AudioCodec = "libmp3lame";
+    AddContainerRow("container from FileExt", o, {"avi", "mpeg4", "mp3", 320, 240, "", "", 44100, 1, "", 25});
+
+    o = Output("novideo.mp4");
+    o.VideoCodec = "libx264"; o.AudioCodec = "libfaac"; o.DisableVideo = true;
+    AddContainerRow("DisableVideo in a video container", o, {"mp4", "", "aac", 0, 0, "", "", 44100, 1, "", -1});
+  }
+
+  void convertsVideoPresets() {
+    QFETCH(Case, c);
+    const ConversionResult r = Convert(clip_, c.out);
+    QVERIFY2(r.error.empty(), r.error.c_str());
+    QVERIFY(r.finished);
+    QVERIFY(!r.stopped);
+    QVERIFY2(r.warning.empty(), r.warning.c_str());
+    CheckOutput(QString::fromStdString(c.out.FileName), c.expect, 1.0);
+  }
+
+  // Sound-only outputs, from a video input as the audio presets make them.
+  void convertsAudioPresets_data() {
+    QTest::addColumn<Case>("c");
+    struct Row { const char* name; const char* ext; const char* codec; const char* fileExt; Expected e; };
+    const Row rows[] = {
+        {"mp3", "mp3", "libmp3lame", "", {"mp3", "", "mp3", 0, 0, "", "", 48000, 2, "", -1}},
+        {"wma", "wma", "wmav2", "", {"asf", "", "wmav2", 0, 0, "", "", 48000, 2, "", -1}},
+        {"wav", "wav", "", "", {"wav", "", "pcm_s16le", 0, 0, "", "", 48000, 2, "", -1}},
+        {"aac", "aac", "libfaac", "", {"aac", "", "aac", 0, 0, "", "", 48000, 2, "", -1}},
+        {"m4a", "m4a", "", "", {"mp4", "", "aac", 0, 0, "", "", 48000, 2, "", -1}},
+        {"ogg", "ogg", "libvorbis", "", {"ogg", "", "vorbis", 0, 0, "", "", 48000, 2, "", -1}},
+        {"ra named, rm extension", "ra", "", ".rm", {"rm", "", "ac3", 0, 0, "", "", 48000, 2, "", -1}},
+        {"ac3", "ac3", "ac3", "", {"ac3", "", "ac3", 0, 0, "", "", 48000, 2, "", -1}},
+        {"aiff", "aiff", "", "", {"aiff", "", "pcm_s16be", 0, 0, "", "", 48000, 2, "", -1}},
+        {"mp2", "mp2", "", "", {"mp3", "", "mp2", 0, 0, "", "", 44100, 2, "", -1}},
+        {"flac", "flac", "flac", "", {"flac", "", "flac", 0, 0, "", "", 48000, 2, "", -1}},
+        {"amr", "amr", "libopencore_amrnb", "", {"amr", "", "amr_nb", 0, 0, "", "", 8000, 1, "", -1}},
+    };
+    for (const Row& row : rows) {
+      TOutputOptions o = Output(QString("sound.%1").arg(row.ext));
+      o.AudioCodec = row.codec;
+      o.FileExt = row.fileExt;
+      o.DisableVideo = true;
+      o.AudioBitrate = row.e.sampleRate == 8000 ? 7400 : 128000;
+      o.AudioChannels = row.e.channels;
+      o.AudioSampleRate = row.e.sampleRate;
+      AddContainerRow(row.name, o, row.e);
+    }
+  }
+
+  void convertsAudioPresets() {
+    QFETCH(Case, c);
+    const ConversionResult r = Convert(clip_, c.out);
+    QVERIFY2(r.error.empty(), r.error.c_str());
+    QVERIFY(r.finished);
+    CheckOutput(QString::fromStdString(c.out.FileName), c.expect, 1.0);
+  }
+
+  void surroundIsMixedDownAndResampled() {
+    const QString surround = Path("surround.wav");
+    MakeFixture({"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=1", "-ac", "6"}, surround);
+    TOutputOptions out = Output(Path("surround.mp3"));
+    out.AudioCodec = "libmp3lame";
+    out.AudioChannels = 2;
+    out.AudioSampleRate = 22050;
+    const ConversionResult r = Convert(surround, out);
+    QVERIFY2(r.finished, r.error.c_str());
+    CheckOutput(QString::fromStdString(out.FileName), {"mp3", "", "mp3", 0, 0, "", "", 22050, 2, "", -1}, 1.0);
+  }
+
+  void volumeScalesTheSound() {
+    TOutputOptions same = Output(Path("vol256.wav"));
+    TOutputOptions half = Output(Path("vol128.wav"));
+    half.AudioVolume = 128;
+    QVERIFY(Convert(audioClip_, same).finished);
+    QVERIFY(Convert(audioClip_, half).finished);
+    const double full = ReadMediaFacts(Path("vol256.wav")).audioPeak;
+    const double lower = ReadMediaFacts(Path("vol128.wav")).audioPeak;
+    QVERIFY(full > 0.05);
+    QVERIFY2(qAbs(lower / full - 0.5) < 0.02, qPrintable(QString::number(lower / full)));
+  }
+
+  // Inputs that are awkward in their own way; each must convert to a playable MP4.
+  void convertsAwkwardInputs_data() {
+    QTest::addColumn<QStringList>("fixtureArgs");
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<bool>("hasVideo");
+    QTest::addColumn<bool>("hasAudio");
+    QTest::addColumn<double>("seconds");
+    const QString video = "testsrc2=size=320x240:rate=25:duration=1";
+    const QString sound = "sine=frequency=440:sample_rate=44100:duration=1";
+    QTest::newRow("mpeg-ts starting at 1.4 s") << QStringList{"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", sound, "-c:v", "mpeg2video", "-c:a", "mp2"}
+                                              << "start.ts" << true << true << 1.0;
+    QTest::newRow("mpeg-ts starting at 10 hours") << QStringList{"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", sound, "-c:v", "mpeg2video", "-c:a", "mp2", "-output_ts_offset", "36000"}
+                                                 << "hours.ts" << true << true << 1.0;
+    QTest::newRow("no audio") << QStringList{"-f", "lavfi", "-i", video, "-c:v", "mpeg4"} << "silent.avi" << true << false << 1.0;
+    QTest::newRow("no video") << QStringList{"-f", "lavfi", "-i", sound} << "sound.wav" << false << true << 1.0;
+    QTest::newRow("cover art in an audio file")
+        << QStringList{"-f", "lavfi", "-i", sound, "-f", "lavfi", "-i", "testsrc2=size=64x64:duration=0.04", "-map", "0", "-map", "1",
+                       "-c:a", "libmp3lame", "-c:v", "png", "-disposition:v", "attached_pic", "-frames:v", "1"}
+        << "cover.mp3" << false << true << 1.0;
+    QTest::newRow("odd frame size") << QStringList{"-f", "lavfi", "-i", "testsrc2=size=321x241:rate=25:duration=1", "-c:v", "ffv1"}
+                                    << "odd.mkv" << true << false << 1.0;
+    QTest::newRow("variable frame rate")
+        << QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=1", "-vf", "select='not(mod(n\\,3))+lt(n\\,10)'",
+                       "-fps_mode", "vfr", "-c:v", "mpeg4"}
+        << "vfr.mkv" << true << false << 1.0;
+  }
+
+  void convertsAwkwardInputs() {
+    QFETCH(QStringList, fixtureArgs);
+    QFETCH(QString, fixtureName);
+    QFETCH(bool, hasVideo);
+    QFETCH(bool, hasAudio);
+    QFETCH(double, seconds);
+    MakeFixture(fixtureArgs, Path(fixtureName));
+    TOutputOptions out = Output(Path(fixtureName + ".mp4"));
+    out.VideoCodec = "libx264";
+    out.VideoPreset = "libx264-default";
+    out.AudioCodec = "libfaac";
+    out.FrameRate = "25";
+    ConversionProgress progress;
+    const ConversionResult r = Convert(Path(fixtureName), out, &progress);
+    QVERIFY2(r.finished, r.error.c_str());
+    QVERIFY2(r.warning.empty(), r.warning.c_str());
+    const MediaFacts f = ReadMediaFacts(QString::fromStdString(out.FileName));
+    QCOMPARE(!f.videoCodec.isEmpty(), hasVideo);
+    QCOMPARE(!f.audioCodec.isEmpty(), hasAudio);
+    if (hasVideo) {
+      QVERIFY(f.width % 2 == 0 && f.height % 2 == 0);
+      QVERIFY2(qAbs(f.videoFrames - 25) <= 1, qPrintable(QString::number(f.videoFrames)));
+    }
+    QVERIFY2(qAbs(f.duration - seconds) < 0.2, qPrintable(QString::number(f.duration)));
+    // Progress counts from the input's own start, so it ends near 100 %, not past it.
+    QVERIFY(progress.TotalDuration.load() > 0);
+    const double ratio = double(progress.CurrentDuration.load()) / double(progress.TotalDuration.load());
+    QVERIFY2(ratio > 0.9 && ratio < 1.15, qPrintable(QString::number(ratio)));
+  }
+
+  // One picture in the middle is garbage: the decoder refuses it, the rest converts.
+  void skipsACorruptPacket() {
+    const QString avi = Path("damaged.avi");
+    MakeFixture({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-c:v", "mjpeg"}, avi);
+    QFile f(avi);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray data = f.readAll();
+    const QByteArray startOfImage("\xFF\xD8\xFF", 3);
+    int from = -1;
+    for (int i = 0; i < 25; ++i) {
+      from = data.indexOf(startOfImage, from + 1);
+      QVERIFY(from > 0);
+    }
+    const int to = data.indexOf(startOfImage, from + 1) - 16;  // stop before the next chunk's header
+    QVERIFY(to > from);
+    data.replace(from, to - from, QByteArray(to - from, 'Z'));
+    QVERIFY(f.seek(0));
+    QCOMPARE(f.write(data), qint64(data.size()));
+    f.close();
+    TOutputOptions out = Output(Path("repaired.avi"));
+    out.VideoCodec = "mpeg4";
+    const ConversionResult r = Convert(avi, out);
+    QVERIFY2(r.finished, r.error.c_str());
+    const MediaFacts facts = ReadMediaFacts(Path("repaired.avi"));
+    QVERIFY2(facts.videoFrames >= 48, qPrintable(QString::number(facts.videoFrames)));
+  }
+
+  void truncatedInputEndsWithAMessage_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("extra");
+    QTest::newRow("mp4, index at the end") << "cut.mp4" << QStringList{};
+    QTest::newRow("mp4, index at the front") << "cutfast.mp4" << QStringList{"-movflags", "+faststart"};
+    QTest::newRow("avi") << "cut.avi" << QStringList{"-c:v", "mpeg4", "-c:a", "mp2"};
+  }
+
+  void truncatedInputEndsWithAMessage() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, extra);
+    const QString input = Path(name);
+    MakeFixture(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
+                            "sine=sample_rate=44100:duration=2"} + extra, input);
+    QFile f(input);
+    QVERIFY(f.resize(f.size() / 2));
+    TOutputOptions out = Output(Path(name + ".avi"));
+    out.VideoCodec = "mpeg4";
+    out.AudioCodec = "libmp3lame";
+    const ConversionResult r = Convert(input, out);
+    if (r.finished) {
+      // What could be read is kept, and the user is told that the input ended early.
+      QVERIFY2(QString::fromStdString(r.warning).contains(input), r.warning.c_str());
+      QVERIFY(ReadMediaFacts(QString::fromStdString(out.FileName)).opened);
+    } else {
+      QVERIFY(!r.error.empty());
+      QVERIFY2(QString::fromStdString(r.error).contains(input), r.error.c_str());
+      QVERIFY(!QFile::exists(QString::fromStdString(out.FileName)));
+    }
+  }
+
+  void stopHalfWayLeavesAPlayableFile() {
+    TOutputOptions out = Output(Path("stopped.mp4"));
+    out.VideoCodec = "libx264";
+    out.VideoPreset = "libx264-default";
+    out.AudioCodec = "libfaac";
+    ConversionProgress progress;
+    ConversionControl control;
+    control.stopRequested = [&progress] { return progress.CurrentDuration.load() > 1000000; };
+    const ConversionResult r = Convert(longClip_, out, &progress, control);
+    QVERIFY2(r.error.empty(), r.error.c_str());
+    QVERIFY(r.stopped);
+    QVERIFY(!r.finished);
+    TAVProbe probe;
+    QVERIFY2(probe.LoadFile(out.FileName, ""), probe.LastErrMsg.c_str());
+    const double seconds = probe.FileStreamInfo.Duration / 1e6;
+    QVERIFY2(seconds > 0.5 && seconds < 2.8, qPrintable(QString::number(seconds)));
+    QCOMPARE(probe.FileStreamInfo.VideoStreams, 1);
+  }
+
+  void stopBeforeStartWritesNothing() {
+    TOutputOptions out = Output(Path("never.avi"));
+    ConversionControl control;
+    control.stopRequested = [] { return true; };
+    const ConversionResult r = Convert(clip_, out, nullptr, control);
+    QVERIFY(r.stopped);
+    QVERIFY(r.error.empty());
+    QVERIFY(!QFile::exists(QString::fromStdString(out.FileName)));
+  }
+
+  void failureNamesTheCauseAndRemovesTheOutput_data() {
+    QTest::addColumn<QString>("videoCodec");
+    QTest::addColumn<QString>("frameSize");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("encoder missing") << "nosuchencoder" << "" << "nosuchencoder";
+    QTest::newRow("size the encoder refuses") << "h263" << "320*240" << "h263";
+  }
+
+  void failureNamesTheCauseAndRemovesTheOutput() {
+    QFETCH(QString, videoCodec);
+    QFETCH(QString, frameSize);
+    QFETCH(QString, mentions);
+    TOutputOptions out = Output(Path("failed.3gp"));
+    out.VideoCodec = videoCodec.toStdString();
+    out.FrameSize = frameSize.toStdString();
+    const ConversionResult r = Convert(clip_, out);
+    QVERIFY(!r.finished);
+    QVERIFY(!r.stopped);
+    const QString error = QString::fromStdString(r.error);
+    QVERIFY2(error.contains(mentions) && error.contains(clip_), qPrintable(error));
+    QVERIFY(!QFile::exists(QString::fromStdString(out.FileName)));
+  }
+
+  // With a bound of one, no codec or filter starts threads of its own.
+  void keepsTheThreadBound_data() {
+    QTest::addColumn<int>("maxThreads");
+    QTest::addColumn<bool>("extraThreads");
+    QTest::newRow("bound of one") << 1 << false;
+    if (QThread::idealThreadCount() > 1) QTest::newRow("automatic") << 0 << true;
+  }
+  void keepsTheThreadBound() {
+    QFETCH(int, maxThreads);
+    QFETCH(bool, extraThreads);
+    auto threadCount = [] { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    TOutputOptions out = Output(Path(QString("threads%1.mp4").arg(maxThreads)));
+    out.VideoCodec = "libx264";
+    out.VideoPreset = "libx264-default";
+    out.AudioCodec = "libfaac";
+    ConversionControl control;
+    control.maxCodecThreads = maxThreads;
+    const qsizetype before = threadCount();
+    qsizetype during = 0;
+    control.wantPreview = [&] {
+      during = qMax(during, threadCount());
+      return false;
+    };
+    control.preview = [](int, int, std::vector<uint8_t>) {};
+    const ConversionResult r = Convert(clip_, out, nullptr, control);
+    QVERIFY2(r.finished, r.error.c_str());
+    QVERIFY(during > 0);
+    QCOMPARE(during > before, extraThreads);
+  }
+
+  void refusesAnOutputOntoItsInput() {
+    const QString input = Path("self.avi");
+    QVERIFY(QFile::copy(clip_, input));
+    const QByteArray before = [&] { QFile f(input); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    TOutputOptions out = Output(dir_.path() + "/./self.avi");
+    const ConversionResult r = Convert(input, out);
+    QVERIFY(!r.finished);
+    QVERIFY(!r.error.empty());
+    QFile f(input);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+  }
+
+  // Progress is read from another thread while the conversion writes it, and a preview copy
+  // arrives when one is asked for.
+  void reportsProgressAndPreview() {
+    TOutputOptions out = Output(Path("watched.avi"));
+    out.VideoCodec = "mpeg4";
+    out.AudioCodec = "libmp3lame";
+    ConversionProgress progress;
+    ConversionControl control;
+    std::atomic<int> previews{0};
+    int previewWidth = 0, previewHeight = 0;
+    size_t previewBytes = 0;
+    control.wantPreview = [&previews] { return previews.load() == 0; };
+    control.preview = [&](int w, int h, std::vector<uint8_t> rgb) {
+      previewWidth = w;
+      previewHeight = h;
+      previewBytes = rgb.size();
+      ++previews;
+    };
+    control.maxCodecThreads = 2;
+    std::atomic<bool> done{false};
+    int64_t lastSeen = 0;
+    bool wentBackwards = false;
+    std::thread watcher([&] {
+      while (!done.load()) {
+        const int64_t now = progress.CurrentDuration.load();
+        wentBackwards |= now < lastSeen;
+        lastSeen = now;
+        (void)progress.CurrentSize.load();
+        (void)progress.FPS.load();
+        std::this_thread::yield();
+      }
+    });
+    const ConversionResult r = Convert(longClip_, out, &progress, control);
+    done = true;
+    watcher.join();
+    QVERIFY2(r.finished, r.error.c_str());
+    QVERIFY(!wentBackwards);
+    QCOMPARE(progress.CurrentSize.load(), QFileInfo(Path("watched.avi")).size());
+    QCOMPARE(progress.FrameNumber.load(), int64_t(ReadMediaFacts(Path("watched.avi")).videoFrames));
+    QVERIFY(qAbs(progress.CurrentDuration.load() - 3000000) < 150000);
+    QVERIFY(progress.TotalDuration.load() > 2900000);
+    QVERIFY(progress.BitRate.load() > 0);
+    QCOMPARE(previews.load(), 1);
+    QVERIFY(previewWidth > 0 && previewWidth <= 320 && previewHeight > 0 && previewHeight <= 240);
+    QCOMPARE(previewBytes, size_t(previewWidth) * previewHeight * 3);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestTaskConversion)
+#include "tst_task_conversion.moc"
