@@ -41,11 +41,12 @@ struct ConversionResult {
   std::string warning;    // non-empty when finished but the input ended well before its stated length
 };
 
-// The output path is out.FileName.
+// Runs on the calling thread until the task ends; the output path is out.FileName. Several
+// tasks may run at once on different threads, each with its own records and progress.
 ConversionResult ConvertTask(const TInputOptions& in, const TOutputOptions& out,
                              const ConversionControl& control, ConversionProgress& progress);
 
-// "" when `out` is a valid output for `in`, else the reason: no container for the target,
+// Any thread. "" when `out` is a valid output for `in`, else the reason: no container for the target,
 // name or extension; a frame size, frame rate or aspect that does not parse or is not
 // positive; an unknown encoder preset; an output that is the input itself.
 std::string ValidateOutput(const TInputOptions& in, const TOutputOptions& out);
