@@ -303,6 +303,12 @@ void TFFmpegVCL::RunOneTask(int run, int index, int codecThreads) {
       end.Exception = !result.error.empty();
       end.ExceptionMsg = result.error;
       end.Finished = result.finished && !end.Exception;
+      if (end.Finished && !result.warning.empty()) {
+        // Converted to the end of a cut-short input: the output is complete as far as the input
+        // goes, and the user is told what is missing.
+        end.Exception = true;
+        end.ExceptionMsg = result.warning;
+      }
     }
   } catch (const std::exception& e) {
     end.Exception = true;

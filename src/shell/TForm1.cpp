@@ -7,6 +7,8 @@
 #include <QTabWidget>
 #include <QUrl>
 
+#include "engine/FFLogger.h"
+#include "engine/FFmpegVCL.h"
 #include "platform/DesktopServices.h"
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"
@@ -16,7 +18,22 @@
 
 namespace shell {
 
+namespace {
+
+// The engine's dispatcher: runs a notification later on the UI thread, never blocking the
+// worker that posts it. A notification posted to a window that is gone is dropped by Qt.
+engine::Dispatcher UiThreadDispatcher(QObject* context) {
+  return [context](std::function<void()> notification) {
+    QMetaObject::invokeMethod(context, std::move(notification), Qt::QueuedConnection);
+  };
+}
+
+}  // namespace
+
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  FFLogger = std::make_unique<engine::TFFLogger>(UiThreadDispatcher(this));
+  FFLogger->OnLog = [this](int thread, int level, const std::string& message) { FFLoggerLog(thread, level, message); };
+  FFVCL = std::make_unique<engine::TFFmpegVCL>(UiThreadDispatcher(this));
   setObjectName("Form1");
   setWindowTitle(kAppTitle);
   setWindowIcon(QIcon(":/resources/icons/product.svg"));
@@ -35,7 +52,29 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // The engine's workers end before the widgets their notifications would touch.
+  if (FFVCL) {
+    FFVCL->OnProgress = nullptr;
+    FFVCL->OnTerminate = nullptr;
+    FFVCL->OnPreview = nullptr;
+    FFVCL->Stop(true);
+  }
+  if (FFLogger) FFLogger->OnLog = nullptr;
+}
+
+void TForm1::setLivePreview(bool on) {
+  FFVCL->Preview = on;
+}
+
+bool TForm1::livePreview() const {
+  return FFVCL->Preview;
+}
+
+void TForm1::FFLoggerLog(int threadNumber, int level, const std::string& message) {
+  mmoLog_.push_back(QStringLiteral("#%1.%2: %3").arg(threadNumber).arg(level).arg(QString::fromStdString(message)));
+  while (mmoLog_.size() > kLogLines) mmoLog_.pop_front();
+}
 
 void TForm1::attachDialogs(TForm2* about, TForm5* options) {
   Form2 = about;
@@ -60,7 +99,14 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 void TForm1::FormCloseQuery() {
+  // From here on no notification of the stopped tasks reaches a handler, and no task end can
+  // start an after-done action.
   closing_ = true;
+  FFVCL->OnProgress = nullptr;
+  FFVCL->OnTerminate = nullptr;
+  FFVCL->OnPreview = nullptr;
+  FFVCL->Stop(true);
+  FFLogger->OnLog = nullptr;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -3,7 +3,10 @@
 // (shell, presets, optionlists, joblist, conversion, player); this header is the one
 // place that lists them. Everything here runs on the UI thread.
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <deque>
+#include <memory>
 
 #include "optionlists/OptionParameter.h"
 #include "presets/CurrentSettings.h"
@@ -25,6 +28,11 @@ class PictureListBox;
 class PositionSlider;
 class TextListBox;
 }  // namespace platform
+
+namespace engine {
+class TFFLogger;
+class TFFmpegVCL;
+}  // namespace engine
 
 namespace shell {
 
@@ -53,9 +61,19 @@ class TForm1 : public QWidget {
   void N24Click();   // "转换设置"
   void bsSkinButton19Click();  // toolbar "选项"
   void Video_OutPut_Folder_EditClick();
-  // The options dialog's live-preview box; the engine previews while it is on.
-  void setLivePreview(bool on) { livePreview_ = on; }
-  bool livePreview() const { return livePreview_; }
+  // The options dialog's live-preview box: the engine previews while it is on.
+  void setLivePreview(bool on);
+  bool livePreview() const;
+
+  // The conversion engine and the collector of FFmpeg's log; their notifications reach this
+  // window on its UI thread through postToUiThread.
+  std::unique_ptr<engine::TFFmpegVCL> FFVCL;
+  std::unique_ptr<engine::TFFLogger> FFLogger;
+  // Appends one collected log line to the log that never shows.
+  void FFLoggerLog(int threadNumber, int level, const std::string& message);
+  // The log that never shows: the latest lines only.
+  const std::deque<QString>& mmoLog() const { return mmoLog_; }
+  static constexpr size_t kLogLines = 5000;
   // True once closing has begun: queued notifications and after-done actions no longer run.
   bool closing() const { return closing_; }
 
@@ -179,7 +197,7 @@ class TForm1 : public QWidget {
   presets::StartupTables tables_;
 
   bool closing_ = false;
-  bool livePreview_ = false;
+  std::deque<QString> mmoLog_;
 };
 
 }  // namespace shell

@@ -214,6 +214,31 @@ class TestEngineRun : public QObject {
     QCOMPARE(openFiles(), before);
   }
 
+  // A task converted to the end of a cut-short input counts as finished and carries the reason.
+  void finishedWithWarningReportsBoth() {
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    QVERIFY(e.SetConverter([](const engine::TInputOptions&, const engine::TOutputOptions&,
+                              const engine::ConversionControl&, engine::ConversionProgress&) {
+      engine::ConversionResult result;
+      result.finished = true;
+      result.warning = "input ended early";
+      return result;
+    }));
+    QCOMPARE(AddConverting(e, video1s_, "warned.avi"), 0);
+    QVERIFY(e.Start(1));
+    const int run = e.RunNumber();
+    QVERIFY(RunToEnd(q, r, run));
+    const auto end = std::find_if(r.notices.begin(), r.notices.end(), [](const Notice& n) {
+      return n.kind == Notice::Terminate && n.end.TaskIndex == 0;
+    });
+    QVERIFY(end != r.notices.end());
+    QVERIFY(end->end.Finished);
+    QVERIFY(end->end.Exception);
+    QCOMPARE(QString::fromStdString(end->end.ExceptionMsg), QString("input ended early"));
+  }
+
   void emptyListEndsAtOnce() {
     TimedQueue q;
     engine::TFFmpegVCL e(q.dispatcher());
