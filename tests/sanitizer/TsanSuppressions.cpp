@@ -11,5 +11,6 @@ extern "C" const char* __tsan_default_suppressions() {
          "race:av_frame_new_side_data_from_buf\n"
          "race:av_malloc\n"
          "race:libavcodec.so\n"
-         "race:QWaitCondition::~QWaitCondition\n";
+         "race:QWaitCondition::~QWaitCondition\n"
+         "race:libQt6Test.so\n";
 }
