@@ -1,12 +1,13 @@
 #include "platform/PictureListBox.h"
 
 #include <QAbstractItemView>
-#include <algorithm>
 #include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
+
+#include "platform/ListSteps.h"
 
 namespace platform {
 namespace {
@@ -151,47 +152,18 @@ void PictureListBox::report() {
   emit changed();
 }
 
-void PictureListBox::step(int newIndex) {
-  if (count() == 0) return;
-  newIndex = std::clamp(newIndex, 0, count() - 1);
-  if (newIndex == currentIndex()) return;
-  setItemIndex(newIndex);
-}
-
 void PictureListBox::keyPressEvent(QKeyEvent* event) {
-  const int page = maxVisibleItems();
-  switch (event->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Left:
-      if (event->modifiers() & Qt::AltModifier) break;
-      step(currentIndex() - 1);
-      return;
-    case Qt::Key_Down:
-    case Qt::Key_Right:
-      if (event->modifiers() & Qt::AltModifier) break;
-      step(currentIndex() + 1);
-      return;
-    case Qt::Key_PageUp:
-      step(currentIndex() - page);
-      return;
-    case Qt::Key_PageDown:
-      step(currentIndex() + page);
-      return;
-    case Qt::Key_Home:
-      step(0);
-      return;
-    case Qt::Key_End:
-      step(count() - 1);
-      return;
-    default:
-      break;
+  if (const auto target = KeyStepTarget(*event, currentIndex(), count(), maxVisibleItems())) {
+    if (const auto moved = MovedIndex(*target, currentIndex(), count())) setItemIndex(*moved);
+    return;
   }
   QComboBox::keyPressEvent(event);
 }
 
 void PictureListBox::wheelEvent(QWheelEvent* event) {
-  const int delta = event->angleDelta().y();
-  if (delta != 0) step(currentIndex() + (delta > 0 ? -1 : 1));
+  if (const auto target = WheelStepTarget(*event, currentIndex())) {
+    if (const auto moved = MovedIndex(*target, currentIndex(), count())) setItemIndex(*moved);
+  }
   event->accept();
 }
 

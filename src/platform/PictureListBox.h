@@ -48,7 +48,6 @@ class PictureListBox : public QComboBox {
   void showPopup() override;
 
  private:
-  void step(int newIndex);
   void report();
 
   QMap<int, QIcon> images_;

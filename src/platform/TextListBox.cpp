@@ -4,7 +4,8 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QWheelEvent>
-#include <algorithm>
+
+#include "platform/ListSteps.h"
 
 namespace platform {
 
@@ -36,46 +37,18 @@ void TextListBox::setItemIndex(int index) {
   emit changed();
 }
 
-void TextListBox::step(int newIndex) {
-  if (count() == 0) return;
-  newIndex = std::clamp(newIndex, 0, count() - 1);
-  if (newIndex == currentIndex()) return;
-  setItemIndex(newIndex);
-}
-
 void TextListBox::keyPressEvent(QKeyEvent* event) {
-  if (!(event->modifiers() & Qt::AltModifier)) {
-    switch (event->key()) {
-      case Qt::Key_Up:
-      case Qt::Key_Left:
-        step(currentIndex() - 1);
-        return;
-      case Qt::Key_Down:
-      case Qt::Key_Right:
-        step(currentIndex() + 1);
-        return;
-      case Qt::Key_PageUp:
-        step(currentIndex() - maxVisibleItems());
-        return;
-      case Qt::Key_PageDown:
-        step(currentIndex() + maxVisibleItems());
-        return;
-      case Qt::Key_Home:
-        step(0);
-        return;
-      case Qt::Key_End:
-        step(count() - 1);
-        return;
-      default:
-        break;
-    }
+  if (const auto target = KeyStepTarget(*event, currentIndex(), count(), maxVisibleItems())) {
+    if (const auto moved = MovedIndex(*target, currentIndex(), count())) setItemIndex(*moved);
+    return;
   }
   QComboBox::keyPressEvent(event);
 }
 
 void TextListBox::wheelEvent(QWheelEvent* event) {
-  const int delta = event->angleDelta().y();
-  if (delta != 0) step(currentIndex() + (delta > 0 ? -1 : 1));
+  if (const auto target = WheelStepTarget(*event, currentIndex())) {
+    if (const auto moved = MovedIndex(*target, currentIndex(), count())) setItemIndex(*moved);
+  }
   event->accept();
 }
 

@@ -32,7 +32,6 @@ class TextListBox : public QComboBox {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  void step(int newIndex);
   QString shown_;
 };
 
