@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "platform/SkinSelectDialog.h"
+
 namespace platform {
 namespace {
 
@@ -36,6 +38,12 @@ class RealDialogs final : public Dialogs {
   }
   void Warning(QWidget* parent, const QString& caption, const QString& text) override {
     QMessageBox::warning(parent, caption, text, QMessageBox::Ok);
+  }
+  std::optional<int> SelectSkin(QWidget* parent, const QStringList& names, const QStringList& styleSheets,
+                                int current) override {
+    SkinSelectDialog d(names, styleSheets, current, parent);
+    if (d.exec() != QDialog::Accepted) return std::nullopt;
+    return d.selectedSkinIndex();
   }
 };
 

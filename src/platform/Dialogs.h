@@ -21,6 +21,9 @@ class Dialogs {
   virtual void Information(QWidget* parent, const QString& text) = 0;
   // The warning box with the given caption.
   virtual void Warning(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // The skin chooser opened at `current`; the chosen position after OK, nothing after Cancel.
+  virtual std::optional<int> SelectSkin(QWidget* parent, const QStringList& names, const QStringList& styleSheets,
+                                        int current) = 0;
 };
 
 // The dialogs in effect: real ones unless a test installed others.

@@ -34,6 +34,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   FFLogger = std::make_unique<engine::TFFLogger>(UiThreadDispatcher(this));
   FFLogger->OnLog = [this](int thread, int level, const std::string& message) { FFLoggerLog(thread, level, message); };
   FFVCL = std::make_unique<engine::TFFmpegVCL>(UiThreadDispatcher(this));
+  // The window's own skin until the saved one is read.
+  bsSkinData1.SetSkinIndex(1);
   setObjectName("Form1");
   setWindowTitle(kAppTitle);
   setWindowIcon(QIcon(":/resources/icons/product.svg"));
@@ -84,6 +86,7 @@ void TForm1::attachDialogs(TForm2* about, TForm5* options) {
 void TForm1::FormCreate() {
   // Every step runs even when an earlier one could not save its setting.
   Button17Click();
+  Button3Click();
   Button2Click();
   bsSkinSlider1_down_UP = QStringLiteral("UP");
 }

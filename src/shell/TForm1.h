@@ -8,6 +8,8 @@
 #include <deque>
 #include <memory>
 
+#include "shell/SkinStore.h"
+
 #include "optionlists/OptionParameter.h"
 #include "presets/CurrentSettings.h"
 #include "presets/StartupTables.h"
@@ -76,6 +78,12 @@ class TForm1 : public QWidget {
   static constexpr size_t kLogLines = 5000;
   // True once closing has begun: queued notifications and after-done actions no longer run.
   bool closing() const { return closing_; }
+
+  // ---- Skins ----
+  SkinStore bsSkinData1;  // the skin in effect for every window
+  void Button3Click();    // 读入皮肤ini: the saved skin at start-up
+  bool Button4Click();    // 写入皮肤ini: saves the skin in effect
+  void N23Click();        // "软件皮肤"
 
   // ---- Output folder ----
   void Button17Click();  // 读ini文件: the output folder at start-up

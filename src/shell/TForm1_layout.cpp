@@ -140,6 +140,7 @@ void TForm1::buildMenus() {
   connect(N15, &QAction::triggered, this, [this] { N15Click(); });
   connect(N19, &QAction::triggered, this, [this] { N19Click(); });
   connect(N24, &QAction::triggered, this, [this] { N24Click(); });
+  connect(N23, &QAction::triggered, this, [this] { N23Click(); });
 }
 
 void TForm1::buildToolbar() {

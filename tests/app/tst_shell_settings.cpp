@@ -65,7 +65,7 @@ class TestShellSettings : public QObject {
     const QString out = paths.home() + "/Zantiv视频软件/输出";
     QCOMPARE(QString::fromUtf8(ReadAll(paths.settingsFile())),
              "[OutPath]\nOutPath=" + out +
-                 "\n[Options]\nThread_Count=0\nAfter_Done=0\nThread_Priority=3\nOverwrite_File=1\nShow_Preview=0\n");
+                 "\n[Skin]\nSetSkin=0\n[Options]\nThread_Count=0\nAfter_Done=0\nThread_Priority=3\nOverwrite_File=1\nShow_Preview=0\n");
     QVERIFY(QFileInfo(out).isDir());
     QCOMPARE(w.form1->FileOutPutPath, out);
     QCOMPARE(w.form1->Video_OutPut_Folder_Edit->text(), out);
@@ -77,6 +77,7 @@ class TestShellSettings : public QObject {
     QVERIFY(!w.form1->livePreview());
     QVERIFY(dialogs.messages.isEmpty());
     QCOMPARE(w.form1->bsSkinSlider1_down_UP, QString("UP"));
+    QCOMPARE(w.form1->bsSkinData1.SkinIndex(), 0);
   }
 
   void garbageSettingsFileEndsInDefaults() {

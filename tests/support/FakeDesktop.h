@@ -32,6 +32,9 @@ class FakeDialogs final : public platform::Dialogs {
   std::deque<QStringList> openFilesAnswers;
   std::deque<QString> folderAnswers;  // a null QString answers "cancelled"
 
+  std::deque<int> skinAnswers;  // -1 answers "Cancel"
+  QList<int> skinDialogStarts;  // the position each skin dialog opened at
+
   QList<ShownMessage> messages;
   QStringList folderStartDirs;
   QStringList lastFilters;
@@ -63,6 +66,14 @@ class FakeDialogs final : public platform::Dialogs {
   }
   void Warning(QWidget*, const QString& caption, const QString& text) override {
     messages << ShownMessage{"warning", caption, text};
+  }
+  std::optional<int> SelectSkin(QWidget*, const QStringList&, const QStringList&, int current) override {
+    skinDialogStarts << current;
+    if (skinAnswers.empty()) return std::nullopt;
+    const int a = skinAnswers.front();
+    skinAnswers.pop_front();
+    if (a < 0) return std::nullopt;
+    return a;
   }
 };
 
