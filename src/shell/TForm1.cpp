@@ -49,6 +49,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   loadTables();
   connectPresetHandlers();
   connectParameterListHandlers();
+  connectJobListHandlers();
   FormCreate();
 }
 
@@ -83,6 +84,8 @@ void TForm1::attachDialogs(TForm2* about, TForm5* options) {
 
 void TForm1::FormCreate() {
   // Every step runs even when an earlier one could not save its setting.
+  Button15Click();
+  Button21Click();
   Button17Click();
   Button2Click();
   bsSkinSlider1_down_UP = QStringLiteral("UP");
