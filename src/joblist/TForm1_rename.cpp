@@ -49,7 +49,7 @@ void TForm1::lvFilesDblClick() {
 
 void TForm1::edtExit() {
   // Hiding the editor takes its focus away once more: that loss commits nothing.
-  if (committingRename_ || !edt->isVisible()) return;
+  if (committingRename_ || edt->isHidden()) return;
   const QString extension =
       presets::PresetTitleExtension(bsSkinOfficeComboBox1->item(bsSkinOfficeComboBox1->itemIndex()).title);
   const QString text = edt->text();
