@@ -1,6 +1,6 @@
 #include "joblist/FocusLossFilter.h"
 
-#include <QEvent>
+#include <QFocusEvent>
 
 namespace joblist {
 
@@ -10,7 +10,12 @@ FocusLossFilter::FocusLossFilter(QObject* watched, std::function<void()> onFocus
 }
 
 bool FocusLossFilter::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut && onFocusLost_) onFocusLost_();
+  if (event->type() == QEvent::FocusOut && onFocusLost_) {
+    // A pop-up (the editor's own context menu) or another window taking over leaves the focus
+    // where it is for when they are gone: that is no loss.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) onFocusLost_();
+  }
   return QObject::eventFilter(watched, event);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Calls a function whenever the watched widget loses the keyboard focus; keys are left alone.
-// UI thread.
+// Calls a function whenever the watched widget loses the keyboard focus to another widget of its
+// window; keys are left alone. UI thread.
 #include <QObject>
 
 #include <functional>

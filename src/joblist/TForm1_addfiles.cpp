@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <limits>
+
 #include "engine/FFLogger.h"
 #include "engine/FFmpegVCL.h"
 #include "joblist/FolderListing.h"

@@ -1,8 +1,9 @@
 // Renaming a row's output name in the editor shown over its cell. UI thread only.
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 
-#include "joblist/FocusLossFilter.h"
 #include "joblist/JobRow.h"
 #include "joblist/RowEdits.h"
 #include "platform/Dialogs.h"
@@ -18,10 +19,6 @@ void TForm1::openRenameEditor() {
   const int row = lvFiles->itemIndex();
   if (row < 0) return;
   if (edt->parentWidget() != lvFiles->viewport()) edt->setParent(lvFiles->viewport());
-  if (!edt->property("zantivFocusWatched").toBool()) {
-    new joblist::FocusLossFilter(edt, [this] { edtExit(); });
-    edt->setProperty("zantivFocusWatched", true);
-  }
   // Over the output-name cell as the list shows it now.
   const QRect cell = lvFiles->cellRect(row, joblist::kColOutputName);
   edt->setGeometry(cell.left(), cell.top(), lvFiles->columnWidth(joblist::kColOutputName), cell.height());

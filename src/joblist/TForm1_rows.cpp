@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/FFmpegVCL.h"
+#include "joblist/FocusLossFilter.h"
 #include "joblist/JobRow.h"
 #include "joblist/RowEdits.h"
 #include "platform/Dialogs.h"
@@ -42,6 +43,8 @@ void TForm1::connectJobListHandlers() {
   connect(bsSkinButton21, &QPushButton::clicked, this, [this] { bsSkinButton21Click(); });
   connect(N26, &QAction::triggered, this, [this] { N26Click(); });
   connect(lvFiles, &platform::JobListView::doubleClicked, this, [this] { lvFilesDblClick(); });
+  // The editor commits when it loses the focus; Enter and Escape do nothing of their own.
+  new joblist::FocusLossFilter(edt, [this] { edtExit(); });
 }
 
 void TForm1::setRowCommandsEnabled(bool enabled) {
