@@ -9,15 +9,11 @@
 
 namespace joblist {
 
-namespace {
-
-// Follows links: a link to a regular file is that file. A pipe would block the probe that opens it.
 bool IsRegularFile(const QString& path) {
+  if (path.isEmpty()) return false;
   std::error_code ec;
   return std::filesystem::is_regular_file(std::filesystem::path(QFile::encodeName(path).toStdString()), ec) && !ec;
 }
-
-}  // namespace
 
 std::optional<QStringList> GetFilenames(const QString& folder) {
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) return std::nullopt;

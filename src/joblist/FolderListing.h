@@ -13,4 +13,8 @@ namespace joblist {
 // `folder` is empty or not an existing folder; an empty list for a folder without files.
 std::optional<QStringList> GetFilenames(const QString& folder);
 
+// True for a regular file or a link that leads to one. Opening a pipe or a device would block or
+// read without end, so the add takes nothing else.
+bool IsRegularFile(const QString& path);
+
 }  // namespace joblist

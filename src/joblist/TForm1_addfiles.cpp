@@ -35,7 +35,7 @@ constexpr int kLogWarning = 24;  // FFmpeg's AV_LOG_WARNING
 std::string FileSystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 QString FromFileSystem(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
-bool IsExistingFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+bool IsExistingFile(const QString& path) { return joblist::IsRegularFile(path); }
 
 }  // namespace
 

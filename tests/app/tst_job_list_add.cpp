@@ -273,12 +273,15 @@ class TestJobListAdd : public QObject {
     QTest::newRow("cancelled") << "";
     QTest::newRow("no such file") << "missing.mp4";
     QTest::newRow("a folder") << ".";
+    QTest::newRow("a pipe, which would never end") << "fifo.mp4";
     QTest::newRow("probe refusal") << "notes.txt";
     QTest::newRow("refused output") << "clip.mp4";
   }
   void oneFileStoppingRules() {
     QFETCH(QString, answer);
     if (answer == "clip.mp4") QVERIFY(QDir(outputFolder()).mkpath("clip.wma"));
+    if (answer == "fifo.mp4" && !QFileInfo::exists(media_.filePath(answer)))
+      QCOMPARE(mkfifo(QFile::encodeName(media_.filePath(answer)).constData(), 0600), 0);
     dialogs_->openFileAnswers.push_back(answer.isEmpty() ? QString() : media_.filePath(answer));
     f_->btnAddClick();
     QCOMPARE(f_->lvFiles->rowCountValue(), 0);
