@@ -126,7 +126,7 @@ class TestJobListAdd : public QObject {
     for (int c : {4, 5, 6, 7}) QCOMPARE(list.cell(0, c), QString());
     QCOMPARE(list.cell(0, joblist::kColTaskNumber), QString("1"));
     QCOMPARE(list.cell(0, joblist::kColPresetKey), QString("100"));
-    QCOMPARE(list.cell(0, joblist::kColOptionIndex).size(), 12);
+    QCOMPARE(list.cell(0, joblist::kColOptionIndex), QString("000014000005"));
     QCOMPARE(list.cell(0, joblist::kColAudioCodec), QString("wmav2"));
     QCOMPARE(list.cell(0, joblist::kColDisableVideo), QString("True"));
 
@@ -156,6 +156,8 @@ class TestJobListAdd : public QObject {
     QCOMPARE(Column(list, joblist::kColInputFile), QStringList({c, b, a}));
     QCOMPARE(Column(list, joblist::kColTaskNumber), QStringList({"1", "2", "3"}));
     QCOMPARE(Column(list, joblist::kColOutputName), QStringList({"c.wma", "b.wma", "a.wma"}));
+    QCOMPARE(Column(list, joblist::kColPresetKey), QStringList({"100", "100", "100"}));
+    QCOMPARE(list.cell(0, joblist::kColOptionIndex), QString("000014000005"));
     QCOMPARE(list.itemIndex(), 2);
     QCOMPARE(f_->JobSlots.size(), size_t(3));
     for (int r = 0; r < 3; ++r)
@@ -169,6 +171,27 @@ class TestJobListAdd : public QObject {
                                     QString::number(out.AudioSampleRate), "", "True", "", ""}));
     QVERIFY(out.AudioBitrate > 0);
     QVERIFY(out.AudioSampleRate > 0);
+  }
+
+  // The preset key and the list positions are read at the moment of the add, whatever was chosen.
+  void rowRemembersTheChoiceOfTheMoment() {
+    f_->bsSkinOfficeComboBox2->setItemIndex(5);
+    f_->bsSkinOfficeComboBox1->setItemIndex(2);
+    f_->bsSkinComboBox2->setItemIndex(1);  // another video bitrate than the preset's default
+    optionlists::OptionPositions positions{};
+    for (optionlists::OptionParameter p : optionlists::kOptionIndexOrder)
+      positions[optionlists::IndexOf(p)] = f_->parameterList(p)->itemIndex();
+    dialogs_->openFilesAnswers.push_back({clip_, tone_});
+    f_->Button8Click();
+    platform::JobListView& list = *f_->lvFiles;
+    QCOMPARE(list.rowCountValue(), 2);
+    QCOMPARE(list.cell(0, joblist::kColPresetKey), QString("602"));
+    QCOMPARE(list.cell(0, joblist::kColOptionIndex), optionlists::EncodeOptionIndexString(positions));
+    QCOMPARE(list.cell(0, joblist::kColVideoCodec), QString::fromStdString(f_->JobSlots[0].OO1.VideoCodec));
+    QVERIFY(!list.cell(0, joblist::kColVideoCodec).isEmpty());
+    QCOMPARE(list.cell(0, joblist::kColVideoBitrate), QString::number(f_->JobSlots[0].OO1.VideoBitrate));
+    QCOMPARE(list.cell(0, joblist::kColDisableVideo), QString("False"));
+    QCOMPARE(f_->bsSkinOfficeComboBox1->itemIndex(), 2);
   }
 
   // A folder's files, sorted by name and walked from the last: text files are skipped, and
