@@ -126,6 +126,11 @@ bool TFFmpegVCL::RemoveTask(int task) {
   return true;
 }
 
+const TInputOptions* TFFmpegVCL::TaskInput(int task) const {
+  if (task < 0 || static_cast<std::size_t>(task) >= tasks_.size()) return nullptr;
+  return &tasks_[static_cast<std::size_t>(task)].in;
+}
+
 bool TFFmpegVCL::ClearTasks() {
   if (RefuseWhileWorking("ClearTasks")) return false;
   tasks_.clear();

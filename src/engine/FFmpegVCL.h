@@ -83,6 +83,9 @@ class TFFmpegVCL {
   bool RemoveTask(int task);
   bool ClearTasks();
   int TaskCount() const { return static_cast<int>(tasks_.size()); }
+  // The input options task `task` holds (its Tag included); nullptr outside the list. Lets the
+  // application tell which of its files a task belongs to.
+  const TInputOptions* TaskInput(int task) const;
 
   // Converts the tasks in index order, at most threadCount (at least 1) at a time, and returns
   // at once. With no tasks the run ends at once (only the final notification). False with

@@ -14,6 +14,8 @@ class RealDialogs final : public Dialogs {
   QString OpenFile(QWidget* parent, const QString& title, const QStringList& filters) override {
     QFileDialog d(parent, title);
     d.setFileMode(QFileDialog::ExistingFile);
+    // A filter's name already says its types; the patterns behind it are for matching only.
+    d.setOption(QFileDialog::HideNameFilterDetails, true);
     d.setNameFilters(filters);
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
     return d.selectedFiles().first();
@@ -21,6 +23,7 @@ class RealDialogs final : public Dialogs {
   QStringList OpenFiles(QWidget* parent, const QString& title, const QStringList& filters) override {
     QFileDialog d(parent, title);
     d.setFileMode(QFileDialog::ExistingFiles);
+    d.setOption(QFileDialog::HideNameFilterDetails, true);
     d.setNameFilters(filters);
     if (d.exec() != QDialog::Accepted) return {};
     return d.selectedFiles();

@@ -12,6 +12,7 @@ class Dialogs {
  public:
   virtual ~Dialogs() = default;
   // One existing file, or an empty text when cancelled. `filters` in Qt's "name (*.a *.b)" form.
+  // The dialog shows each filter by its name only, without the patterns in the last brackets.
   virtual QString OpenFile(QWidget* parent, const QString& title, const QStringList& filters) = 0;
   // Several existing files in the order the dialog gives them; empty when cancelled.
   virtual QStringList OpenFiles(QWidget* parent, const QString& title, const QStringList& filters) = 0;

@@ -33,7 +33,8 @@ class TakenNames {
  public:
   TakenNames(const QString& ownInput, const OutputNameRules& rules) : overwrite_(rules.overwriteExisting) {
     for (const QString& p : rules.otherRowsOutputPaths) outputs_.insert(Normalised(p));
-    QSet<QString> inputs{Normalised(ownInput)};
+    QSet<QString> inputs;
+    if (!ownInput.isEmpty()) inputs.insert(Normalised(ownInput));
     for (const QString& p : rules.rowsInputPaths) inputs.insert(Normalised(p));
     inputs_ = inputs;
     for (const QString& p : inputs) inputFiles_.append(NativePath(p));
@@ -69,10 +70,9 @@ QString NameWithExtension(const QString& pathOrName, const QString& extension) {
   return (dot < 0 ? name : name.left(dot)) + extension;
 }
 
-QString FreeOutputPath(const QString& outputFolder, const QString& inputPath, const QString& nameExtension,
-                       const OutputNameRules& rules) {
-  const QString plain = QDir(outputFolder).filePath(NameWithExtension(inputPath, nameExtension));
-  const TakenNames taken(inputPath, rules);
+namespace {
+
+QString FirstFreeName(const QString& plain, const QString& nameExtension, const TakenNames& taken) {
   if (!taken.IsTaken(plain)) return plain;
   const QString stem = plain.left(plain.size() - nameExtension.size());
   // The rows and the folder are finite, so a free number always comes.
@@ -80,6 +80,19 @@ QString FreeOutputPath(const QString& outputFolder, const QString& inputPath, co
     const QString numbered = stem + '_' + QString::number(n) + nameExtension;
     if (!taken.IsTaken(numbered)) return numbered;
   }
+}
+
+}  // namespace
+
+QString FreeOutputPath(const QString& outputFolder, const QString& inputPath, const QString& nameExtension,
+                       const OutputNameRules& rules) {
+  const QString plain = QDir(outputFolder).filePath(NameWithExtension(inputPath, nameExtension));
+  return FirstFreeName(plain, nameExtension, TakenNames(inputPath, rules));
+}
+
+QString FreeRenamedOutputPath(const QString& outputFolder, const QString& name, const QString& nameExtension,
+                              const OutputNameRules& rules) {
+  return FirstFreeName(QDir(outputFolder).filePath(name), nameExtension, TakenNames(QString(), rules));
 }
 
 }  // namespace presets

@@ -30,4 +30,10 @@ struct OutputNameRules {
 QString FreeOutputPath(const QString& outputFolder, const QString& inputPath, const QString& nameExtension,
                        const OutputNameRules& rules);
 
+// Where a renamed output goes: the output folder and `name` (which ends in `nameExtension`), or,
+// when that is taken, the first free numbered name as above. The rename has no input of its own
+// beyond the rows' inputs in `rules`.
+QString FreeRenamedOutputPath(const QString& outputFolder, const QString& name, const QString& nameExtension,
+                              const OutputNameRules& rules);
+
 }  // namespace presets

@@ -51,6 +51,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   loadTables();
   connectPresetHandlers();
   connectParameterListHandlers();
+  connectJobListHandlers();
   FormCreate();
 }
 
@@ -85,7 +86,9 @@ void TForm1::attachDialogs(TForm2* about, TForm5* options) {
 
 void TForm1::FormCreate() {
   // Every step runs even when an earlier one could not save its setting.
+  Button15Click();
   Button17Click();
+  Button21Click();
   Button3Click();
   Button2Click();
   bsSkinSlider1_down_UP = QStringLiteral("UP");

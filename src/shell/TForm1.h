@@ -7,12 +7,13 @@
 #include <QWidget>
 #include <deque>
 #include <memory>
+#include <vector>
 
-#include "shell/SkinStore.h"
-
+#include "joblist/JobSlot.h"
 #include "optionlists/OptionParameter.h"
 #include "presets/CurrentSettings.h"
 #include "presets/StartupTables.h"
+#include "shell/SkinStore.h"
 
 class QAction;
 class QGroupBox;
@@ -123,10 +124,37 @@ class TForm1 : public QWidget {
   void bsSkinComboBox4Change();
   platform::TextListBox* parameterList(optionlists::OptionParameter p) const;
 
+  // ---- Job list ----
+  void btnAddClick();    // "添加一个文件"
+  void Button8Click();   // 添加多个文件
+  void Button12Click();  // 添加整个目录
+  void N21Click();       // menu "添加整个目录"
+  void N2222Click();     // add menu "添加多个文件"
+  void N3331Click();     // add menu "添加整个目录"
+  void Button21Click();  // OpenDialog1: the file-type list of both open dialogs
+  void Button15Click();  // 初始化数值: forgets every row's engine records
+  void btnRemoveClick();
+  void bsSkinButton7Click();  // "删除", "删除选择"
+  void btnClearClick();
+  void bsSkinButton8Click();  // "清空", "清空文件"
+  void bsSkinButton3Click();  // "上移"
+  void bsSkinButton4Click();  // "下移"
+  void bsSkinButton21Click();  // "重命名"
+  void N26Click();             // "重新命名"
+  void lvFilesDblClick();
+  void edtExit();
+  // The engine records of each row, in row order (see joblist/JobSlot.h).
+  std::vector<joblist::JobSlot> JobSlots;
+  // The file-type list both open dialogs offer, in the platform dialog's form.
+  QStringList OpenDialogFilters;
+  // The folder dialog's folder: the one last confirmed there.
+  QString bsSkinSelectDirectoryDialog1Directory;
+
   // ---- Preview ----
   // The file the preview shows or is to show.
   QString T_Movie_PLayer_FileName;
   void Button31Click();  // 打开播放视频: opens T_Movie_PLayer_FileName in the preview, paused
+  void StopPreviewPlayer();  // stops the preview, waiting for its threads
 
   // ---- Widgets, named as the program names them ----
   QMenuBar* bsSkinMainMenuBar1;
@@ -195,6 +223,17 @@ class TForm1 : public QWidget {
   void fillCategoryList();
   void connectPresetHandlers();
   void connectParameterListHandlers();
+  void connectJobListHandlers();
+  // The job list's add commands, one file at a time; see TForm1_addfiles.cpp.
+  enum class AddOutcome { Added, Skipped, Refused };
+  bool beginAddCommand();
+  AddOutcome AddJobFile(const QString& file);
+  bool addFilesLastToFirst(const QStringList& files);
+  void selectLastRow();
+  void logJobList(int level, const QString& message);
+  // The enabled state of the commands that need rows: remove, rename, clear, start.
+  void setRowCommandsEnabled(bool enabled);
+  void openRenameEditor();
   // The PresetId of the two picture lists' positions; -1 when either has no valid position.
   int currentPresetId() const;
   void restoreSelectedRow();
@@ -205,6 +244,9 @@ class TForm1 : public QWidget {
   presets::StartupTables tables_;
 
   bool closing_ = false;
+  int nextTaskTag_ = 1;      // names each added file's engine task (TInputOptions::Tag)
+  int renameRowIndex_ = -1;  // the row the rename editor was opened on; -1 once it has gone
+  bool committingRename_ = false;
   std::deque<QString> mmoLog_;
 };
 

@@ -1,0 +1,31 @@
+#include "joblist/FolderListing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace joblist {
+
+bool IsRegularFile(const QString& path) {
+  if (path.isEmpty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(std::filesystem::path(QFile::encodeName(path).toStdString()), ec) && !ec;
+}
+
+std::optional<QStringList> GetFilenames(const QString& folder) {
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return std::nullopt;
+  const QDir dir(folder);
+  QStringList paths;
+  const QStringList names =
+      dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString& name : names) {
+    const QString path = dir.filePath(name);
+    if (IsRegularFile(path)) paths << path;
+  }
+  return paths;
+}
+
+}  // namespace joblist

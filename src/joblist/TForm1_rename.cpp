@@ -1,0 +1,75 @@
+// Renaming a row's output name in the editor shown over its cell. UI thread only.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include "joblist/JobRow.h"
+#include "joblist/RowEdits.h"
+#include "platform/Dialogs.h"
+#include "platform/JobListView.h"
+#include "platform/PictureListBox.h"
+#include "presets/OutputNaming.h"
+#include "presets/PresetTitleExtension.h"
+#include "shell/TForm1.h"
+
+namespace shell {
+
+void TForm1::openRenameEditor() {
+  const int row = lvFiles->itemIndex();
+  if (row < 0) return;
+  if (edt->parentWidget() != lvFiles->viewport()) edt->setParent(lvFiles->viewport());
+  // Over the output-name cell as the list shows it now.
+  const QRect cell = lvFiles->cellRect(row, joblist::kColOutputName);
+  edt->setGeometry(cell.left(), cell.top(), lvFiles->columnWidth(joblist::kColOutputName), cell.height());
+  edt->setText(presets::NameWithExtension(lvFiles->cell(row, joblist::kColOutputName), QString()));
+  renameRowIndex_ = row;
+  edt->show();
+  edt->setFocus();
+}
+
+void TForm1::bsSkinButton21Click() {
+  if (lvFiles->itemIndex() < 0) {
+    platform::UserDialogs().Information(this, QStringLiteral("请先选中您需要重命名的项目！"));
+    return;
+  }
+  openRenameEditor();
+}
+
+void TForm1::N26Click() {
+  bsSkinButton21Click();
+}
+
+void TForm1::lvFilesDblClick() {
+  openRenameEditor();
+}
+
+void TForm1::edtExit() {
+  // Hiding the editor takes its focus away once more: that loss commits nothing.
+  if (committingRename_ || edt->isHidden()) return;
+  const QString extension =
+      presets::PresetTitleExtension(bsSkinOfficeComboBox1->item(bsSkinOfficeComboBox1->itemIndex()).title);
+  const QString text = edt->text();
+  // Only a plain name stays inside the output folder; anything else is treated like no name.
+  if (!joblist::IsPlainFileName(text)) return;
+  const int row = renameRowIndex_;
+  committingRename_ = true;
+  if (row >= 0 && row < lvFiles->rowCountValue()) {
+    // Two rows never write one file, and no row writes onto an input.
+    const QString folder = Video_OutPut_Folder_Edit->text();
+    presets::OutputNameRules rules;
+    rules.overwriteExisting = true;  // the disk is the run's to check; here only the rows count
+    for (int r = 0; r < lvFiles->rowCountValue(); ++r) {
+      if (r != row) rules.otherRowsOutputPaths.insert(QDir(folder).filePath(lvFiles->cell(r, joblist::kColOutputName)));
+      rules.rowsInputPaths.insert(lvFiles->cell(r, joblist::kColInputFile));
+    }
+    const QString path = presets::FreeRenamedOutputPath(folder, text + extension, extension, rules);
+    lvFiles->setCell(row, joblist::kColOutputName, QFileInfo(path).fileName());
+    if (static_cast<size_t>(row) < JobSlots.size()) JobSlots[static_cast<size_t>(row)].OO1.FileName = QFile::encodeName(path).toStdString();
+  }
+  renameRowIndex_ = -1;
+  edt->hide();
+  committingRename_ = false;
+}
+
+}  // namespace shell

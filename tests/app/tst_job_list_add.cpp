@@ -1,0 +1,375 @@
+// Adding files through the real main window and engine: one file, several files and a folder,
+// the cells of an added row, the stopping rules, and many files at once.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "engine/FFmpegVCL.h"
+#include "joblist/InputFilters.h"
+#include "joblist/JobRow.h"
+#include "optionlists/ParameterText.h"
+#include "platform/JobListView.h"
+#include "platform/PictureListBox.h"
+#include "platform/TextListBox.h"
+#include "shell/Application.h"
+#include "shell/TForm1.h"
+#include "support/FakeDesktop.h"
+#include "support/TestMedia.h"
+
+namespace {
+
+const QString kNothingUsable = QStringLiteral("在该目录没有发现可以用的视频或音频文件！");
+
+QStringList Column(const platform::JobListView& list, int column) {
+  QStringList cells;
+  for (int r = 0; r < list.rowCountValue(); ++r) cells << list.cell(r, column);
+  return cells;
+}
+
+bool LogHas(const shell::TForm1& f, const QString& part) {
+  for (const QString& line : f.mmoLog())
+    if (line.contains(part)) return true;
+  return false;
+}
+
+}  // namespace
+
+class TestJobListAdd : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir media_;
+  QString clip_, tone_, raw_, text_;
+  std::unique_ptr<testsupport::TempProgramPaths> paths_;
+  std::unique_ptr<testsupport::FakeDialogs> dialogs_;
+  std::unique_ptr<shell::Windows> windows_;
+  shell::TForm1* f_ = nullptr;
+
+  QString copyOf(const QString& source, const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    return QFile::copy(source, path) ? path : QString();
+  }
+  QString outputFolder() const { return f_->Video_OutPut_Folder_Edit->text(); }
+  // Every row-needing command and its menu entry, in one text: "1" enabled, "0" disabled.
+  QString rowCommands() const {
+    QString s;
+    for (QWidget* w : {static_cast<QWidget*>(f_->bsSkinButton7), static_cast<QWidget*>(f_->bsSkinButton21),
+                       static_cast<QWidget*>(f_->bsSkinButton8), static_cast<QWidget*>(f_->bsSkinButton2)})
+      s += w->isEnabled() ? '1' : '0';
+    for (QAction* a : {f_->N9, f_->N26, f_->N10, f_->N12}) s += a->isEnabled() ? '1' : '0';
+    return s;
+  }
+
+ private slots:
+  void initTestCase() {
+    clip_ = media_.filePath("clip.mp4");
+    tone_ = media_.filePath("tone.wav");
+    raw_ = media_.filePath("raw.h264");
+    text_ = media_.filePath("notes.txt");
+    QString error;
+    QVERIFY2(testsupport::MakeClip(clip_, 1, 160, 120, "25", true, &error), qPrintable(error));
+    QVERIFY2(testsupport::MakeClip(tone_, 1, 0, 0, "25", true, &error), qPrintable(error));
+    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t", "1", "-c:v",
+                                     "libx264", "-f", "h264", raw_},
+                                    &error),
+             qPrintable(error));
+    QFile t(text_);
+    QVERIFY(t.open(QIODevice::WriteOnly));
+    t.write("not a media file\n");
+  }
+
+  void init() {
+    paths_ = std::make_unique<testsupport::TempProgramPaths>();
+    dialogs_ = std::make_unique<testsupport::FakeDialogs>();
+    windows_ = std::make_unique<shell::Windows>(shell::CreateWindows());
+    f_ = windows_->form1.get();
+    QDir().mkpath(outputFolder());
+  }
+  void cleanup() {
+    windows_.reset();
+    dialogs_.reset();
+    paths_.reset();
+  }
+
+  void oneFileAddsARowWithItsTaskAndRecords_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("duration");
+    QTest::newRow("video with sound") << "clip.mp4" << "00:00:01";
+    QTest::newRow("sound only") << "tone.wav" << "00:00:01";
+    QTest::newRow("duration unknown") << "raw.h264" << "N/A";
+  }
+  void oneFileAddsARowWithItsTaskAndRecords() {
+    QFETCH(QString, file);
+    QFETCH(QString, duration);
+    const QString path = media_.filePath(file);
+    QCOMPARE(f_->OpenDialogFilters, joblist::DialogNameFilters());
+    QVERIFY(f_->bsSkinPanel5->isVisibleTo(f_));
+    dialogs_->openFileAnswers.push_back(path);
+    f_->N2->trigger();
+
+    QCOMPARE(dialogs_->lastFilters, joblist::DialogNameFilters());
+    platform::JobListView& list = *f_->lvFiles;
+    QCOMPARE(list.rowCountValue(), 1);
+    QCOMPARE(list.cell(0, joblist::kColInputFile), path);
+    QCOMPARE(list.cell(0, joblist::kColDuration), duration);
+    QCOMPARE(list.cell(0, joblist::kColSize), joblist::SizeText(QFileInfo(path).size()));
+    QCOMPARE(list.cell(0, joblist::kColOutputName), QFileInfo(path).completeBaseName() + ".wma");
+    for (int c : {4, 5, 6, 7}) QCOMPARE(list.cell(0, c), QString());
+    QCOMPARE(list.cell(0, joblist::kColTaskNumber), QString("1"));
+    QCOMPARE(list.cell(0, joblist::kColPresetKey), QString("100"));
+    QCOMPARE(list.cell(0, joblist::kColOptionIndex), QString("000014000005"));
+    QCOMPARE(list.cell(0, joblist::kColAudioCodec), QString("wmav2"));
+    QCOMPARE(list.cell(0, joblist::kColDisableVideo), QString("True"));
+
+    QCOMPARE(list.itemIndex(), 0);
+    QVERIFY(!f_->bsSkinPanel5->isVisibleTo(f_));
+    QCOMPARE(rowCommands(), QString("11111111"));
+    QCOMPARE(f_->T_Movie_PLayer_FileName, path);
+    // The engine holds the file's task with the output the row names.
+    QCOMPARE(f_->FFVCL->TaskCount(), 1);
+    QCOMPARE(f_->JobSlots.size(), size_t(1));
+    const joblist::JobSlot& slot = f_->JobSlots[0];
+    QCOMPARE(QString::fromStdString(slot.IO1.FileName), path);
+    QCOMPARE(QString::fromStdString(slot.OO1.FileName), QDir(outputFolder()).filePath(list.cell(0, 3)));
+    QCOMPARE(f_->FFVCL->TaskInput(0)->Tag, slot.IO1.Tag);
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  // The rows that are not selected keep the cells of the add: numbers from the engine's record.
+  void severalFilesAddLastToFirstAndSelectTheLastRow() {
+    const QString a = copyOf(clip_, media_.filePath("several/a.mp4"));
+    const QString b = copyOf(tone_, media_.filePath("several/b.wav"));
+    const QString c = copyOf(clip_, media_.filePath("several/c.mp4"));
+    dialogs_->openFilesAnswers.push_back({a, b, c});
+    f_->N2222->trigger();
+
+    platform::JobListView& list = *f_->lvFiles;
+    QCOMPARE(Column(list, joblist::kColInputFile), QStringList({c, b, a}));
+    QCOMPARE(Column(list, joblist::kColTaskNumber), QStringList({"1", "2", "3"}));
+    QCOMPARE(Column(list, joblist::kColOutputName), QStringList({"c.wma", "b.wma", "a.wma"}));
+    QCOMPARE(Column(list, joblist::kColPresetKey), QStringList({"100", "100", "100"}));
+    QCOMPARE(list.cell(0, joblist::kColOptionIndex), QString("000014000005"));
+    QCOMPARE(list.itemIndex(), 2);
+    QCOMPARE(f_->JobSlots.size(), size_t(3));
+    for (int r = 0; r < 3; ++r)
+      QCOMPARE(QString::fromStdString(f_->JobSlots[size_t(r)].IO1.FileName), list.cell(r, 0));
+    // Add-time cells of a row never selected: unset numbers as the engine's "-1", no extension.
+    QStringList settings;
+    for (int col = joblist::kFirstSettingsColumn; col <= joblist::kLastSettingsColumn; ++col)
+      settings << list.cell(0, col);
+    const engine::TOutputOptions& out = f_->JobSlots[0].OO1;
+    QCOMPARE(settings, QStringList({"", "wmav2", "2", "", "", "", "-1", "", QString::number(out.AudioBitrate),
+                                    QString::number(out.AudioSampleRate), "", "True", "", ""}));
+    QVERIFY(out.AudioBitrate > 0);
+    QVERIFY(out.AudioSampleRate > 0);
+  }
+
+  // The preset key and the list positions are read at the moment of the add, whatever was chosen.
+  void rowRemembersTheChoiceOfTheMoment() {
+    f_->bsSkinOfficeComboBox2->setItemIndex(5);
+    f_->bsSkinOfficeComboBox1->setItemIndex(2);
+    f_->bsSkinComboBox2->setItemIndex(1);  // another video bitrate than the preset's default
+    optionlists::OptionPositions positions{};
+    for (optionlists::OptionParameter p : optionlists::kOptionIndexOrder)
+      positions[optionlists::IndexOf(p)] = f_->parameterList(p)->itemIndex();
+    dialogs_->openFilesAnswers.push_back({clip_, tone_});
+    f_->Button8Click();
+    platform::JobListView& list = *f_->lvFiles;
+    QCOMPARE(list.rowCountValue(), 2);
+    QCOMPARE(list.cell(0, joblist::kColPresetKey), QString("602"));
+    QCOMPARE(list.cell(0, joblist::kColOptionIndex), optionlists::EncodeOptionIndexString(positions));
+    QCOMPARE(list.cell(0, joblist::kColVideoCodec), QString::fromStdString(f_->JobSlots[0].OO1.VideoCodec));
+    QVERIFY(!list.cell(0, joblist::kColVideoCodec).isEmpty());
+    QCOMPARE(list.cell(0, joblist::kColVideoBitrate), QString::number(f_->JobSlots[0].OO1.VideoBitrate));
+    QCOMPARE(list.cell(0, joblist::kColDisableVideo), QString("False"));
+    QCOMPARE(f_->bsSkinOfficeComboBox1->itemIndex(), 2);
+  }
+
+  // A folder's files, sorted by name and walked from the last: text files are skipped, and
+  // neither a sub-folder nor a pipe is opened.
+  void folderAddsItsMediaFiles() {
+    const QString folder = media_.filePath("folder");
+    QVERIFY(!copyOf(clip_, folder + "/b.mp4").isEmpty());
+    QVERIFY(!copyOf(tone_, folder + "/a.wav").isEmpty());
+    QVERIFY(!copyOf(clip_, folder + "/.hidden.mp4").isEmpty());
+    QVERIFY(!copyOf(text_, folder + "/notes.txt").isEmpty());
+    QVERIFY(!copyOf(clip_, folder + "/sub/inner.mp4").isEmpty());
+    QCOMPARE(mkfifo(QFile::encodeName(folder + "/pipe.mp4").constData(), 0600), 0);
+
+    dialogs_->folderAnswers.push_back(folder);
+    f_->N21->trigger();
+    platform::JobListView& list = *f_->lvFiles;
+    QCOMPARE(Column(list, joblist::kColInputFile),
+             QStringList({folder + "/b.mp4", folder + "/a.wav", folder + "/.hidden.mp4"}));
+    QCOMPARE(list.itemIndex(), 2);
+    QVERIFY(dialogs_->messages.isEmpty());
+    // The refused file stays silent for the user, but the log says why.
+    QTRY_VERIFY(LogHas(*f_, "notes.txt"));
+
+    // The dialog opens again at the folder confirmed last; cancelling adds nothing.
+    dialogs_->folderAnswers.push_back(QString());
+    f_->N3331->trigger();
+    QCOMPARE(dialogs_->folderStartDirs.last(), folder);
+    QCOMPARE(list.rowCountValue(), 3);
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  void folderWithoutUsableFilesSaysSo_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("rowBefore");
+    QTest::newRow("empty folder") << QStringList() << false;
+    QTest::newRow("only a sub-folder") << QStringList({"sub/inner.mp4"}) << false;
+    QTest::newRow("only a text file, rows before") << QStringList({"notes.txt"}) << true;
+  }
+  void folderWithoutUsableFilesSaysSo() {
+    QFETCH(QStringList, files);
+    QFETCH(bool, rowBefore);
+    QTemporaryDir folder;
+    for (const QString& name : files)
+      QVERIFY(!copyOf(name.endsWith(".txt") ? text_ : clip_, folder.filePath(name)).isEmpty());
+    if (rowBefore) {
+      dialogs_->openFilesAnswers.push_back({clip_, tone_});
+      f_->Button8Click();
+      f_->lvFiles->setItemIndex(0);
+    }
+    const int before = f_->lvFiles->rowCountValue();
+    dialogs_->folderAnswers.push_back(folder.path());
+    f_->Button12Click();
+    QCOMPARE(f_->lvFiles->rowCountValue(), before);
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(dialogs_->messages[0].text, kNothingUsable);
+    QCOMPARE(dialogs_->messages[0].caption, QString("提示"));
+    QCOMPARE(f_->lvFiles->itemIndex(), before - 1);
+  }
+
+  // Each rule that ends a several-files walk, and the one that only skips a file.
+  void severalFilesStoppingRules_data() {
+    QTest::addColumn<QString>("middle");  // what the second of three chosen files is
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("tasks");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("vanished file ends the walk") << "gone" << QStringList({"c.mp4"}) << -1 << 1 << "gone.mp4";
+    QTest::newRow("probe refusal skips") << "text" << QStringList({"c.mp4", "a.mp4"}) << 1 << 2 << "b.mp4";
+    QTest::newRow("refused output ends the walk") << "output" << QStringList({"c.mp4"}) << -1 << 1 << "b.wma";
+  }
+  void severalFilesStoppingRules() {
+    QFETCH(QString, middle);
+    QFETCH(QStringList, rows);
+    QFETCH(int, selected);
+    QFETCH(int, tasks);
+    QFETCH(QString, logged);
+    QTemporaryDir dir;
+    const QString a = copyOf(clip_, dir.filePath("a.mp4"));
+    const QString c = copyOf(clip_, dir.filePath("c.mp4"));
+    QString b = dir.filePath("b.mp4");
+    if (middle == "gone") b = dir.filePath("gone.mp4");
+    if (middle == "text") QVERIFY(!copyOf(text_, b).isEmpty());
+    if (middle == "output") {
+      QVERIFY(!copyOf(clip_, b).isEmpty());
+      // A folder where b's output would go: the engine refuses to write onto it.
+      QVERIFY(QDir(outputFolder()).mkpath("b.wma"));
+    }
+    dialogs_->openFilesAnswers.push_back({a, b, c});
+    f_->Button8Click();
+    QStringList names;
+    for (const QString& p : Column(*f_->lvFiles, 0)) names << QFileInfo(p).fileName();
+    QCOMPARE(names, rows);
+    QCOMPARE(f_->lvFiles->itemIndex(), selected);
+    QCOMPARE(f_->FFVCL->TaskCount(), tasks);
+    QCOMPARE(f_->JobSlots.size(), size_t(rows.size()));
+    QVERIFY(dialogs_->messages.isEmpty());
+    QTRY_VERIFY2(LogHas(*f_, logged), qPrintable(logged));
+  }
+
+  void oneFileStoppingRules_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("cancelled") << "";
+    QTest::newRow("no such file") << "missing.mp4";
+    QTest::newRow("a folder") << ".";
+    QTest::newRow("a pipe, which would never end") << "fifo.mp4";
+    QTest::newRow("probe refusal") << "notes.txt";
+    QTest::newRow("refused output") << "clip.mp4";
+  }
+  void oneFileStoppingRules() {
+    QFETCH(QString, answer);
+    if (answer == "clip.mp4") QVERIFY(QDir(outputFolder()).mkpath("clip.wma"));
+    if (answer == "fifo.mp4" && !QFileInfo::exists(media_.filePath(answer)))
+      QCOMPARE(mkfifo(QFile::encodeName(media_.filePath(answer)).constData(), 0600), 0);
+    dialogs_->openFileAnswers.push_back(answer.isEmpty() ? QString() : media_.filePath(answer));
+    f_->btnAddClick();
+    QCOMPARE(f_->lvFiles->rowCountValue(), 0);
+    QCOMPARE(f_->FFVCL->TaskCount(), 0);
+    QVERIFY(f_->JobSlots.empty());
+    QCOMPARE(rowCommands(), QString("00000000"));
+    QVERIFY(f_->bsSkinPanel5->isVisibleTo(f_));
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  // Adding a file while another row is selected leaves that row's cells as they were.
+  void addLeavesTheSelectedRowAlone() {
+    dialogs_->openFileAnswers.push_back(clip_);
+    f_->btnAddClick();
+    const QStringList before = f_->lvFiles->rowCells(0);
+    dialogs_->openFileAnswers.push_back(tone_);
+    f_->btnAddClick();
+    QCOMPARE(f_->lvFiles->rowCells(0), before);
+    QCOMPARE(f_->lvFiles->itemIndex(), 1);
+    // The same file twice: two rows, two outputs that do not collide.
+    dialogs_->openFileAnswers.push_back(clip_);
+    f_->btnAddClick();
+    QCOMPARE(Column(*f_->lvFiles, 3), QStringList({"clip.wma", "tone.wma", "clip_1.wma"}));
+  }
+
+  // No cap on the number of files: 600 files added and removed, the records in step throughout.
+  void sixHundredFilesAddedAndRemoved() {
+    QTemporaryDir folder;
+    for (int i = 0; i < 600; ++i) {
+      const QString path = folder.filePath(QString("f%1.wav").arg(i, 3, 10, QChar('0')));
+      QVERIFY(QFile::copy(tone_, path));
+    }
+    dialogs_->folderAnswers.push_back(folder.path());
+    f_->Button12Click();
+    platform::JobListView& list = *f_->lvFiles;
+    QCOMPARE(list.rowCountValue(), 600);
+    QCOMPARE(f_->FFVCL->TaskCount(), 600);
+    QCOMPARE(f_->JobSlots.size(), size_t(600));
+    QCOMPARE(list.cell(0, 0), folder.filePath("f599.wav"));
+    QCOMPARE(list.cell(599, 0), folder.filePath("f000.wav"));
+    QCOMPARE(list.cell(599, joblist::kColTaskNumber), QString("600"));
+    QCOMPARE(list.itemIndex(), 599);
+    QCOMPARE(QString::fromStdString(f_->JobSlots[599].IO1.FileName), folder.filePath("f000.wav"));
+
+    // Removing from the middle keeps rows, records and tasks together.
+    for (int k = 0; k < 300; ++k) {
+      list.setItemIndex(list.rowCountValue() / 2);
+      f_->btnRemoveClick();
+    }
+    QCOMPARE(list.rowCountValue(), 300);
+    QCOMPARE(f_->FFVCL->TaskCount(), 300);
+    for (int r = 0; r < 300; ++r) {
+      QCOMPARE(list.cell(r, joblist::kColTaskNumber), QString::number(r + 1));
+      QCOMPARE(QString::fromStdString(f_->FFVCL->TaskInput(r)->FileName), list.cell(r, 0));
+      QCOMPARE(QString::fromStdString(f_->JobSlots[size_t(r)].IO1.FileName), list.cell(r, 0));
+    }
+    while (list.rowCountValue() > 0) {
+      list.setItemIndex(0);
+      f_->btnRemoveClick();
+    }
+    QCOMPARE(f_->FFVCL->TaskCount(), 0);
+    QVERIFY(f_->JobSlots.empty());
+    QVERIFY(f_->bsSkinPanel5->isVisibleTo(f_));
+  }
+};
+
+QTEST_MAIN(TestJobListAdd)
+#include "tst_job_list_add.moc"
