@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "joblist/JobRow.h"
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"
 #include "platform/PositionSlider.h"
@@ -186,6 +187,13 @@ void TForm1::buildJobList() {
   bsSkinPanel1->setGeometry(274, 107, 552, 236);
   lvFiles = Named(new platform::JobListView(bsSkinPanel1), "lvFiles");
   lvFiles->setGeometry(7, 10, 538, 172);
+  QStringList captions;
+  QList<int> widths;
+  for (int c = 0; c < joblist::kJobColumnCount; ++c) {
+    captions << joblist::JobColumnCaption(c);
+    widths << joblist::JobColumnWidth(c);
+  }
+  lvFiles->setColumns(captions, widths);
   const int y = 200;
   bsSkinButton7 = PanelButton(bsSkinPanel1, QStringLiteral("删除"), "bsSkinButton7", 100, y, false);
   bsSkinButton8 = PanelButton(bsSkinPanel1, QStringLiteral("清空"), "bsSkinButton8", 180, y, false);

@@ -121,6 +121,11 @@ class TestMainWindow : public QObject {
     QCOMPARE(form.bsSkinOfficeComboBox2->size(), QSize(140, 51));
     QCOMPARE(form.bsSkinOfficeComboBox1->size(), QSize(456, 51));
     QCOMPARE(form.bsSkinButton11->geometry().topLeft(), form.bsSkinButton12->geometry().topLeft());
+    QStringList visibleCaptions;
+    for (int c = 0; c < form.lvFiles->columnCount(); ++c) {
+      if (!form.lvFiles->isColumnHidden(c)) visibleCaptions << form.lvFiles->horizontalHeaderItem(c)->text();
+    }
+    QCOMPARE(visibleCaptions, QStringList({"输入文件", "视频时间", "文件大小", "输出文件", "转换进度", "当前时间", "转换大小"}));
     const QStringList hints{"播放", "暂停", "停止", "静音", "快照", "设置"};
     for (QToolButton* b : {form.bsSkinButton13, form.bsSkinButton14, form.bsSkinButton15, form.bsSkinButton16,
                            form.bsSkinButton22, form.bsSkinButton23}) {
