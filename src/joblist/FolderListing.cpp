@@ -15,7 +15,7 @@ bool IsRegularFile(const QString& path) {
   return std::filesystem::is_regular_file(std::filesystem::path(QFile::encodeName(path).toStdString()), ec) && !ec;
 }
 
-std::optional<QStringList> GetFilenames(const QString& folder) {
+std::optional<QStringList> GetFilenames(const QString& folder, QStringList* leftOut) {
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) return std::nullopt;
   const QDir dir(folder);
   QStringList paths;
@@ -23,7 +23,11 @@ std::optional<QStringList> GetFilenames(const QString& folder) {
       dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   for (const QString& name : names) {
     const QString path = dir.filePath(name);
-    if (IsRegularFile(path)) paths << path;
+    if (IsRegularFile(path)) {
+      paths << path;
+    } else if (leftOut) {
+      *leftOut << path;
+    }
   }
   return paths;
 }

@@ -87,7 +87,10 @@ TForm1::AddOutcome TForm1::AddJobFile(const QString& file) {
     logJobList(kLogWarning, QStringLiteral("Adding \"%1\" refused: output \"%2\": %3")
                                 .arg(file, CurrentSettings.Video_OutPutFileName,
                                      QString::fromStdString(FFVCL->LastErrMsg)));
-    FFVCL->RemoveTask(task);
+    if (!FFVCL->RemoveTask(task)) {
+      logJobList(kLogWarning, QStringLiteral("Removing the refused task of \"%1\" failed: %2")
+                                  .arg(file, QString::fromStdString(FFVCL->LastErrMsg)));
+    }
     return AddOutcome::Refused;
   }
 
@@ -140,7 +143,11 @@ void TForm1::selectLastRow() {
 void TForm1::btnAddClick() {
   if (!beginAddCommand()) return;
   const QString file = platform::UserDialogs().OpenFile(this, QStringLiteral("打开文件"), OpenDialogFilters);
-  if (!IsExistingFile(file)) return;
+  if (file.isEmpty()) return;  // cancelled
+  if (!IsExistingFile(file)) {
+    logJobList(kLogWarning, QStringLiteral("Adding \"%1\" refused: it is not a regular file").arg(file));
+    return;
+  }
   if (AddJobFile(file) != AddOutcome::Added) return;
   lvFiles->setFocus();
   selectLastRow();
@@ -173,8 +180,12 @@ void TForm1::Button12Click() {
       platform::UserDialogs().SelectFolder(this, QStringLiteral("选择目录"), bsSkinSelectDirectoryDialog1Directory);
   if (!folder) return;
   bsSkinSelectDirectoryDialog1Directory = *folder;
-  const std::optional<QStringList> files = joblist::GetFilenames(*folder);
+  QStringList leftOut;
+  const std::optional<QStringList> files = joblist::GetFilenames(*folder, &leftOut);
   if (!files) return;
+  for (const QString& path : leftOut) {
+    logJobList(kLogWarning, QStringLiteral("Adding \"%1\" refused: it is not a regular file").arg(path));
+  }
   if (!addFilesLastToFirst(*files)) return;
   selectLastRow();
   if (lvFiles->rowCountValue() <= startCount)

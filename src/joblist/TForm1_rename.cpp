@@ -55,21 +55,25 @@ void TForm1::edtExit() {
   const int row = renameRowIndex_;
   committingRename_ = true;
   if (row >= 0 && row < lvFiles->rowCountValue()) {
-    // Two rows never write one file, and no row writes onto an input.
-    const QString folder = Video_OutPut_Folder_Edit->text();
-    presets::OutputNameRules rules;
-    rules.overwriteExisting = true;  // the disk is the run's to check; here only the rows count
-    for (int r = 0; r < lvFiles->rowCountValue(); ++r) {
-      if (r != row) rules.otherRowsOutputPaths.insert(QDir(folder).filePath(lvFiles->cell(r, joblist::kColOutputName)));
-      rules.rowsInputPaths.insert(lvFiles->cell(r, joblist::kColInputFile));
-    }
-    const QString path = presets::FreeRenamedOutputPath(folder, text + extension, extension, rules);
+    const QString path = freeRowOutputPath(row, text + extension, extension);
     lvFiles->setCell(row, joblist::kColOutputName, QFileInfo(path).fileName());
     if (static_cast<size_t>(row) < JobSlots.size()) JobSlots[static_cast<size_t>(row)].OO1.FileName = QFile::encodeName(path).toStdString();
   }
   renameRowIndex_ = -1;
   edt->hide();
   committingRename_ = false;
+}
+
+QString TForm1::freeRowOutputPath(int row, const QString& name, const QString& extension) const {
+  // Two rows never write one file, and no row writes onto an input.
+  const QString folder = Video_OutPut_Folder_Edit->text();
+  presets::OutputNameRules rules;
+  rules.overwriteExisting = true;  // the disk is the run's to check; here only the rows count
+  for (int r = 0; r < lvFiles->rowCountValue(); ++r) {
+    if (r != row) rules.otherRowsOutputPaths.insert(QDir(folder).filePath(lvFiles->cell(r, joblist::kColOutputName)));
+    rules.rowsInputPaths.insert(lvFiles->cell(r, joblist::kColInputFile));
+  }
+  return presets::FreeRenamedOutputPath(folder, name, extension, rules);
 }
 
 }  // namespace shell

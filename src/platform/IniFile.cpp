@@ -1,40 +1,61 @@
 #include "platform/IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QList>
 #include <QSaveFile>
-#include <QStringList>
 
 namespace platform {
 namespace {
 
-// The file's lines without their line ends; `crlf` tells which line end the file uses.
-QStringList ReadLines(const QString& path, bool* endsWithNewline, bool* crlf) {
+// The file as lines of raw bytes, so that a line the program does not touch is written back
+// exactly as it was, whatever its encoding.
+struct Lines {
+  bool readable = true;        // false: the file exists but could not be read
+  QList<QByteArray> lines;     // without their line ends
+  bool endsWithNewline = true;
+  bool crlf = false;           // the file's own line end
+  bool bom = false;            // it starts with a UTF-8 byte-order mark
+};
+
+Lines ReadLines(const QString& path) {
+  Lines out;
   QFile f(path);
-  *endsWithNewline = true;
-  *crlf = false;
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  QString text = QString::fromUtf8(f.readAll());
-  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);  // a byte-order mark from a Windows editor
-  if (text.isEmpty()) return {};
-  QStringList lines = text.split('\n');
-  *endsWithNewline = text.endsWith('\n');
-  *crlf = text.contains("\r\n");
-  if (*endsWithNewline) lines.removeLast();
-  for (QString& l : lines) {
+  if (!f.exists()) return out;
+  if (!f.open(QIODevice::ReadOnly)) {
+    out.readable = false;
+    return out;
+  }
+  QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError) {
+    out.readable = false;
+    return out;
+  }
+  if (bytes.startsWith("\xEF\xBB\xBF")) {
+    out.bom = true;
+    bytes.remove(0, 3);
+  }
+  if (bytes.isEmpty()) return out;
+  out.endsWithNewline = bytes.endsWith('\n');
+  out.crlf = bytes.contains("\r\n");
+  out.lines = bytes.split('\n');
+  if (out.endsWithNewline) out.lines.removeLast();
+  for (QByteArray& l : out.lines) {
     if (l.endsWith('\r')) l.chop(1);
   }
-  return lines;
+  return out;
 }
 
 // The section name of a "[name]" line, or a null string for any other line.
-QString SectionOf(const QString& line) {
-  const QString t = line.trimmed();
+QString SectionOf(const QByteArray& raw) {
+  const QString t = QString::fromUtf8(raw).trimmed();
   if (t.size() >= 2 && t.startsWith('[') && t.endsWith(']')) return t.mid(1, t.size() - 2).trimmed();
   return {};
 }
 
 // The key of a "key=value" line; a null string for comments and lines without '='.
-QString KeyOf(const QString& line, QString* value) {
+QString KeyOf(const QByteArray& raw, QString* value) {
+  const QString line = QString::fromUtf8(raw);
   const QString t = line.trimmed();
   if (t.isEmpty() || t.startsWith(';')) return {};
   const qsizetype eq = line.indexOf('=');
@@ -57,10 +78,9 @@ bool HasLineBreak(const QString& s) {
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
-  bool nl = true, crlf = false;
-  const QStringList lines = ReadLines(path_, &nl, &crlf);
+  const Lines file = ReadLines(path_);
   bool inSection = false;
-  for (const QString& line : lines) {
+  for (const QByteArray& line : file.lines) {
     const QString s = SectionOf(line);
     if (!s.isNull()) {
       inSection = SameName(s, section);
@@ -78,15 +98,16 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
       key.contains('=') || section.trimmed().isEmpty() || section.contains(']')) {
     return false;
   }
-  bool endsWithNewline = true, crlf = false;
-  QStringList lines = ReadLines(path_, &endsWithNewline, &crlf);
+  Lines file = ReadLines(path_);
+  // A file that exists but cannot be read must not be replaced by one holding only this key.
+  if (!file.readable) return false;
 
-  const QString entry = key + '=' + value;
+  const QByteArray entry = (key + '=' + value).toUtf8();
   qsizetype sectionStart = -1;  // index of the matching "[section]" line
   qsizetype lastInSection = -1; // last non-blank line of that section
   bool done = false;
-  for (qsizetype i = 0; i < lines.size() && !done; ++i) {
-    const QString s = SectionOf(lines[i]);
+  for (qsizetype i = 0; i < file.lines.size() && !done; ++i) {
+    const QString s = SectionOf(file.lines[i]);
     if (!s.isNull()) {
       if (sectionStart >= 0) break;  // left our section without finding the key
       if (SameName(s, section)) {
@@ -96,26 +117,27 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
       continue;
     }
     if (sectionStart < 0) continue;
-    if (!lines[i].trimmed().isEmpty()) lastInSection = i;
-    if (SameName(KeyOf(lines[i], nullptr), key)) {
-      lines[i] = entry;
+    if (!file.lines[i].trimmed().isEmpty()) lastInSection = i;
+    if (SameName(KeyOf(file.lines[i], nullptr), key)) {
+      file.lines[i] = entry;
       done = true;
     }
   }
   if (!done) {
     if (sectionStart >= 0) {
-      lines.insert(lastInSection + 1, entry);
+      file.lines.insert(lastInSection + 1, entry);
     } else {
-      lines << ('[' + section + ']') << entry;
+      file.lines << ('[' + section + ']').toUtf8() << entry;
     }
   }
 
+  const QByteArray eol = file.crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+  QByteArray bytes = file.bom ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray();
+  bytes += file.lines.join(eol);
+  if (file.endsWithNewline || !done) bytes += eol;
+
   QSaveFile f(path_);
   if (!f.open(QIODevice::WriteOnly)) return false;
-  const QString eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-  QString text = lines.join(eol);
-  if (endsWithNewline || !done) text += eol;
-  const QByteArray bytes = text.toUtf8();
   if (f.write(bytes) != bytes.size()) {
     f.cancelWriting();
     return false;

@@ -26,12 +26,18 @@ void TextListBox::addItemText(const QString& text) {
 }
 
 void TextListBox::setItemIndex(int index) {
+  // No position, or a position in an emptied list, selects nothing and shows what it showed.
+  if (index < 0 || index >= count()) {
+    const QSignalBlocker block(this);
+    setCurrentIndex(-1);
+    return;
+  }
   {
     const QSignalBlocker block(this);
     setCurrentIndex(index);
   }
-  const QString text = (index >= 0 && index < count()) ? itemText(index) : QString();
   update();
+  const QString text = itemText(index);
   if (text == shown_) return;
   shown_ = text;
   emit changed();

@@ -18,7 +18,8 @@ class TextListBox : public QComboBox {
   void addItemText(const QString& text);
 
   int itemIndex() const { return currentIndex(); }
-  // Selects `index` (-1 for none); reports changed() when the shown text changes.
+  // Selects `index`; reports changed() when the shown text changes. A position outside the
+  // list selects nothing, keeps the shown text and reports nothing.
   void setItemIndex(int index);
   // The text the box shows, which survives emptying the list.
   QString shownText() const { return shown_; }

@@ -67,7 +67,8 @@ class TakenNames {
 QString NameWithExtension(const QString& pathOrName, const QString& extension) {
   const QString name = QFileInfo(pathOrName).fileName();
   const qsizetype dot = name.lastIndexOf('.');
-  return (dot < 0 ? name : name.left(dot)) + extension;
+  // A hidden file's leading dot starts its name, not an extension: ".clip" gives ".clip.mp3".
+  return (dot <= 0 ? name : name.left(dot)) + extension;
 }
 
 namespace {

@@ -2,12 +2,16 @@
 // preset to CurrentSettings and to the selected row, and restoring a row's choices when it is
 // selected. UI thread only; the handlers run nested inside the lists' notifications.
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMap>
 #include <QStringList>
 
 #include <exception>
+#include <string>
+
+#include "engine/FFLogger.h"
 
 #include "joblist/JobRow.h"
 #include "optionlists/ParameterListFiller.h"
@@ -28,6 +32,7 @@ namespace {
 
 constexpr int kCategoryIconSize = 48;
 constexpr int kPresetIconSize = 32;
+constexpr int kLogError = 16;  // FFmpeg's AV_LOG_ERROR, the level of the program's own log lines too
 
 // Each category's icon at the index of its CategoryCode, as both picture lists look them up.
 QMap<int, QIcon> CategoryIcons(const presets::PresetCatalogue& catalogue) {
@@ -140,8 +145,9 @@ void TForm1::bsSkinOfficeComboBox1Change() {
   // The table's values for the six parameters may differ from what the lists show (and a
   // list whose text did not change kept its old pair): the row converts with what it shows.
   writeListsToSelectedRow();
-  lvFiles->setCell(row, joblist::kColOutputName,
-                   presets::NameWithExtension(lvFiles->cell(row, joblist::kColOutputName), extension));
+  // The new extension may meet another row's output or an input: the name then takes a number.
+  const QString renamed = presets::NameWithExtension(lvFiles->cell(row, joblist::kColOutputName), extension);
+  lvFiles->setCell(row, joblist::kColOutputName, QFileInfo(freeRowOutputPath(row, renamed, extension)).fileName());
   lvFiles->setCell(row, joblist::kColPresetKey,
                    presets::RowPresetKey({bsSkinOfficeComboBox2->itemIndex(), presetPosition}));
   lvFiles->setFocus();
@@ -151,11 +157,14 @@ void TForm1::lvFilesSelectItem(int /*row*/, bool selected) {
   // The row losing the selection reports first; when another row is already selected, its own
   // notification follows at once and restores it, so the work is done once.
   if (!selected && lvFiles->itemIndex() >= 0) return;
-  // Nothing may escape into the list's notification: a failing step ends the restore silently.
+  // Nothing may escape into the list's notification: a failing step ends the restore, and the
+  // reason goes to the log.
   try {
     restoreSelectedRow();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    FFLogger->Add(kLogError, std::string("Restoring the selected row failed: ") + e.what());
   } catch (...) {
+    FFLogger->Add(kLogError, "Restoring the selected row failed.");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QTabWidget>
 #include <QUrl>
 
@@ -48,6 +49,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   buildPreview();
   buildJobList();
   buildSettingsArea();
+  // A CJK menu bar may be a pixel taller than its 22: it stays above the toolbar's empty top edge.
+  bsSkinMainMenuBar1->raise();
   loadTables();
   connectPresetHandlers();
   connectParameterListHandlers();

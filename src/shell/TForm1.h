@@ -143,6 +143,9 @@ class TForm1 : public QWidget {
   void N26Click();             // "重新命名"
   void lvFilesDblClick();
   void edtExit();
+  // Row `row`'s output path for `name` (ending in `extension`), numbered when another row's
+  // output or any row's input already has that name.
+  QString freeRowOutputPath(int row, const QString& name, const QString& extension) const;
   // The engine records of each row, in row order (see joblist/JobSlot.h).
   std::vector<joblist::JobSlot> JobSlots;
   // The file-type list both open dialogs offer, in the platform dialog's form.

@@ -54,6 +54,11 @@ void TForm1::bsSkinButton5Click() {
   if (!chosen) return;  // cancelled: nothing changes
   selectDirectoryDialog2Directory = *chosen;
   if (!QFileInfo(*chosen).isDir()) return;
+  // option.ini keeps one value per line: such a folder could be used but never saved.
+  if (chosen->contains('\n') || chosen->contains('\r')) {
+    platform::UserDialogs().Information(this, QStringLiteral("文件夹名称中含有换行符，不能作为输出文件夹。"));
+    return;
+  }
   setOutputFolder(QDir::cleanPath(*chosen));
   Button16Click();
   lvFiles->setFocus();

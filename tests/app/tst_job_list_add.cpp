@@ -313,6 +313,8 @@ class TestJobListAdd : public QObject {
     QCOMPARE(rowCommands(), QString("00000000"));
     QVERIFY(f_->bsSkinPanel5->isVisibleTo(f_));
     QVERIFY(dialogs_->messages.isEmpty());
+    // The user is told nothing, but the log says which file was refused.
+    if (!answer.isEmpty()) QTRY_VERIFY2(LogHas(*f_, media_.filePath(answer)), qPrintable(answer));
   }
 
   // Adding a file while another row is selected leaves that row's cells as they were.

@@ -127,9 +127,12 @@ class TestJobListRules : public QObject {
 
     const QStringList expected = {d.filePath(".hidden.mp4"), d.filePath("C.wav"), d.filePath("a.txt"),
                                   d.filePath("b.mp4"), d.filePath("link.mp4"), d.filePath("noextension")};
-    const auto listed = joblist::GetFilenames(dir.path());
+    QStringList leftOut;
+    const auto listed = joblist::GetFilenames(dir.path(), &leftOut);
     QVERIFY(listed);
     QCOMPARE(*listed, expected);
+    // What is left out, but for the folders, is named so that the add can log why.
+    QCOMPARE(leftOut, QStringList({d.filePath("dangling.mp4"), d.filePath("pipe.mp4"), d.filePath("sock.mp4")}));
     const auto withSlash = joblist::GetFilenames(dir.path() + "/");
     QVERIFY(withSlash);
     QCOMPARE(*withSlash, expected);

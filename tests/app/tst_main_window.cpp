@@ -77,7 +77,10 @@ class TestMainWindow : public QObject {
         {"N26", false, true}, {"N12", false, true}, {"N13", false, true}, {"N16", false, true},
         {"N17", false, true}, {"N24", true, true},  {"N23", true, true},  {"N15", true, true},
         {"N19", true, true}, {"N5", true, true},   {"N1111", true, true}, {"N2222", true, true},
-        {"N3331", true, true},
+        {"N3331", true, true}, {"MenuItem1", true, true}, {"MenuItem2", true, true}, {"BMP1", true, true},
+        {"JPG1", true, true}, {"GIF1", true, true}, {"PNG1", true, true},
+        {"bsSkinButton13", true, true}, {"bsSkinButton14", true, true}, {"bsSkinButton15", true, true},
+        {"bsSkinButton22", true, true}, {"bsSkinButton23", true, true},
         {"bsSkinMenuSpeedButton1", true, true}, {"bsSkinButton2", false, true}, {"bsSkinButton10", false, true},
         {"bsSkinButton11", false, true}, {"bsSkinButton12", false, false}, {"bsSkinButton19", true, true},
         {"bsSkinButton7", false, true}, {"bsSkinButton8", false, true}, {"bsSkinButton4", true, true},
@@ -109,6 +112,9 @@ class TestMainWindow : public QObject {
     QCOMPARE(form.size(), QSize(839, 522));
     QCOMPARE(form.windowTitle(), QString("ZantivWMA WAV音频转换器"));
     QCOMPARE(form.bsSkinToolBar2->geometry(), QRect(0, 22, 839, 79));
+    // The menu bar shows whole: its full height, above the toolbar where they meet.
+    QVERIFY(form.bsSkinMainMenuBar1->height() >= form.bsSkinMainMenuBar1->sizeHint().height());
+    QVERIFY(form.children().indexOf(form.bsSkinMainMenuBar1) > form.children().indexOf(form.bsSkinToolBar2));
     QCOMPARE(form.bsSkinPanel3->geometry(), QRect(6, 105, 259, 238));
     QCOMPARE(form.bsSkinPanel3->title(), QString("视频预览"));
     QCOMPARE(QRect(form.Panel6->mapTo(&form, QPoint(0, 0)), form.Panel6->size()), QRect(15, 132, 240, 145));

@@ -81,6 +81,7 @@ class TestOutputFolder : public QObject {
     QTest::newRow("confirmed existing folder") << "chosen" << true;
     QTest::newRow("confirmed folder that does not exist") << "nowhere" << false;
     QTest::newRow("cancelled") << "<cancel>" << false;
+    QTest::newRow("a folder whose name holds a line break") << "two\nlines" << false;
   }
   void chooser() {
     QFETCH(QString, answer);
@@ -90,6 +91,7 @@ class TestOutputFolder : public QObject {
     shell::TForm1 form;
     form.show();
     QDir(paths.root()).mkpath("chosen");
+    QDir(paths.root()).mkpath("two\nlines");
     const QString before = form.FileOutPutPath;
     const QString chosen = paths.root() + "/" + answer;
     dialogs.folderAnswers.push_back(answer == "<cancel>" ? QString() : chosen);
@@ -98,6 +100,7 @@ class TestOutputFolder : public QObject {
     QCOMPARE(form.Video_OutPut_Folder_Edit->text(), form.FileOutPutPath);
     QCOMPARE(Stored(paths.settingsFile()), form.FileOutPutPath);
     if (applied) QVERIFY(form.lvFiles->hasFocus() || !QApplication::activeWindow());
+    QCOMPARE(dialogs.messages.size(), answer.contains('\n') ? 1 : 0);
   }
 
   // The shared folder dialog opens at the folder last confirmed; a cancel does not move it.

@@ -54,6 +54,8 @@ class TestOutputNaming : public QObject {
     QTest::newRow("path") << "/media/clip.avi" << ".mp4" << "clip.mp4";
     QTest::newRow("several dots") << "/media/a.b.c.mkv" << ".mp4" << "a.b.c.mp4";
     QTest::newRow("no dot") << "/media/clip" << ".mp4" << "clip.mp4";
+    QTest::newRow("hidden file") << "/media/.clip" << ".mp4" << ".clip.mp4";
+    QTest::newRow("hidden file with extension") << "/media/.clip.avi" << ".mp4" << ".clip.mp4";
     QTest::newRow("dot only in the folder") << "/media/v1.0/clip" << ".mp4" << "clip.mp4";
     QTest::newRow("colon and backslash are name characters") << "/media/a:b\\c.avi" << ".mp4" << "a:b\\c.mp4";
     QTest::newRow("row name numbered") << "clip_1.avi" << ".flac" << "clip_1.flac";

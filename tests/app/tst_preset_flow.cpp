@@ -244,6 +244,32 @@ class TestPresetFlow : public QObject {
     QCOMPARE(f_->lvFiles->rowCells(row), after);
   }
 
+  // A new extension never gives a row another row's output or an input as its output.
+  void presetChoiceKeepsOutputsApart_data() {
+    QTest::addColumn<QString>("otherInput");   // "$OUT" = the output folder
+    QTest::addColumn<QString>("otherOutput");
+    QTest::addColumn<QString>("rowInput");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("another row's output") << "/m/a.avi" << "a.mp3" << "/n/a.avi" << "a_1.mp3";
+    QTest::newRow("its own input") << "/m/b.avi" << "b.wma" << "$OUT/a.mp3" << "a_1.mp3";
+    QTest::newRow("another row's input") << "$OUT/a.mp3" << "a_9.wma" << "/n/a.avi" << "a_1.mp3";
+    QTest::newRow("free") << "/m/b.avi" << "b.wma" << "/n/a.avi" << "a.mp3";
+  }
+  void presetChoiceKeepsOutputsApart() {
+    QFETCH(QString, otherInput);
+    QFETCH(QString, otherOutput);
+    QFETCH(QString, rowInput);
+    QFETCH(QString, expected);
+    const QString out = f_->FileOutPutPath;
+    otherInput.replace("$OUT", out);
+    rowInput.replace("$OUT", out);
+    f_->lvFiles->appendRow(RowCells(otherInput, otherOutput, "100", "000014000005"));
+    const int row = f_->lvFiles->appendRow(RowCells(rowInput, "a.wma", "100", "000014000005"));
+    f_->lvFiles->setItemIndex(row);
+    Choose(*f_, 2, 0);  // MP3音频
+    QCOMPARE(f_->lvFiles->cell(row, joblist::kColOutputName), expected);
+  }
+
   void presetChoiceWithoutARowWritesNothing() {
     const int row = AddWmaRow("/media/clip.avi");
     const QStringList before = f_->lvFiles->rowCells(row);

@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -72,6 +74,11 @@ class TestIniFile : public QObject {
                                             << QByteArray("[Options]\nA=1\n[Skin]\nSetSkin=0\n");
     QTest::newRow("crlf file stays crlf") << QByteArray("[Options]\r\nA=1\r\n") << "Options" << "A" << "2"
                                           << QByteArray("[Options]\r\nA=2\r\n");
+    QTest::newRow("lines in another encoding stay byte for byte")
+        << QByteArray("; \xc4\xe3\xba\xc3\n[Options]\nA=1\nOld=\xb5\xe7\n") << "Options" << "A" << "2"
+        << QByteArray("; \xc4\xe3\xba\xc3\n[Options]\nA=2\nOld=\xb5\xe7\n");
+    QTest::newRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBF[Skin]\nSetSkin=1\n") << "Skin" << "SetSkin"
+                                          << "2" << QByteArray("\xEF\xBB\xBF[Skin]\nSetSkin=2\n");
     QTest::newRow("no final newline, new key")
         << QByteArray("[Options]\nA=1") << "Options" << "B" << "x" << QByteArray("[Options]\nA=1\nB=x\n");
   }
@@ -109,6 +116,15 @@ class TestIniFile : public QObject {
     WriteAll(path, before);
     QVERIFY(!platform::IniFile(path).WriteString(section, key, value));
     QCOMPARE(ReadAll(path), before);
+  }
+
+  // A settings file that cannot be read is never replaced by one that holds a single key.
+  void unreadableFileIsNotOverwritten() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("option.ini");
+    QVERIFY(QDir(dir.path()).mkdir("option.ini"));  // exists, cannot be read as a file
+    QVERIFY(!platform::IniFile(path).WriteString("Options", "A", "1"));
+    QVERIFY(QFileInfo(path).isDir());
   }
 
   void writeIntoUnwritableFolderFailsQuietly() {

@@ -121,6 +121,10 @@ class TestListWidgets : public QObject {
     QCOMPARE(box.count(), 0);
     QCOMPARE(box.shownText(), QString("1000 kbps"));
     QCOMPARE(changed.count(), 1);
+    box.setItemIndex(0);   // nothing to select in an emptied list
+    box.setItemIndex(-1);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(box.shownText(), QString("1000 kbps"));
     Fill(box, {"512 kbps", "1000 kbps"});
     QCOMPARE(changed.count(), 1);
     box.setItemIndex(1);  // refilled, same text selected: nothing to report
