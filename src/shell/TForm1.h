@@ -69,7 +69,7 @@ class TForm1 : public QWidget {
   bool livePreview() const;
 
   // The conversion engine and the collector of FFmpeg's log; their notifications reach this
-  // window on its UI thread through postToUiThread.
+  // window on its UI thread: workers post them, never wait for them.
   std::unique_ptr<engine::TFFmpegVCL> FFVCL;
   std::unique_ptr<engine::TFFLogger> FFLogger;
   // Appends one collected log line to the log that never shows.
