@@ -9,14 +9,13 @@
 #include "platform/JobListView.h"
 #include "shell/TForm1.h"
 #include "support/FakeDesktop.h"
+#include "support/TestFiles.h"
+
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 namespace {
 
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
 
 QString Stored(const QString& settings) {
   return platform::IniFile(settings).ReadString("OutPath", "OutPath", "<none>");
@@ -51,9 +50,9 @@ class TestOutputFolder : public QObject {
     auto expand = [&](QString s) { return s.replace("$ROOT", paths.root()).replace("$DEFAULT", def); };
     QDir(paths.root()).mkpath("mine");
     if (stored == "<missing>") {
-      WriteAll(paths.settingsFile(), "[Skin]\nSetSkin=0\n");
+      QVERIFY(WriteAll(paths.settingsFile(), "[Skin]\nSetSkin=0\n"));
     } else if (stored != "<nofile>") {
-      WriteAll(paths.settingsFile(), "[OutPath]\nOutPath=" + expand(stored).toUtf8() + "\n");
+      QVERIFY(WriteAll(paths.settingsFile(), "[OutPath]\nOutPath=" + expand(stored).toUtf8() + "\n"));
     }
     shell::TForm1 form;
     QCOMPARE(form.FileOutPutPath, expand(shown));
@@ -67,9 +66,9 @@ class TestOutputFolder : public QObject {
   void uncreatableFolderIsStillUsed() {
     testsupport::TempProgramPaths paths;
     testsupport::FakeDialogs dialogs;
-    WriteAll(paths.root() + "/file", "x");
+    QVERIFY(WriteAll(paths.root() + "/file", "x"));
     const QString folder = paths.root() + "/file/sub";
-    WriteAll(paths.settingsFile(), "[OutPath]\nOutPath=" + folder.toUtf8() + "\n");
+    QVERIFY(WriteAll(paths.settingsFile(), "[OutPath]\nOutPath=" + folder.toUtf8() + "\n"));
     shell::TForm1 form;
     QCOMPARE(form.FileOutPutPath, folder);
     QVERIFY(dialogs.messages.isEmpty());

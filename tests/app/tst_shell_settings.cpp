@@ -12,19 +12,14 @@
 #include "shell/TForm5.h"
 #include "platform/IniFile.h"
 #include "support/FakeDesktop.h"
+#include "support/TestFiles.h"
+
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
 
 QByteArray OptionsFile(const QMap<QString, QString>& override, const QString& drop = {}) {
   QMap<QString, QString> values{{"Thread_Count", "4"},
@@ -83,7 +78,7 @@ class TestShellSettings : public QObject {
   void garbageSettingsFileEndsInDefaults() {
     testsupport::TempProgramPaths paths;
     testsupport::FakeDialogs dialogs;
-    WriteAll(paths.settingsFile(), "\x01\x02 junk ]]] [\n===\n[Options\nThread_Count\n");
+    QVERIFY(WriteAll(paths.settingsFile(), "\x01\x02 junk ]]] [\n===\n[Options\nThread_Count\n"));
     shell::Windows w = shell::CreateWindows();
     shell::ShowMainWindow(w);
     QCOMPARE(w.form1->FileOutPutPath, paths.home() + "/Zantiv视频软件/输出");
@@ -103,7 +98,7 @@ class TestShellSettings : public QObject {
     testsupport::TempProgramPaths paths;
     testsupport::FakeDialogs dialogs;
     const QString blocker = paths.root() + "/not-a-folder";
-    WriteAll(blocker, "x");
+    QVERIFY(WriteAll(blocker, "x"));
     platform::ProgramPaths::Override({blocker, paths.home(), {}});
     shell::Windows w = shell::CreateWindows();
     shell::ShowMainWindow(w);
@@ -158,9 +153,9 @@ class TestShellSettings : public QObject {
     testsupport::TempProgramPaths paths;
     testsupport::FakeDialogs dialogs;
     if (stored == "<missing>") {
-      WriteAll(paths.settingsFile(), OptionsFile({}, key));
+      QVERIFY(WriteAll(paths.settingsFile(), OptionsFile({}, key)));
     } else {
-      WriteAll(paths.settingsFile(), OptionsFile({{key, stored}}));
+      QVERIFY(WriteAll(paths.settingsFile(), OptionsFile({{key, stored}})));
     }
     bool preview = false;
     shell::TForm5 form([&](bool on) { preview = on; });
@@ -174,7 +169,7 @@ class TestShellSettings : public QObject {
   void savedPreviewReachesTheEngineAtStartUp() {
     testsupport::TempProgramPaths paths;
     testsupport::FakeDialogs dialogs;
-    WriteAll(paths.settingsFile(), OptionsFile({}));
+    QVERIFY(WriteAll(paths.settingsFile(), OptionsFile({})));
     shell::Windows w = shell::CreateWindows();
     shell::ShowMainWindow(w);
     QVERIFY(w.form1->livePreview());
@@ -184,7 +179,7 @@ class TestShellSettings : public QObject {
   void okWritesExactlyTheFiveKeys() {
     testsupport::TempProgramPaths paths;
     testsupport::FakeDialogs dialogs;
-    WriteAll(paths.settingsFile(), "[OutPath]\nOutPath=/tmp\n[Options]\nThread_Count=0\nExtra=keep\n[Skin]\nSetSkin=5\n");
+    QVERIFY(WriteAll(paths.settingsFile(), "[OutPath]\nOutPath=/tmp\n[Options]\nThread_Count=0\nExtra=keep\n[Skin]\nSetSkin=5\n"));
     shell::TForm5 form([](bool) {});
     form.bsSkinComboBox2->setCurrentIndex(5);
     form.bsSkinCheckRadioBox5->setChecked(true);
@@ -201,7 +196,7 @@ class TestShellSettings : public QObject {
   void cancelKeepsTheFileButNotTheControls() {
     testsupport::TempProgramPaths paths;
     testsupport::FakeDialogs dialogs;
-    WriteAll(paths.settingsFile(), OptionsFile({}));
+    QVERIFY(WriteAll(paths.settingsFile(), OptionsFile({})));
     bool preview = true;
     shell::TForm5 form([&](bool on) { preview = on; });
     const QByteArray before = ReadAll(paths.settingsFile());
@@ -219,7 +214,7 @@ class TestShellSettings : public QObject {
     testsupport::FakeDialogs dialogs;
     shell::TForm5 form([](bool) {});
     const QString blocker = paths.root() + "/not-a-folder";
-    WriteAll(blocker, "x");
+    QVERIFY(WriteAll(blocker, "x"));
     platform::ProgramPaths::Override({blocker, paths.home(), {}});
     form.bsSkinButton6Click();
     QCOMPARE(dialogs.messages.size(), 1);

@@ -7,14 +7,13 @@
 #include "shell/SkinStore.h"
 #include "shell/TForm1.h"
 #include "support/FakeDesktop.h"
+#include "support/TestFiles.h"
+
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 namespace {
 
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
 
 QString StoredSkin(const QString& settings) {
   return platform::IniFile(settings).ReadString("Skin", "SetSkin", "<none>");
@@ -48,7 +47,7 @@ class TestSkins : public QObject {
     testsupport::FakeDialogs dialogs;
     QByteArray file = "[OutPath]\nOutPath=" + paths.home().toUtf8() + "\n";
     if (stored != "<missing>") file += "[Skin]\nSetSkin=" + stored.toUtf8() + "\n";
-    WriteAll(paths.settingsFile(), file);
+    QVERIFY(WriteAll(paths.settingsFile(), file));
     shell::TForm1 form;
     QCOMPARE(form.bsSkinData1.SkinIndex(), inEffect);
     QCOMPARE(qApp->styleSheet(), shell::SkinStore::StyleSheet(inEffect));
@@ -67,7 +66,7 @@ class TestSkins : public QObject {
     QFETCH(int, inEffect);
     testsupport::TempProgramPaths paths;
     testsupport::FakeDialogs dialogs;
-    WriteAll(paths.settingsFile(), "[Skin]\nSetSkin=0\n");
+    QVERIFY(WriteAll(paths.settingsFile(), "[Skin]\nSetSkin=0\n"));
     shell::TForm1 form;
     dialogs.skinAnswers.push_back(answer);
     form.N23->trigger();
@@ -80,7 +79,7 @@ class TestSkins : public QObject {
   void dialogRepairsAnIgnoredValue() {
     testsupport::TempProgramPaths paths;
     testsupport::FakeDialogs dialogs;
-    WriteAll(paths.settingsFile(), "[Skin]\nSetSkin=8\n");
+    QVERIFY(WriteAll(paths.settingsFile(), "[Skin]\nSetSkin=8\n"));
     shell::TForm1 form;
     dialogs.skinAnswers.push_back(-1);
     form.N23Click();

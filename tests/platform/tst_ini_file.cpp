@@ -5,22 +5,10 @@
 #include <QtTest>
 
 #include "platform/IniFile.h"
+#include "support/TestFiles.h"
 
-namespace {
-
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return f.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
-
-}  // namespace
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 class TestIniFile : public QObject {
   Q_OBJECT
@@ -48,7 +36,7 @@ class TestIniFile : public QObject {
     QFETCH(QString, expected);
     QTemporaryDir dir;
     const QString path = dir.filePath("option.ini");
-    WriteAll(path, content);
+    QVERIFY(WriteAll(path, content));
     QCOMPARE(platform::IniFile(path).ReadString(section, key, "Error"), expected);
   }
 
@@ -113,7 +101,7 @@ class TestIniFile : public QObject {
     QTemporaryDir dir;
     const QString path = dir.filePath("option.ini");
     const QByteArray before = "[OutPath]\nOutPath=/x\n";
-    WriteAll(path, before);
+    QVERIFY(WriteAll(path, before));
     QVERIFY(!platform::IniFile(path).WriteString(section, key, value));
     QCOMPARE(ReadAll(path), before);
   }
