@@ -1,7 +1,11 @@
 #include "platform/DesktopServices.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
+
+#include "platform/SoundPlayer.h"
 
 namespace platform {
 namespace {
@@ -17,6 +21,15 @@ class RealDesktopServices final : public DesktopServices {
     if (!address.isValid() || address.isEmpty()) return false;
     return QDesktopServices::openUrl(address);
   }
+  bool PowerOff() override {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"));
+    call << true;  // interactive: the login manager may ask the user for permission
+    const QDBusMessage reply = QDBusConnection::systemBus().call(call, QDBus::Block, 30000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+  }
+  bool PlaySound(const QString& path) override { return PlayWaveAsync(path); }
 };
 
 DesktopServices* g_installed = nullptr;

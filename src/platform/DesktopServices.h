@@ -1,5 +1,6 @@
 #pragma once
-// The desktop's "open this" services, behind an interface tests replace.
+// The desktop's services the program asks for (opening folders and addresses, powering off,
+// playing a sound), behind an interface tests replace. UI thread only.
 #include <QString>
 #include <QUrl>
 
@@ -12,6 +13,11 @@ class DesktopServices {
   virtual bool OpenFolder(const QString& path) = 0;
   // Opens a web or mail address with the desktop's program for it.
   virtual bool OpenAddress(const QUrl& address) = 0;
+  // Asks the login manager to power the machine off, letting it ask the user when it must and
+  // never forcing other programs' sessions; false when it refuses or cannot be reached.
+  virtual bool PowerOff() = 0;
+  // Starts playing a WAVE file and returns at once; false when the file is missing or cannot play.
+  virtual bool PlaySound(const QString& path) = 0;
 };
 
 // The services in effect: the desktop's own unless a test installed others.

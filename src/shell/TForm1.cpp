@@ -55,6 +55,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connectPresetHandlers();
   connectParameterListHandlers();
   connectJobListHandlers();
+  connectRunHandlers();
   FormCreate();
 }
 

@@ -29,12 +29,14 @@ namespace platform {
 class JobListView;
 class PictureListBox;
 class PositionSlider;
+class PreviewPanel;
 class TextListBox;
 }  // namespace platform
 
 namespace engine {
 class TFFLogger;
 class TFFmpegVCL;
+struct TPreviewInfo;
 }  // namespace engine
 
 namespace shell {
@@ -153,6 +155,25 @@ class TForm1 : public QWidget {
   // The folder dialog's folder: the one last confirmed there.
   QString bsSkinSelectDirectoryDialog1Directory;
 
+  // ---- Conversion run ----
+  void bsSkinButton2Click();   // "开始", "开始转换"
+  void btnStartClick();
+  void button28Click();        // 新添加: one engine task per row, in row order
+  void Button22Click();        // 工作中设置为不能: locks the settings while a run works
+  void Button23Click();        // 工作完成设置为能
+  void bsSkinButton10Click();  // "停止", "停止转换"
+  void bsSkinButton11Click();  // "暂停", "暂停转换"
+  void bsSkinButton12Click();  // "继续", "继续继续"
+  void btnStopClick();
+  void btnPauseClick();
+  void btnResumeClick();
+  // The engine's notifications; `run` is the run they belong to, and one of another run is dropped.
+  void FFVCLProgress(int run, const engine::TProgressInfo& info);
+  void FFVCLTerminate(int run, const engine::TTerminateInfo& info);
+  void FFVCLPreview(int run, const engine::TPreviewInfo& frame);
+  void Button25Click();  // 关机
+  void Button29Click();  // 播放提示音
+
   // ---- Preview ----
   // The file the preview shows or is to show.
   QString T_Movie_PLayer_FileName;
@@ -180,7 +201,7 @@ class TForm1 : public QWidget {
   QToolButton* bsSkinButton19;          // "选项"
 
   QGroupBox* bsSkinPanel3;  // "视频预览"
-  QWidget* Panel6;          // the player's picture area
+  platform::PreviewPanel* Panel6;  // the player's picture area
   platform::PositionSlider* bsSkinSlider1;
   QToolButton *bsSkinButton13, *bsSkinButton14, *bsSkinButton15, *bsSkinButton16, *bsSkinButton20,
       *bsSkinButton22, *bsSkinButton23;
@@ -234,6 +255,12 @@ class TForm1 : public QWidget {
   bool addFilesLastToFirst(const QStringList& files);
   void selectLastRow();
   void logJobList(int level, const QString& message);
+  // The conversion run's pieces; see src/conversion.
+  void connectRunHandlers();
+  void setAddCommandsEnabled(bool enabled);
+  void finishStop(int run);
+  // The row a task of the current run was built from; -1 when there is none.
+  int rowOfTask(int task) const;
   // The enabled state of the commands that need rows: remove, rename, clear, start.
   void setRowCommandsEnabled(bool enabled);
   void openRenameEditor();
@@ -247,6 +274,9 @@ class TForm1 : public QWidget {
   presets::StartupTables tables_;
 
   bool closing_ = false;
+  // Task index to row index for the run the engine holds: the rows whose file the engine refused
+  // have no task, so later rows still meet their own task's notifications.
+  std::vector<int> runTaskRows_;
   int nextTaskTag_ = 1;      // names each added file's engine task (TInputOptions::Tag)
   int renameRowIndex_ = -1;  // the row the rename editor was opened on; -1 once it has gone
   bool committingRename_ = false;

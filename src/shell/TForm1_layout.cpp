@@ -17,6 +17,7 @@
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"
 #include "platform/PositionSlider.h"
+#include "platform/PreviewPanel.h"
 #include "platform/TextListBox.h"
 #include "shell/AppTitle.h"
 #include "shell/TForm1.h"
@@ -163,12 +164,8 @@ void TForm1::buildToolbar() {
 void TForm1::buildPreview() {
   bsSkinPanel3 = Named(new QGroupBox(QStringLiteral("视频预览"), this), "bsSkinPanel3");
   bsSkinPanel3->setGeometry(6, 105, 259, 238);
-  Panel6 = Named(new QWidget(bsSkinPanel3), "Panel6");
+  Panel6 = Named(new platform::PreviewPanel(bsSkinPanel3), "Panel6");
   Panel6->setGeometry(15 - 6, 132 - 105, 240, 145);
-  Panel6->setAutoFillBackground(true);
-  QPalette black = Panel6->palette();
-  black.setColor(QPalette::Window, Qt::black);
-  Panel6->setPalette(black);
   bsSkinSlider1 = Named(new platform::PositionSlider(bsSkinPanel3), "bsSkinSlider1");
   bsSkinSlider1->setGeometry(9, 178, 241, 20);
   const int y = 202;

@@ -84,6 +84,9 @@ class FakeDesktop final : public platform::DesktopServices {
 
   QStringList openedFolders;  // every folder the program asked to open
   QList<QUrl> openedAddresses;
+  int powerOffRequests = 0;
+  QStringList playedSounds;  // every sound the program asked to play
+  bool powerOffAnswer = true;  // what the login manager answers
 
   bool OpenFolder(const QString& path) override {
     openedFolders << path;
@@ -92,6 +95,14 @@ class FakeDesktop final : public platform::DesktopServices {
   bool OpenAddress(const QUrl& address) override {
     openedAddresses << address;
     return true;
+  }
+  bool PowerOff() override {
+    ++powerOffRequests;
+    return powerOffAnswer;
+  }
+  bool PlaySound(const QString& path) override {
+    playedSounds << path;
+    return QFileInfo(path).isFile();
   }
 };
 

@@ -1,0 +1,33 @@
+#include "platform/PreviewPanel.h"
+
+#include <QPainter>
+
+namespace platform {
+
+PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent) {
+  setAutoFillBackground(true);
+  QPalette black = palette();
+  black.setColor(QPalette::Window, Qt::black);
+  setPalette(black);
+}
+
+void PreviewPanel::setPicture(const QImage& picture) {
+  picture_ = picture;
+  update();
+}
+
+void PreviewPanel::clearPicture() {
+  picture_ = QImage();
+  update();
+}
+
+void PreviewPanel::paintEvent(QPaintEvent*) {
+  if (picture_.isNull()) return;  // the black background alone
+  QPainter painter(this);
+  const QSize fitted = picture_.size().scaled(size(), Qt::KeepAspectRatio);
+  const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(target, picture_);
+}
+
+}  // namespace platform

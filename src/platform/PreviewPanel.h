@@ -1,0 +1,25 @@
+#pragma once
+// The black picture area of the preview: shows the latest picture it was given, scaled to fit
+// with its proportions kept, or nothing. UI thread only.
+#include <QImage>
+#include <QWidget>
+
+namespace platform {
+
+class PreviewPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PreviewPanel(QWidget* parent = nullptr);
+
+  void setPicture(const QImage& picture);
+  void clearPicture();
+  const QImage& picture() const { return picture_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage picture_;
+};
+
+}  // namespace platform
