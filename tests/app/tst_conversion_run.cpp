@@ -1,0 +1,427 @@
+// A conversion run through the real main window and engine: rows become tasks, progress and
+// task ends reach their rows, the controls follow the run, pause holds it, stop breaks it off,
+// errors show one warning each, and the after-done action runs unless the window is closing.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+#include "engine/FFmpegVCL.h"
+#include "joblist/JobRow.h"
+#include "platform/JobListView.h"
+#include "platform/PictureListBox.h"
+#include "platform/PreviewPanel.h"
+#include "platform/ProgramPaths.h"
+#include "platform/TextListBox.h"
+#include "shell/AppTitle.h"
+#include "shell/Application.h"
+#include "shell/TForm1.h"
+#include "shell/TForm5.h"
+#include "support/FakeDesktop.h"
+#include "support/TestMedia.h"
+
+namespace {
+
+constexpr int kRunTimeout = 60000;
+
+QString Pair(QWidget* w, QAction* a) {
+  return QStringLiteral("%1%2").arg(w->isEnabled() ? 1 : 0).arg(a->isEnabled() ? 1 : 0);
+}
+
+}  // namespace
+
+class TestConversionRun : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir media_;
+  QStringList clips_;  // three 1 s clips with picture and sound
+  QStringList longClips_;  // three 2 s clips
+  std::unique_ptr<testsupport::TempProgramPaths> paths_;
+  std::unique_ptr<testsupport::FakeDialogs> dialogs_;
+  std::unique_ptr<testsupport::FakeDesktop> desktop_;
+  std::unique_ptr<shell::Windows> windows_;
+  shell::TForm1* f_ = nullptr;
+  shell::TForm5* options_ = nullptr;
+
+  // Adds `files` through "添加多个文件" as rows in the order given (the dialog's list is taken
+  // last to first).
+  void addFiles(const QStringList& files) {
+    QStringList answer;
+    for (qsizetype i = files.size() - 1; i >= 0; --i) answer << files[i];
+    dialogs_->openFilesAnswers.push_back(answer);
+    f_->N3->trigger();
+  }
+  void setThreads(int n) {
+    options_->bsSkinCheckRadioBox7->setChecked(true);
+    options_->bsSkinComboBox2->setCurrentText(QString::number(n));
+  }
+  void setAfterDone(shell::AfterDoneAction action) {
+    switch (action) {
+      case shell::AfterDoneAction::OpenOutputFolder: options_->bsSkinCheckRadioBox1->setChecked(true); break;
+      case shell::AfterDoneAction::PowerOff: options_->bsSkinCheckRadioBox2->setChecked(true); break;
+      case shell::AfterDoneAction::PlaySound: options_->bsSkinCheckRadioBox4->setChecked(true); break;
+      case shell::AfterDoneAction::Nothing: options_->bsSkinCheckRadioBox5->setChecked(true); break;
+    }
+  }
+  QString cell(int row, int column) const { return f_->lvFiles->cell(row, column); }
+  QStringList column(int c) const {
+    QStringList cells;
+    for (int r = 0; r < f_->lvFiles->rowCountValue(); ++r) cells << cell(r, c);
+    return cells;
+  }
+  QString outputOf(int row) const { return QDir(f_->FileOutPutPath).filePath(cell(row, joblist::kColOutputName)); }
+  // Only the all-done handling enables "清空" once a run has started.
+  bool allDone() const { return f_->bsSkinButton8->isEnabled() && !f_->FFVCL->Working(); }
+  // A stop is over once its second has passed: "暂停" is back in its place.
+  bool stopOver() const {
+    return allDone() && f_->bsSkinButton11->isVisibleTo(f_) && !f_->bsSkinButton12->isVisibleTo(f_) &&
+           f_->bsSkinMenuSpeedButton1->isEnabled();
+  }
+
+  // The enabled state of every control a run changes, and which of "暂停"/"继续" is shown.
+  QString controls() const {
+    bool addMenus = true, addMenusOff = true;
+    for (QAction* a : {f_->N2, f_->N3, f_->N21, f_->N1111, f_->N2222, f_->N3331}) {
+      addMenus = addMenus && a->isEnabled();
+      addMenusOff = addMenusOff && !a->isEnabled();
+    }
+    bool settings = true, settingsOff = true;
+    for (QWidget* w : {static_cast<QWidget*>(f_->bsSkinComboBox1), static_cast<QWidget*>(f_->bsSkinComboBox2),
+                       static_cast<QWidget*>(f_->bsSkinComboBox3), static_cast<QWidget*>(f_->bsSkinComboBox4),
+                       static_cast<QWidget*>(f_->bsSkinComboBox9), static_cast<QWidget*>(f_->bsSkinComboBox10),
+                       static_cast<QWidget*>(f_->bsSkinOfficeComboBox2), static_cast<QWidget*>(f_->bsSkinOfficeComboBox1),
+                       static_cast<QWidget*>(f_->bsSkinButton5)}) {
+      settings = settings && w->isEnabled();
+      settingsOff = settingsOff && !w->isEnabled();
+    }
+    QString shown;
+    if (f_->bsSkinButton11->isVisibleTo(f_)) shown += "pause";
+    if (f_->bsSkinButton12->isVisibleTo(f_)) shown += "resume";
+    return QStringLiteral("add=%1%2 remove=%3 rename=%4 clear=%5 start=%6 stop=%7 pause=%8 resume=%9 settings=%10 shown=%11")
+        .arg(f_->bsSkinMenuSpeedButton1->isEnabled() ? 1 : 0)
+        .arg(addMenus ? "1" : addMenusOff ? "0" : "?")
+        .arg(Pair(f_->bsSkinButton7, f_->N9), Pair(f_->bsSkinButton21, f_->N26), Pair(f_->bsSkinButton8, f_->N10),
+             Pair(f_->bsSkinButton2, f_->N12), Pair(f_->bsSkinButton10, f_->N13), Pair(f_->bsSkinButton11, f_->N16),
+             Pair(f_->bsSkinButton12, f_->N17))
+        .arg(settings ? "1" : settingsOff ? "0" : "?", shown);
+  }
+
+ private slots:
+  void initTestCase() {
+    QString error;
+    for (int i = 0; i < 3; ++i) {
+      clips_ << media_.filePath(QStringLiteral("clip%1.mp4").arg(i));
+      QVERIFY2(testsupport::MakeClip(clips_.last(), 1, 160, 120, "25", true, &error), qPrintable(error));
+      longClips_ << media_.filePath(QStringLiteral("long%1.mp4").arg(i));
+      QVERIFY2(testsupport::MakeClip(longClips_.last(), 2, 160, 120, "25", true, &error), qPrintable(error));
+    }
+  }
+
+  void init() {
+    paths_ = std::make_unique<testsupport::TempProgramPaths>();
+    dialogs_ = std::make_unique<testsupport::FakeDialogs>();
+    desktop_ = std::make_unique<testsupport::FakeDesktop>();
+    windows_ = std::make_unique<shell::Windows>(shell::CreateWindows());
+    f_ = windows_->form1.get();
+    options_ = windows_->form5.get();
+    QDir().mkpath(f_->FileOutPutPath);
+    setThreads(1);
+    setAfterDone(shell::AfterDoneAction::Nothing);
+  }
+  void cleanup() {
+    windows_.reset();
+    desktop_.reset();
+    dialogs_.reset();
+    paths_.reset();
+  }
+
+  void fullRunConvertsEveryRow_data() {
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QString>("demuxer");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("WMA audio, one at a time") << 0 << "asf" << 1;
+    QTest::newRow("MP4 video, two at a time") << 5 << "mp4" << 2;
+  }
+  void fullRunConvertsEveryRow() {
+    QFETCH(int, category);
+    QFETCH(QString, demuxer);
+    QFETCH(int, threads);
+    f_->bsSkinOfficeComboBox2->setItemIndex(category);
+    addFiles(clips_);
+    QCOMPARE(f_->lvFiles->rowCountValue(), 3);
+    setThreads(threads);
+    for (int r = 0; r < 3; ++r) QVERIFY(!QFile::exists(outputOf(r)));
+
+    f_->bsSkinButton2->click();
+    QVERIFY(f_->FFVCL->Working());
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+
+    QCOMPARE(column(joblist::kColProgress), QStringList({"100%", "100%", "100%"}));
+    for (int r = 0; r < 3; ++r) {
+      // Every task reported its progress at least once before it ended.
+      QVERIFY(!cell(r, joblist::kColCurrentTime).isEmpty());
+      QVERIFY(cell(r, joblist::kColConvertedSize).endsWith("MB"));
+      engine::TAVProbe probe;
+      QVERIFY2(probe.LoadFile(QFile::encodeName(outputOf(r)).toStdString(), {}), qPrintable(outputOf(r)));
+      QVERIFY2(QString::fromStdString(probe.FileStreamInfo.FormatName).split(',').contains(demuxer),
+               probe.FileStreamInfo.FormatName.c_str());
+    }
+    // Each task was built from its own row, in row order.
+    for (int r = 0; r < 3; ++r)
+      QCOMPARE(QFile::decodeName(QByteArray::fromStdString(f_->JobSlots[static_cast<size_t>(r)].IO1.FileName)),
+               cell(r, joblist::kColInputFile));
+    QCOMPARE(f_->FFVCL->TaskCount(), 0);
+    QVERIFY(dialogs_->messages.isEmpty());
+    QVERIFY(desktop_->openedFolders.isEmpty());
+
+    // A second run starts again from the rows; status columns stay until tasks report.
+    f_->N12->trigger();
+    QVERIFY(f_->FFVCL->Working());
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QCOMPARE(column(joblist::kColProgress), QStringList({"100%", "100%", "100%"}));
+  }
+
+  void rowCellsDecideTheTaskNotFormerValues() {
+    f_->bsSkinOfficeComboBox2->setItemIndex(5);  // MP4视频: sets a frame size and a bitrate
+    addFiles({clips_[0], clips_[1]});
+    QVERIFY(!cell(0, joblist::kColFrameSize).isEmpty());
+    // Row 0 now says "not set" where its preset had values; row 1 asks for libx264 with a tag.
+    f_->lvFiles->setCell(0, joblist::kColFrameSize, QString());
+    f_->lvFiles->setCell(0, joblist::kColVideoBitrate, QStringLiteral("-1000"));
+    f_->lvFiles->setCell(1, joblist::kColVideoCodec, QStringLiteral("libx264"));
+    f_->lvFiles->setCell(1, joblist::kColVideoTag, QStringLiteral("XVID"));
+    f_->bsSkinButton2->click();
+    const engine::TOutputOptions& first = f_->JobSlots[0].OO1;
+    QCOMPARE(first.FrameSize, std::string());
+    QCOMPARE(first.VideoBitrate, -1000);
+    const engine::TOutputOptions& second = f_->JobSlots[1].OO1;
+    QCOMPARE(second.VideoCodec, std::string("libx264"));
+    QCOMPARE(second.VideoPreset, std::string("libx264-default"));
+    QCOMPARE(second.VideoTag, std::string());
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QCOMPARE(column(joblist::kColProgress), QStringList({"100%", "100%"}));
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  void controlsFollowTheRun_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("expected");
+    const QString idle = "add=11 remove=11 rename=11 clear=11 start=11 stop=00 pause=00 resume=00 settings=1 shown=pause";
+    const QString busy = "add=00 remove=00 rename=00 clear=00 start=00 stop=11 pause=11 resume=00 settings=0 shown=pause";
+    const QString paused = "add=00 remove=00 rename=00 clear=00 start=00 stop=11 pause=00 resume=11 settings=0 shown=resume";
+    const QString done = "add=11 remove=00 rename=00 clear=11 start=11 stop=00 pause=00 resume=00 settings=1 shown=pause";
+    QTest::newRow("files added") << QStringList() << idle;
+    QTest::newRow("busy") << QStringList({"start"}) << busy;
+    QTest::newRow("paused from the toolbar") << QStringList({"start", "pause"}) << paused;
+    QTest::newRow("paused from the menu") << QStringList({"start", "menu pause"}) << paused;
+    QTest::newRow("continued from the menu") << QStringList({"start", "menu pause", "menu resume"}) << busy;
+    QTest::newRow("continued from the toolbar") << QStringList({"start", "pause", "resume"}) << busy;
+    QTest::newRow("all done") << QStringList({"start", "wait"}) << done;
+    QTest::newRow("stopped") << QStringList({"start", "stop"}) << done;
+    QTest::newRow("stopped from the menu while paused") << QStringList({"start", "pause", "menu stop"}) << done;
+  }
+  void controlsFollowTheRun() {
+    QFETCH(QStringList, steps);
+    f_->bsSkinOfficeComboBox2->setItemIndex(5);  // a video preset: every settings list is offered
+    addFiles(longClips_);
+    for (const QString& step : steps) {
+      if (step == "start") f_->bsSkinButton2->click();
+      if (step == "pause") f_->bsSkinButton11->click();
+      if (step == "menu pause") f_->N16->trigger();
+      if (step == "resume") f_->bsSkinButton12->click();
+      if (step == "menu resume") f_->N17->trigger();
+      if (step == "stop") f_->bsSkinButton10->click();
+      if (step == "menu stop") f_->N13->trigger();
+      if (step == "wait") QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+      if (step.endsWith("stop")) QTRY_VERIFY_WITH_TIMEOUT(stopOver(), kRunTimeout);
+    }
+    QTEST(controls(), "expected");
+    if (!steps.isEmpty() && !steps.contains("wait") && !steps.last().endsWith("stop")) {
+      f_->bsSkinButton10->click();  // leaves no run behind
+      QTRY_VERIFY_WITH_TIMEOUT(stopOver(), kRunTimeout);
+    }
+  }
+
+  void pauseHoldsAndResumeContinues() {
+    addFiles({longClips_[0], longClips_[1]});
+    f_->bsSkinButton2->click();
+    f_->bsSkinButton11->click();
+    // While paused neither the running task nor the waiting one gets anywhere.
+    QTest::qWait(1500);
+    QVERIFY(f_->FFVCL->Working());
+    QVERIFY(!allDone());
+    QVERIFY(!column(joblist::kColProgress).contains("100%"));
+    QVERIFY(!QFile::exists(outputOf(1)) || QFileInfo(outputOf(1)).size() == 0);
+
+    f_->bsSkinButton12->click();
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QCOMPARE(column(joblist::kColProgress), QStringList({"100%", "100%"}));
+  }
+
+  void stopBreaksTheRunOff_data() {
+    QTest::addColumn<bool>("pausedFirst");
+    QTest::newRow("while busy") << false;
+    QTest::newRow("while paused") << true;
+  }
+  void stopBreaksTheRunOff() {
+    QFETCH(bool, pausedFirst);
+    setAfterDone(shell::AfterDoneAction::PowerOff);
+    addFiles(longClips_);
+    f_->bsSkinButton2->click();
+    if (pausedFirst) f_->bsSkinButton11->click();
+    f_->bsSkinButton10->click();
+    QVERIFY(!f_->FFVCL->Working());
+    QTRY_VERIFY_WITH_TIMEOUT(stopOver(), kRunTimeout);
+    // Tasks that never started leave their rows as they were; no broken-off task is "100%".
+    QCOMPARE(cell(2, joblist::kColProgress), QString());
+    QVERIFY(!column(joblist::kColProgress).contains("100%"));
+    QCOMPARE(f_->FFVCL->TaskCount(), 0);
+    // A stop is no error, and the after-done action runs as after a complete run.
+    QVERIFY(dialogs_->messages.isEmpty());
+    QCOMPARE(desktop_->powerOffRequests, 1);
+  }
+
+  void failedRowWarnsOnceAndOthersKeepTheirRows_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("badRow");
+    QTest::newRow("output options refused") << "frame size" << 1;
+    QTest::newRow("input gone before the start") << "input" << 0;
+  }
+  void failedRowWarnsOnceAndOthersKeepTheirRows() {
+    QFETCH(QString, fault);
+    QFETCH(int, badRow);
+    const QString doomed = media_.filePath("doomed.mp4");
+    QFile::remove(doomed);
+    QVERIFY(QFile::copy(clips_[0], doomed));
+    addFiles({doomed, clips_[1], clips_[2]});
+    QCOMPARE(cell(0, joblist::kColInputFile), doomed);
+    if (fault == "frame size") f_->lvFiles->setCell(badRow, joblist::kColFrameSize, QStringLiteral("abc"));
+    if (fault == "input") QVERIFY(QFile::remove(doomed));
+
+    f_->bsSkinButton2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QTRY_COMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(dialogs_->messages[0].kind, QString("warning"));
+    QCOMPARE(dialogs_->messages[0].caption, shell::kAppTitle);
+    QVERIFY(!dialogs_->messages[0].text.isEmpty());
+    for (int r = 0; r < 3; ++r) {
+      QCOMPARE(cell(r, joblist::kColProgress), QString(r == badRow ? "" : "100%"));
+      QCOMPARE(QFile::exists(outputOf(r)), r != badRow);
+    }
+    QTest::qWait(200);  // nothing more is shown
+    QCOMPARE(dialogs_->messages.size(), 1);
+  }
+
+  void afterDoneActionRuns_data() {
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("soundInstalled");
+    QTest::addColumn<int>("folders");
+    QTest::addColumn<int>("powerOffs");
+    QTest::addColumn<int>("sounds");
+    QTest::newRow("open the output folder") << int(shell::AfterDoneAction::OpenOutputFolder) << true << 1 << 0 << 0;
+    QTest::newRow("power off") << int(shell::AfterDoneAction::PowerOff) << true << 0 << 1 << 0;
+    QTest::newRow("play the sound") << int(shell::AfterDoneAction::PlaySound) << true << 0 << 0 << 1;
+    QTest::newRow("sound file missing") << int(shell::AfterDoneAction::PlaySound) << false << 0 << 0 << 0;
+    QTest::newRow("nothing") << int(shell::AfterDoneAction::Nothing) << true << 0 << 0 << 0;
+  }
+  void afterDoneActionRuns() {
+    QFETCH(int, action);
+    QFETCH(bool, soundInstalled);
+    QFETCH(int, folders);
+    QFETCH(int, powerOffs);
+    QFETCH(int, sounds);
+    const QString sound = platform::ProgramPaths::CompletionSound();
+    if (soundInstalled) {
+      QVERIFY(QDir().mkpath(QFileInfo(sound).absolutePath()));
+      QVERIFY(QFile::copy(testsupport::SourceDir() + "/data/sounds/ring001.wav", sound));
+    }
+    addFiles({clips_[0]});
+    f_->bsSkinButton2->click();
+    // Chosen during the run: the choice of the moment the run ends counts.
+    setAfterDone(static_cast<shell::AfterDoneAction>(action));
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QCOMPARE(desktop_->openedFolders.size(), folders);
+    if (folders) QCOMPARE(desktop_->openedFolders[0], f_->Video_OutPut_Folder_Edit->text());
+    QCOMPARE(desktop_->powerOffRequests, powerOffs);
+    QCOMPARE(desktop_->playedSounds.size(), sounds);
+    if (sounds) QCOMPARE(desktop_->playedSounds[0], sound);
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  void refusedPowerOffShowsNothing() {
+    setAfterDone(shell::AfterDoneAction::PowerOff);
+    desktop_->powerOffAnswer = false;
+    addFiles({clips_[0]});
+    f_->bsSkinButton2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QCOMPARE(desktop_->powerOffRequests, 1);
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  void closingDuringARunShowsNothingAndRunsNoAction() {
+    setAfterDone(shell::AfterDoneAction::OpenOutputFolder);
+    const QString doomed = media_.filePath("doomed.mp4");
+    QFile::remove(doomed);
+    QVERIFY(QFile::copy(clips_[2], doomed));
+    addFiles({clips_[0], clips_[1], doomed});
+    f_->lvFiles->setCell(0, joblist::kColFrameSize, QStringLiteral("abc"));  // would warn at once
+    QVERIFY(QFile::remove(doomed));  // refused at the start: would warn too
+    f_->bsSkinButton2->click();
+    f_->close();
+    QVERIFY(f_->closing());
+    QVERIFY(!f_->FFVCL->Working());
+    // Everything the stopped run posted is delivered now, and must change nothing.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QTest::qWait(1200);
+    QVERIFY(dialogs_->messages.isEmpty());
+    QVERIFY(desktop_->openedFolders.isEmpty());
+    QVERIFY(!f_->bsSkinButton8->isEnabled());  // no all-done handling either
+  }
+
+  void notificationsOfAnotherRunAreDropped() {
+    addFiles({clips_[0]});
+    f_->bsSkinButton2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    const int run = f_->FFVCL->RunNumber();
+    f_->lvFiles->setCell(0, joblist::kColProgress, QStringLiteral("keep"));
+    engine::TProgressInfo progress;
+    progress.TaskIndex = 0;
+    progress.TotalDuration = 100;
+    progress.CurrentDuration = 50;
+    f_->FFVCLProgress(run - 1, progress);
+    engine::TTerminateInfo end;
+    end.TaskIndex = 0;
+    end.Finished = true;
+    end.Exception = true;
+    end.ExceptionMsg = "stale";
+    f_->FFVCLTerminate(run - 1, end);
+    end.TaskIndex = -1;
+    f_->FFVCLTerminate(run - 1, end);
+    QCOMPARE(cell(0, joblist::kColProgress), QString("keep"));
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  void livePreviewDrawsIntoThePictureArea() {
+    f_->bsSkinOfficeComboBox2->setItemIndex(5);
+    options_->setLivePreview(true);
+    addFiles({longClips_[0]});
+    QVERIFY(f_->Panel6->picture().isNull());
+    f_->bsSkinButton2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QVERIFY(!f_->Panel6->picture().isNull());
+    QVERIFY(f_->Panel6->picture().width() > 0);
+  }
+};
+
+QTEST_MAIN(TestConversionRun)
+#include "tst_conversion_run.moc"
