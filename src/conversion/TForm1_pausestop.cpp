@@ -9,6 +9,12 @@
 
 namespace shell {
 
+namespace {
+
+constexpr int kLogWarning = 24;  // FFmpeg's AV_LOG_WARNING
+
+}  // namespace
+
 void TForm1::bsSkinButton11Click() {
   btnPauseClick();  // the invisible button "Pause"
   bsSkinButton11->hide();
@@ -58,7 +64,8 @@ void TForm1::btnStopClick() {
 void TForm1::finishStop(int run) {
   // A run started during the second owns the task list and the controls now.
   if (closing_ || run != FFVCL->RunNumber()) return;
-  FFVCL->ClearTasks();
+  if (!FFVCL->ClearTasks())
+    logJobList(kLogWarning, QStringLiteral("Clearing the engine's tasks failed: %1").arg(QString::fromStdString(FFVCL->LastErrMsg)));
   setAddCommandsEnabled(true);
   bsSkinButton11->show();
   bsSkinButton12->setEnabled(false);

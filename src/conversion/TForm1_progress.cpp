@@ -22,6 +22,12 @@
 
 namespace shell {
 
+namespace {
+
+constexpr int kLogWarning = 24;  // FFmpeg's AV_LOG_WARNING
+
+}  // namespace
+
 void TForm1::FFVCLProgress(int run, const engine::TProgressInfo& info) {
   if (closing_ || run != FFVCL->RunNumber()) return;
   const int row = rowOfTask(info.TaskIndex);
@@ -45,7 +51,7 @@ void TForm1::FFVCLTerminate(int run, const engine::TTerminateInfo& info) {
     for (QAction* a : {N13, N16, N17}) a->setEnabled(false);
     Button23Click();
     if (!FFVCL->ClearTasks())
-      logJobList(24, QStringLiteral("Clearing the engine's tasks failed: %1").arg(QString::fromStdString(FFVCL->LastErrMsg)));
+      logJobList(kLogWarning, QStringLiteral("Clearing the engine's tasks failed: %1").arg(QString::fromStdString(FFVCL->LastErrMsg)));
     runTaskRows_.clear();
     setAddCommandsEnabled(true);
     bsSkinButton2->setEnabled(true);
@@ -74,7 +80,7 @@ void TForm1::FFVCLPreview(int run, const engine::TPreviewInfo& frame) {
 
 void TForm1::Button25Click() {
   // The login manager may refuse or ask the user; either way the program goes on silently.
-  if (!platform::Desktop().PowerOff()) logJobList(24, QStringLiteral("Powering off was refused"));
+  if (!platform::Desktop().PowerOff()) logJobList(kLogWarning, QStringLiteral("Powering off was refused"));
 }
 
 void TForm1::Button29Click() {
