@@ -290,6 +290,26 @@ class TestConversionRun : public QObject {
     QCOMPARE(desktop_->powerOffRequests, 1);
   }
 
+  void startDuringTheStopsSecondKeepsTheNewRunIntact() {
+    addFiles(longClips_);
+    f_->bsSkinButton2->click();
+    f_->bsSkinButton10->click();
+    // The window answers during the stop's second: the stopped run's end is handled, start is offered.
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QVERIFY(f_->bsSkinButton2->isEnabled());
+    f_->bsSkinButton2->click();
+    QVERIFY(f_->FFVCL->Working());
+    f_->bsSkinButton11->click();  // holds the new run past the second
+    QTest::qWait(1500);
+    // The old stop's remainder neither emptied the new run's tasks nor offered adding files.
+    QCOMPARE(f_->FFVCL->TaskCount(), 3);
+    QVERIFY(!f_->bsSkinMenuSpeedButton1->isEnabled());
+    QVERIFY(f_->bsSkinButton12->isVisibleTo(f_));
+    f_->bsSkinButton12->click();
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QCOMPARE(column(joblist::kColProgress), QStringList({"100%", "100%", "100%"}));
+  }
+
   void failedRowWarnsOnceAndOthersKeepTheirRows_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("badRow");
