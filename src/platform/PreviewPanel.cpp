@@ -22,8 +22,10 @@ void PreviewPanel::clearPicture() {
 }
 
 void PreviewPanel::paintEvent(QPaintEvent*) {
-  if (picture_.isNull()) return;  // the black background alone
+  // Black whatever the skin: a picture area, not a panel.
   QPainter painter(this);
+  painter.fillRect(rect(), Qt::black);
+  if (picture_.isNull()) return;
   const QSize fitted = picture_.size().scaled(size(), Qt::KeepAspectRatio);
   const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
