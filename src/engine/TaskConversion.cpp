@@ -129,6 +129,7 @@ class TaskConverter {
   void OfferPreview(const AVFrame* frame);
   void RemoveOutput();
   std::string EndedEarlyWarning() const;
+  int64_t ConvertedStreamsEnd() const;
 
   const TInputOptions& in_;
   const TOutputOptions& out_;
@@ -154,7 +155,7 @@ class TaskConverter {
   FramePtr filtered_;
   PreviewScaler preview_;
   int64_t outputEnd_ = 0;  // microseconds of output written
-  int64_t inputEnd_ = 0;   // microseconds of input read, from its start
+  int64_t inputEnd_ = 0;   // microseconds of the converted streams read, from the input's start
   int64_t videoPacketsRead_ = 0;
   std::chrono::steady_clock::time_point started_;
 };
@@ -760,16 +761,34 @@ void TaskConverter::OfferPreview(const AVFrame* frame) {
   if (preview_.Scale(frame, kPreviewMaxWidth, kPreviewMaxHeight, w, h, rgb)) control_.preview(w, h, std::move(rgb));
 }
 
+// Where the converted streams end by their own stated lengths, in microseconds from the input's
+// start; the input's overall length when one of them states none. A file whose sound is shorter
+// than its picture is complete when only its sound is converted.
+int64_t TaskConverter::ConvertedStreamsEnd() const {
+  int64_t end = 0;
+  for (const StreamPath* s : {video_.get(), audio_.get()}) {
+    if (!s) continue;
+    const AVStream* st = s->input;
+    if (st->duration == AV_NOPTS_VALUE || st->duration <= 0) return input_->duration;
+    const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    const int64_t streamEnd =
+        av_rescale_q(start + st->duration, st->time_base, AV_TIME_BASE_Q) + (st->start_time != AV_NOPTS_VALUE ? inputOffset_ : 0);
+    end = std::max(end, streamEnd);
+  }
+  return end;
+}
+
 // A truncated file reads to its end without an error; only its stated length or its stated
 // number of frames tells that part of it is missing. Lengths guessed from the bit rate are
 // too rough to judge by, and some demuxers shorten the stated length of a cut file themselves.
 std::string TaskConverter::EndedEarlyWarning() const {
   if (stopped_ || !input_) return {};
   char text[200] = {};
-  if (input_->duration > 0 && input_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
-      inputEnd_ + std::max<int64_t>(500000, input_->duration / 20) < input_->duration) {
+  const int64_t expected = ConvertedStreamsEnd();
+  if (expected > 0 && input_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
+      inputEnd_ + std::max<int64_t>(500000, expected / 20) < expected) {
     std::snprintf(text, sizeof text, " ended early: %.1f s of %.1f s could be read; the output holds what was read",
-                  inputEnd_ / 1e6, input_->duration / 1e6);
+                  inputEnd_ / 1e6, expected / 1e6);
   } else if (video_ && video_->input->nb_frames > 0 && videoPacketsRead_ + 2 < video_->input->nb_frames * 95 / 100) {
     std::snprintf(text, sizeof text, " ended early: %lld of %lld frames could be read; the output holds what was read",
                   static_cast<long long>(videoPacketsRead_), static_cast<long long>(video_->input->nb_frames));

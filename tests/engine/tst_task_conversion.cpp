@@ -388,6 +388,38 @@ class TestTaskConversion : public QObject {
     }
   }
 
+  // Streams of different lengths in one file: converting only the shorter one reads all of it,
+  // and that is no cut-short input.
+  void shorterStreamConvertedAloneIsComplete_data() {
+    QTest::addColumn<double>("videoSeconds");
+    QTest::addColumn<double>("audioSeconds");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("sound shorter than picture, to mp3") << 3.0 << 1.0 << "shortsound.mp3";
+    QTest::newRow("picture shorter than sound, video only") << 1.0 << 3.0 << "shortpicture.avi";
+  }
+
+  void shorterStreamConvertedAloneIsComplete() {
+    QFETCH(double, videoSeconds);
+    QFETCH(double, audioSeconds);
+    QFETCH(QString, output);
+    const QString input = Path(output + ".src.mp4");
+    MakeFixture({"-f", "lavfi", "-i", QString("testsrc2=size=160x120:rate=25:duration=%1").arg(videoSeconds),
+                 "-f", "lavfi", "-i", QString("sine=sample_rate=44100:duration=%1").arg(audioSeconds)},
+                input);
+    TOutputOptions out = Output(Path(output));
+    if (output.endsWith(".mp3")) {
+      out.AudioCodec = "libmp3lame";
+    } else {
+      out.VideoCodec = "mpeg4";
+      out.DisableAudio = true;
+    }
+    const ConversionResult r = Convert(input, out);
+    QVERIFY2(r.finished, r.error.c_str());
+    QVERIFY2(r.warning.empty(), r.warning.c_str());
+    const double seconds = output.endsWith(".mp3") ? audioSeconds : videoSeconds;
+    QVERIFY2(qAbs(ReadMediaFacts(QString::fromStdString(out.FileName)).duration - seconds) < 0.2, qPrintable(output));
+  }
+
   void stopHalfWayLeavesAPlayableFile() {
     TOutputOptions out = Output(Path("stopped.mp4"));
     out.VideoCodec = "libx264";
