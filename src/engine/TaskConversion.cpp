@@ -33,6 +33,9 @@ namespace {
 
 constexpr int kPreviewMaxWidth = 320;
 constexpr int kPreviewMaxHeight = 240;
+// After a stop the encoders' rest and the trailer are still written so that the output plays;
+// writing that takes longer than this is given up.
+constexpr auto kStopGrace = std::chrono::seconds(10);
 
 // Everything that belongs to one converted stream: decoder, filters, encoder, output stream.
 struct StreamPath {
@@ -97,6 +100,10 @@ class TaskConverter {
 
  private:
   bool Stopping() const { return stopFn_(); }
+  bool OutputWriteInterrupted();
+  static int OutputInterruptCallback(void* opaque) {
+    return static_cast<TaskConverter*>(opaque)->OutputWriteInterrupted() ? 1 : 0;
+  }
   int ThreadBound() const { return ThreadLimit(control_.maxCodecThreads); }
   bool Fail(const std::string& message) {
     if (error_.empty()) error_ = message;
@@ -158,7 +165,16 @@ class TaskConverter {
   int64_t inputEnd_ = 0;   // microseconds of the converted streams read, from the input's start
   int64_t videoPacketsRead_ = 0;
   std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point stopSeenAt_{};  // when the output's interrupt first saw the stop
 };
+
+// Called by FFmpeg on the converting thread before output writes.
+bool TaskConverter::OutputWriteInterrupted() {
+  if (!Stopping()) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (stopSeenAt_ == std::chrono::steady_clock::time_point{}) stopSeenAt_ = now;
+  return now - stopSeenAt_ > kStopGrace;
+}
 
 ConversionResult TaskConverter::Run() {
   ConversionResult result;
@@ -187,7 +203,10 @@ ConversionResult TaskConverter::Run() {
   bool ok = OpenInput() && OpenOutputContext() && SelectStreams() && OpenOutputFile() && Transcode() &&
             WriteTrailer();
   if (!ok && Stopping() && error_.empty()) stopped_ = true;
-  if (!ok && !stopped_) {
+  // A failure while finishing a stopped task (flushing the encoders, writing the trailer) leaves
+  // a broken output: it is reported as the task's error like any other.
+  if (!ok && (!stopped_ || !error_.empty())) {
+    stopped_ = false;
     result.error = error_.empty() ? "Converting " + in_.FileName + " failed" : error_;
     RemoveOutput();
     return result;
@@ -516,11 +535,16 @@ bool TaskConverter::OpenOutputFile() {
   const int packetSize = out_.PacketSize > 0 ? out_.PacketSize : target_.packetSize;
   if (packetSize > 0) oc->packet_size = static_cast<unsigned>(packetSize);
 
+  oc->interrupt_callback = AVIOInterruptCB{&TaskConverter::OutputInterruptCallback, this};
   if (!(muxer_->flags & AVFMT_NOFILE)) {
+    // The output may have appeared since the task was checked; a pipe appearing there would
+    // block the open until a reader comes.
+    const std::string invalid = ValidateOutput(in_, out_);
+    if (!invalid.empty()) return Fail(invalid);
     Dictionary options;
     options.set("protocol_whitelist", "file");
     const std::string url = "file:" + out_.FileName;
-    int err = avio_open2(&oc->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, options.get());
+    int err = avio_open2(&oc->pb, url.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback, options.get());
     if (err < 0) return FailAv("Creating the output file", out_.FileName, err);
     outputFileCreated_ = true;
   }

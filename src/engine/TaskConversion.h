@@ -48,7 +48,8 @@ ConversionResult ConvertTask(const TInputOptions& in, const TOutputOptions& out,
 
 // Any thread. "" when `out` is a valid output for `in`, else the reason: no container for the target,
 // name or extension; a frame size, frame rate or aspect that does not parse or is not
-// positive; an unknown encoder preset; an output that is the input itself.
+// positive; an unknown encoder preset; an output that is the input itself; an existing output that
+// is a folder or no regular file (a pipe, device or socket).
 std::string ValidateOutput(const TInputOptions& in, const TOutputOptions& out);
 
 }  // namespace engine

@@ -3,7 +3,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "MediaFacts.h"
@@ -500,6 +509,117 @@ class TestTaskConversion : public QObject {
     QVERIFY2(r.finished, r.error.c_str());
     QVERIFY(during > 0);
     QCOMPARE(during > before, extraThreads);
+  }
+
+  // Writing into a pipe would block until a reader came; a device or socket is no file to keep.
+  void refusesAnOutputThatIsNoRegularFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("device") << "device";
+    QTest::newRow("socket") << "socket";
+    QTest::newRow("folder") << "folder";
+  }
+
+  void refusesAnOutputThatIsNoRegularFile() {
+    QFETCH(QString, kind);
+    QString path = Path("odd-" + kind + ".avi");
+    if (kind == "pipe") {
+      QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "device") {
+      path = "/dev/null";
+    } else if (kind == "socket") {
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      QVERIFY(fd >= 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const QByteArray name = QFile::encodeName(path);
+      QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+      std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+      const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      close(fd);
+      QVERIFY(bound);
+    } else {
+      QVERIFY(QDir().mkdir(path));
+    }
+    TInputOptions in;
+    ResetInputOptions(in);
+    in.FileName = clip_.toStdString();
+    TOutputOptions out = Output(path);
+    out.FileExt = ".avi";  // the device has no extension of its own
+    out.VideoCodec = "mpeg4";
+    const QString reason = QString::fromStdString(ValidateOutput(in, out));
+    QVERIFY2(reason.contains(path), qPrintable(reason));
+    QVERIFY2(reason.contains(kind == "folder" ? "is a folder" : "not a regular file"), qPrintable(reason));
+    const ConversionResult r = Convert(clip_, out);
+    QVERIFY(!r.finished);
+    QCOMPARE(QString::fromStdString(r.error), reason);
+    QVERIFY(QFileInfo::exists(path));
+  }
+
+  // A pipe that appears at the output after the task was checked is found before the output is
+  // opened; opening it would wait for a reader for ever.
+  void pipeAppearingAtTheOutputLaterIsRefused() {
+    const QString path = Path("late-pipe.avi");
+    const QByteArray name = QFile::encodeName(path);
+    TOutputOptions out = Output(path);
+    out.VideoCodec = "mpeg4";
+    ConversionControl control;
+    std::atomic<bool> made{false};
+    control.stopRequested = [&] {
+      if (!made.exchange(true)) mkfifo(name.constData(), 0600);
+      return false;
+    };
+    auto conversion = std::async(std::launch::async, [&] { return Convert(clip_, out, nullptr, control); });
+    if (conversion.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      // Let the blocked open go before failing, so that the test ends.
+      signal(SIGPIPE, SIG_IGN);
+      const int reader = open(name.constData(), O_RDONLY | O_NONBLOCK);
+      conversion.wait();
+      if (reader >= 0) close(reader);
+      QFAIL("the conversion waited for a reader of the pipe");
+    }
+    const ConversionResult r = conversion.get();
+    QVERIFY(made.load());
+    QVERIFY(!r.finished);
+    QVERIFY2(QString::fromStdString(r.error).contains("not a regular file"), r.error.c_str());
+  }
+
+  // Flushing the encoders and writing the trailer after a stop can fail too (here: the file may
+  // grow no more); the output is then broken, so it is an error and the file is removed.
+  void failureWhileFinishingAStopIsReported() {
+    TOutputOptions out = Output(Path("stopfail.mp4"));
+    out.VideoCodec = "libx264";
+    out.VideoPreset = "libx264-default";
+    out.AudioCodec = "libfaac";
+    const QByteArray name = QFile::encodeName(QString::fromStdString(out.FileName));
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    QCOMPARE(sigaction(SIGXFSZ, &ignore, &previous), 0);
+    ConversionProgress progress;
+    ConversionControl control;
+    bool limited = false;
+    control.stopRequested = [&] {
+      if (progress.CurrentDuration.load() <= 1000000) return false;
+      if (!limited) {
+        struct stat st {};
+        if (stat(name.constData(), &st) == 0) {
+          rlimit limit = saved;
+          limit.rlim_cur = rlim_t(st.st_size);
+          limited = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        }
+      }
+      return true;
+    };
+    const ConversionResult r = Convert(longClip_, out, &progress, control);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    QVERIFY(limited);
+    QVERIFY(!r.stopped);
+    QVERIFY(!r.finished);
+    QVERIFY2(QString::fromStdString(r.error).contains(QString::fromStdString(out.FileName)), r.error.c_str());
+    QVERIFY(!QFile::exists(QString::fromStdString(out.FileName)));
   }
 
   void refusesAnOutputOntoItsInput() {
