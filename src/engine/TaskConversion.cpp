@@ -323,7 +323,8 @@ bool TaskConverter::OpenDecoder(StreamPath& s) {
   s.decoder->pkt_timebase = s.input->time_base;
   if (s.type == AVMEDIA_TYPE_VIDEO) s.decoder->framerate = av_guess_frame_rate(input_.get(), s.input, nullptr);
   Dictionary options;
-  options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
+  err = options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
+  if (err < 0) return FailAv("Preparing the decoder", s.subject, err);
   err = avcodec_open2(s.decoder.get(), codec, options.get());
   if (err < 0) return FailAv(std::string("Opening the decoder ") + codec->name, s.subject, err);
   return true;
@@ -423,15 +424,16 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
   if (const unsigned tag = AcceptedCodecTag(out_.VideoTag, muxer_, codec->id)) enc->codec_tag = tag;
 
   Dictionary options;
-  options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
+  int err = options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
   if (out_.TargetType != ttIgnore) {
-    options.set("g", target_.gopSize);
-    options.set("maxrate", target_.maxRate);
-    options.set("minrate", target_.minRate);
-    options.set("bufsize", target_.bufferSize);
-    if (target_.scanOffset) options.set("scan_offset", 1);
+    if (err >= 0) err = options.set("g", target_.gopSize);
+    if (err >= 0) err = options.set("maxrate", target_.maxRate);
+    if (err >= 0) err = options.set("minrate", target_.minRate);
+    if (err >= 0) err = options.set("bufsize", target_.bufferSize);
+    if (err >= 0 && target_.scanOffset) err = options.set("scan_offset", 1);
   }
-  int err = avcodec_open2(enc, codec, options.get());
+  if (err < 0) return FailAv("Preparing the video encoder", s.subject, err);
+  err = avcodec_open2(enc, codec, options.get());
   if (err < 0) return FailAv(std::string("Opening the video encoder ") + codec->name, s.subject, err);
   s.sync = std::make_unique<VideoSync>(SyncModeFor(muxer_, input_.get()));
   return AddOutputStream(s);
@@ -505,7 +507,8 @@ bool TaskConverter::SetUpAudio(StreamPath& s) {
   if (muxer_->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (const unsigned tag = AcceptedCodecTag(out_.AudioTag, muxer_, codec->id)) enc->codec_tag = tag;
   Dictionary options;
-  options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
+  err = options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
+  if (err < 0) return FailAv("Preparing the audio encoder", s.subject, err);
   err = avcodec_open2(enc, codec, options.get());
   if (err < 0) return FailAv(std::string("Opening the audio encoder ") + codec->name, s.subject, err);
   // Encoders of fixed-size frames (AAC, MP2, AC-3, AMR, ...) get exactly that many samples.
@@ -530,7 +533,8 @@ bool TaskConverter::AddOutputStream(StreamPath& s) {
 
 bool TaskConverter::OpenOutputFile() {
   AVFormatContext* oc = output_.get();
-  av_dict_copy(&oc->metadata, input_->metadata, 0);
+  int err = av_dict_copy(&oc->metadata, input_->metadata, 0);
+  if (err < 0) return FailAv("Copying the input's tags", out_.FileName, err);
   oc->max_delay = static_cast<int>((out_.MuxDelay >= 0 ? out_.MuxDelay : 0.7) * AV_TIME_BASE);
   const int packetSize = out_.PacketSize > 0 ? out_.PacketSize : target_.packetSize;
   if (packetSize > 0) oc->packet_size = static_cast<unsigned>(packetSize);
@@ -542,18 +546,20 @@ bool TaskConverter::OpenOutputFile() {
     const std::string invalid = ValidateOutput(in_, out_);
     if (!invalid.empty()) return Fail(invalid);
     Dictionary options;
-    options.set("protocol_whitelist", "file");
+    err = options.set("protocol_whitelist", "file");
+    if (err < 0) return FailAv("Creating the output file", out_.FileName, err);
     const std::string url = "file:" + out_.FileName;
-    int err = avio_open2(&oc->pb, url.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback, options.get());
+    err = avio_open2(&oc->pb, url.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback, options.get());
     if (err < 0) return FailAv("Creating the output file", out_.FileName, err);
     outputFileCreated_ = true;
   }
   Dictionary muxOptions;
   const int muxRate = out_.MuxRate > 0 ? out_.MuxRate : target_.muxRate;
-  if (muxRate > 0) muxOptions.set("muxrate", muxRate);
+  if (muxRate > 0) err = muxOptions.set("muxrate", muxRate);
   const double preload = out_.MuxPreload >= 0 ? out_.MuxPreload : target_.preload;
-  if (preload >= 0) muxOptions.set("preload", static_cast<int64_t>(preload * AV_TIME_BASE));
-  int err = avformat_write_header(oc, muxOptions.get());
+  if (err >= 0 && preload >= 0) err = muxOptions.set("preload", static_cast<int64_t>(preload * AV_TIME_BASE));
+  if (err < 0) return FailAv("Writing the header", out_.FileName, err);
+  err = avformat_write_header(oc, muxOptions.get());
   if (err < 0) return FailAv("Writing the header", out_.FileName, err);
   headerWritten_ = true;
   return true;
