@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "MediaFacts.h"
+#include "MpegStreamFacts.h"
 #include "engine/TAVProbe.h"
 #include "engine/TaskConversion.h"
 #include "support/TestMedia.h"
@@ -218,6 +219,60 @@ class TestTaskConversion : public QObject {
     QVERIFY(!r.stopped);
     QVERIFY2(r.warning.empty(), r.warning.c_str());
     CheckOutput(QString::fromStdString(c.out.FileName), c.expect, 1.0);
+  }
+
+  // The fixed values of the disc targets, read back from the bytes of the output: a wrong figure
+  // makes a disc that players refuse even though the file plays on a computer.
+  void discTargetsWriteTheirFixedValues_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<int>("norm");
+    QTest::addColumn<int>("packSize");
+    QTest::addColumn<qint64>("muxRate");      // bit/s; 0: the muxer's own, not checked
+    QTest::addColumn<qint64>("videoBitRate"); // of the sequence header; 0: not checked
+    QTest::addColumn<qint64>("vbvBits");      // 0: not checked
+    QTest::addColumn<int>("gop");             // 0: not checked
+    QTest::addColumn<bool>("navigation");
+    QTest::newRow("vcd pal") << "vcd.mpg" << int(ttVCD) << int(ntPAL) << 2324 << qint64(1411200) << qint64(1150000)
+                             << qint64(327680) << 15 << false;
+    QTest::newRow("vcd ntsc") << "vcdn.mpg" << int(ttVCD) << int(ntNTSC) << 2324 << qint64(1411200) << qint64(1150000)
+                              << qint64(327680) << 18 << false;
+    QTest::newRow("svcd pal") << "svcd.mpg" << int(ttSVCD) << int(ntPAL) << 2324 << qint64(0) << qint64(2516000)
+                              << qint64(1835008) << 15 << false;
+    QTest::newRow("dvd ntsc") << "dvd.mpg" << int(ttDVD) << int(ntNTSC) << 2048 << qint64(10080000) << qint64(9000000)
+                              << qint64(1835008) << 18 << true;
+    QTest::newRow("dvd pal as .vob") << "dvd.vob" << int(ttDVD) << int(ntPAL) << 2048 << qint64(10080000)
+                                     << qint64(9000000) << qint64(1835008) << 15 << true;
+    // No target: the extension alone must still pick the DVD muxer, not plain MPEG.
+    QTest::newRow(".vob without a target") << "plain.vob" << int(ttIgnore) << int(ntPAL) << 2048 << qint64(0) << qint64(0)
+                                           << qint64(0) << 0 << true;
+  }
+
+  void discTargetsWriteTheirFixedValues() {
+    QFETCH(QString, name);
+    QFETCH(int, target);
+    QFETCH(int, norm);
+    QFETCH(int, packSize);
+    QFETCH(qint64, muxRate);
+    QFETCH(qint64, videoBitRate);
+    QFETCH(qint64, vbvBits);
+    QFETCH(int, gop);
+    QFETCH(bool, navigation);
+    TOutputOptions out = Output(Path(name));
+    out.TargetType = TOptionTargetType(target);
+    out.NormType = TOptionNormType(norm);
+    if (target == ttIgnore) out.VideoCodec = "mpeg2video";
+    const ConversionResult r = Convert(clip_, out);
+    QVERIFY2(r.finished, r.error.c_str());
+    const MpegStreamFacts f = ReadMpegStreamFacts(QString::fromStdString(out.FileName));
+    QCOMPARE(f.navigationPacks, navigation);
+    QVERIFY(f.read);
+    QCOMPARE(f.packSize, packSize);
+    QVERIFY2(f.allPacksAligned, qPrintable(QString::number(f.size)));
+    if (muxRate) QCOMPARE(f.muxRate, muxRate);
+    if (videoBitRate) QCOMPARE(f.videoBitRate, videoBitRate);
+    if (vbvBits) QCOMPARE(f.vbvBufferBits, vbvBits);
+    if (gop) QCOMPARE(f.firstGopPictures, gop);
   }
 
   // Sound-only outputs, from a video input as the audio presets make them.
