@@ -24,6 +24,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/cpu.h>
 #include <libavutil/intreadwrite.h>
+#include <libavutil/parseutils.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -799,7 +800,14 @@ int64_t TaskConverter::ConvertedStreamsEnd() const {
   for (const StreamPath* s : {video_.get(), audio_.get()}) {
     if (!s) continue;
     const AVStream* st = s->input;
-    if (st->duration == AV_NOPTS_VALUE || st->duration <= 0) return input_->duration;
+    if (st->duration == AV_NOPTS_VALUE || st->duration <= 0) {
+      // Matroska states each track's end only as a tag.
+      const AVDictionaryEntry* tag = av_dict_get(st->metadata, "DURATION", nullptr, 0);
+      int64_t tagged = 0;
+      if (!tag || av_parse_time(&tagged, tag->value, 1) < 0 || tagged <= 0) return input_->duration;
+      end = std::max(end, tagged + inputOffset_);
+      continue;
+    }
     const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
     const int64_t streamEnd =
         av_rescale_q(start + st->duration, st->time_base, AV_TIME_BASE_Q) + (st->start_time != AV_NOPTS_VALUE ? inputOffset_ : 0);

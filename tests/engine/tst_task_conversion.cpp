@@ -457,19 +457,23 @@ class TestTaskConversion : public QObject {
   void shorterStreamConvertedAloneIsComplete_data() {
     QTest::addColumn<double>("videoSeconds");
     QTest::addColumn<double>("audioSeconds");
+    QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("output");
-    QTest::newRow("sound shorter than picture, to mp3") << 3.0 << 1.0 << "shortsound.mp3";
-    QTest::newRow("picture shorter than sound, video only") << 1.0 << 3.0 << "shortpicture.avi";
+    QTest::newRow("sound shorter than picture, to mp3") << 3.0 << 1.0 << "shortsound.mp4" << "shortsound.mp3";
+    QTest::newRow("picture shorter than sound, video only") << 1.0 << 3.0 << "shortpicture.mp4" << "shortpicture.avi";
+    // Matroska states the tracks' lengths only as tags.
+    QTest::newRow("matroska, sound shorter than picture") << 3.0 << 1.0 << "shortsound.mkv" << "shortsoundmkv.mp3";
   }
 
   void shorterStreamConvertedAloneIsComplete() {
     QFETCH(double, videoSeconds);
     QFETCH(double, audioSeconds);
+    QFETCH(QString, input);
     QFETCH(QString, output);
-    const QString input = Path(output + ".src.mp4");
     MakeFixture({"-f", "lavfi", "-i", QString("testsrc2=size=160x120:rate=25:duration=%1").arg(videoSeconds),
-                 "-f", "lavfi", "-i", QString("sine=sample_rate=44100:duration=%1").arg(audioSeconds)},
-                input);
+                 "-f", "lavfi", "-i", QString("sine=sample_rate=44100:duration=%1").arg(audioSeconds),
+                 "-c:v", "mpeg4"},
+                Path(input));
     TOutputOptions out = Output(Path(output));
     if (output.endsWith(".mp3")) {
       out.AudioCodec = "libmp3lame";
@@ -477,7 +481,7 @@ class TestTaskConversion : public QObject {
       out.VideoCodec = "mpeg4";
       out.DisableAudio = true;
     }
-    const ConversionResult r = Convert(input, out);
+    const ConversionResult r = Convert(Path(input), out);
     QVERIFY2(r.finished, r.error.c_str());
     QVERIFY2(r.warning.empty(), r.warning.c_str());
     const double seconds = output.endsWith(".mp3") ? audioSeconds : videoSeconds;
