@@ -630,10 +630,11 @@ class TestTaskConversion : public QObject {
     };
     auto conversion = std::async(std::launch::async, [&] { return Convert(clip_, out, nullptr, control); });
     if (conversion.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-      // Let the blocked open go before failing, so that the test ends.
-      signal(SIGPIPE, SIG_IGN);
+      // Read the pipe empty until the conversion ends, so that the test ends before failing.
       const int reader = open(name.constData(), O_RDONLY | O_NONBLOCK);
-      conversion.wait();
+      char sink[65536];
+      while (conversion.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        if (reader >= 0) (void)!read(reader, sink, sizeof sink);
       if (reader >= 0) close(reader);
       QFAIL("the conversion waited for a reader of the pipe");
     }
