@@ -37,7 +37,8 @@ struct ConversionControl {
 struct ConversionResult {
   bool finished = false;  // converted to the end, trailer written
   bool stopped = false;   // broken off by stopRequested; trailer written so what was converted plays
-  std::string error;      // non-empty when it failed (file, stream, step and FFmpeg's message); output removed
+  std::string error;      // non-empty when it failed (file, stream, step and FFmpeg's message); output removed.
+                          // Also after a stop when finishing the output failed; `stopped` is then false
   std::string warning;    // non-empty when finished but the input ended well before its stated length
 };
 
