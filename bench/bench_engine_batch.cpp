@@ -151,6 +151,9 @@ Figures EngineBatch(const fs::path& work, int threads) {
     double seconds = 0;
     {
       engine::TFFmpegVCL vcl(queue.dispatcher());
+      // Timed from before the tasks are added: their opening and probing is part of the work, as
+      // it is of each command-line run.
+      const auto start = Clock::now();
       for (const auto& job : Jobs()) {
         engine::TInputOptions in;
         engine::ResetInputOptions(in);
@@ -170,7 +173,6 @@ Figures EngineBatch(const fs::path& work, int threads) {
           std::cerr << "task " << info.TaskIndex << " did not finish: " << info.ExceptionMsg << "\n";
         }
       };
-      const auto start = Clock::now();
       vcl.Start(threads);
       queue.RunUntil([&] { return done; }, std::chrono::minutes(30));
       seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -54,8 +54,9 @@ class Dictionary {
   Dictionary& operator=(const Dictionary&) = delete;
   ~Dictionary() { av_dict_free(&dict_); }
   AVDictionary** get() { return &dict_; }
-  void set(const char* key, const char* value) { av_dict_set(&dict_, key, value, 0); }
-  void set(const char* key, int64_t value) { av_dict_set_int(&dict_, key, value, 0); }
+  // FFmpeg's result: negative (out of memory) when the entry was not set.
+  [[nodiscard]] int set(const char* key, const char* value) { return av_dict_set(&dict_, key, value, 0); }
+  [[nodiscard]] int set(const char* key, int64_t value) { return av_dict_set_int(&dict_, key, value, 0); }
 
  private:
   AVDictionary* dict_ = nullptr;

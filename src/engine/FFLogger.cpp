@@ -1,5 +1,6 @@
 #include "engine/FFLogger.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -18,6 +19,11 @@ std::atomic<int> g_nextThreadNumber{1};
 thread_local std::string t_pendingLine;
 thread_local int t_printPrefix = 1;
 thread_local int t_threadNumber = 0;
+// The loggers the calling thread is handing a line to; a delivery run at once by the dispatcher
+// may destroy its own logger, and must not wait for itself.
+thread_local std::vector<const void*> t_handingOver;
+
+constexpr char kCutMark[] = " [cut]";
 
 }  // namespace
 
@@ -54,9 +60,16 @@ void TFFLogger::LogCallback(void* avcl, int level, const char* fmt, va_list args
   char piece[1024];
   const int length = av_log_format_line2(avcl, level, fmt, args, piece, sizeof piece, &t_printPrefix);
   if (length < 0) return;
-  t_pendingLine += piece;  // a longer piece arrives cut at the buffer's size
-  if (t_pendingLine.empty() || t_pendingLine.back() != '\n') return;
-  t_pendingLine.pop_back();
+  t_pendingLine += piece;
+  if (length >= static_cast<int>(sizeof piece)) {
+    // Cut at the buffer's size, the piece has lost its line end; taken as a whole line, it
+    // does not run into the next one.
+    if (!t_pendingLine.empty() && t_pendingLine.back() == '\n') t_pendingLine.pop_back();
+    t_pendingLine += kCutMark;
+  } else {
+    if (t_pendingLine.empty() || t_pendingLine.back() != '\n') return;
+    t_pendingLine.pop_back();
+  }
   Line line{CurrentThreadNumber(), level, std::move(t_pendingLine)};
   t_pendingLine.clear();
   for (std::size_t i = 0; i < targets.size(); ++i)
@@ -83,6 +96,12 @@ TFFLogger::~TFFLogger() {
       it = (!shared || shared == shared_) ? registry.erase(it) : it + 1;
     }
   }
+  {
+    std::unique_lock lock(shared_->useMutex);
+    shared_->closed = true;
+    const auto own = std::count(t_handingOver.begin(), t_handingOver.end(), shared_.get());
+    shared_->useEnded.wait(lock, [&] { return shared_->users <= own; });
+  }
   shared_->owner = nullptr;
 }
 
@@ -91,6 +110,23 @@ void TFFLogger::Add(int level, const std::string& message) {
 }
 
 void TFFLogger::Push(const std::shared_ptr<Shared>& shared, Line line) {
+  {
+    std::lock_guard lock(shared->useMutex);
+    if (shared->closed) return;
+    ++shared->users;
+  }
+  struct HandOver {
+    Shared& shared;
+    explicit HandOver(Shared& s) : shared(s) { t_handingOver.push_back(&s); }
+    ~HandOver() {
+      t_handingOver.pop_back();
+      {
+        std::lock_guard lock(shared.useMutex);
+        --shared.users;
+      }
+      shared.useEnded.notify_all();
+    }
+  } handOver(*shared);
   bool post = false;
   {
     std::lock_guard lock(shared->mutex);

@@ -2,6 +2,7 @@
 // Collects FFmpeg's log lines from every thread and hands them to the application.
 #include <cstdarg>
 #include <cstddef>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -25,10 +26,13 @@ class TFFLogger {
  public:
   // threadNumber: a small number per thread, from 1 in order of each thread's first line;
   // level: FFmpeg's level number (AV_LOG_ERROR 16, AV_LOG_WARNING 24, AV_LOG_INFO 32, ...);
-  // message: one line, without its line break.
+  // message: one line, without its line break; a line longer than FFmpeg's line buffer arrives
+  // cut, ending in " [cut]".
   using LogHandler = std::function<void(int threadNumber, int level, const std::string& message)>;
 
   explicit TFFLogger(Dispatcher dispatcher, std::size_t capacity = 2000);
+  // Waits for lines being handed over on other threads, so that the dispatcher is not called
+  // once the logger is gone.
   ~TFFLogger();
   TFFLogger(const TFFLogger&) = delete;
   TFFLogger& operator=(const TFFLogger&) = delete;
@@ -56,6 +60,12 @@ class TFFLogger {
     std::size_t capacity = 0;
     Dispatcher dispatcher;
     TFFLogger* owner = nullptr;  // read and written on the owner thread only
+    // Hand-overs in progress (a line added and a delivery posted); the destructor closes the
+    // logger and waits for them.
+    std::mutex useMutex;
+    std::condition_variable useEnded;
+    int users = 0;
+    bool closed = false;
   };
 
   static void Push(const std::shared_ptr<Shared>& shared, Line line);

@@ -301,8 +301,9 @@ void TFFmpegVCL::RunOneTask(int run, int index, int codecThreads) {
   end.TaskIndex = index;
   try {
     const ConversionResult result = converter_(task.in, task.out, control, state.progress);
-    if (result.stopped || (!result.finished && stop_.load())) {
-      // Broken off by Stop: an error on the way out (an interrupted read) is not the task's fault.
+    if (result.stopped || (!result.finished && result.error.empty() && stop_.load())) {
+      // Broken off by Stop. A failure while finishing the stopped task comes as an error and
+      // is reported, since its output is gone.
       end.Finished = false;
     } else {
       end.Exception = !result.error.empty();

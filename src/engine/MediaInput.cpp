@@ -25,7 +25,8 @@ bool IsRefusedDemuxer(const char* name) {
 // Lets a demuxer open only the input itself: anything else it names is refused.
 int OpenOnlyTheInput(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options) {
   if (!s->url || std::strcmp(url, s->url) != 0) return AVERROR(EPERM);
-  av_dict_set(options, "protocol_whitelist", "file", 0);
+  const int err = av_dict_set(options, "protocol_whitelist", "file", 0);
+  if (err < 0) return err;
   return avio_open2(pb, url, flags, &s->interrupt_callback, options);
 }
 
@@ -54,8 +55,8 @@ OpenedInput OpenMediaInput(const std::string& path, const std::string& format,
     // its demuxer follows it.
     AVIOContext* pb = nullptr;
     Dictionary options;
-    options.set("protocol_whitelist", "file");
-    int err = avio_open2(&pb, url.c_str(), AVIO_FLAG_READ, &interrupt, options.get());
+    int err = options.set("protocol_whitelist", "file");
+    if (err >= 0) err = avio_open2(&pb, url.c_str(), AVIO_FLAG_READ, &interrupt, options.get());
     if (err < 0) {
       result.error = AvErrorMessage("Opening the file", path, err);
       return result;
@@ -80,8 +81,13 @@ OpenedInput OpenMediaInput(const std::string& path, const std::string& format,
   raw->io_open = OpenOnlyTheInput;
   raw->interrupt_callback = interrupt;
   Dictionary options;
-  options.set("protocol_whitelist", "file");
-  int err = avformat_open_input(&raw, url.c_str(), demuxer, options.get());
+  int err = options.set("protocol_whitelist", "file");
+  if (err < 0) {
+    avformat_free_context(raw);
+    result.error = AvErrorMessage("Opening the file", path, err);
+    return result;
+  }
+  err = avformat_open_input(&raw, url.c_str(), demuxer, options.get());
   if (err < 0) {  // avformat_open_input frees the context on failure
     result.error = AvErrorMessage("Opening the file", path, err);
     return result;

@@ -1,9 +1,6 @@
 // The refusals of an output before any task runs.
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include "engine/OutputSettings.h"
 #include "engine/TaskConversion.h"
 
@@ -46,8 +43,13 @@ std::string ValidateOutput(const TInputOptions& in, const TOutputOptions& out) {
   if (IsSameFile(in.FileName, out.FileName)) {
     return "The output " + out.FileName + " is the input file itself";
   }
-  std::error_code ec;
-  if (std::filesystem::is_directory(out.FileName, ec)) return "The output " + out.FileName + " is a folder";
+  // Only a regular file is written: opening a pipe blocks until a reader comes, and a device or
+  // socket is no file to keep.
+  struct stat existing {};
+  if (stat(out.FileName.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    if (S_ISDIR(existing.st_mode)) return "The output " + out.FileName + " is a folder";
+    return "The output " + out.FileName + " exists and is not a regular file (a pipe, device or socket)";
+  }
   return {};
 }
 

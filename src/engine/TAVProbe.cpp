@@ -1,11 +1,19 @@
 #include "engine/TAVProbe.h"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "engine/MediaInput.h"
 
 namespace engine {
+
+namespace {
+// The probe runs on the UI thread: a file on a slow or stalling mount is given up after this
+// long rather than freezing the window.
+constexpr auto kProbeTimeLimit = std::chrono::seconds(10);
+}  // namespace
 
 bool TAVProbe::LoadFile(const std::string& path, const std::string& format) {
   FileStreamInfo = TFileStreamInfo{};
@@ -20,9 +28,13 @@ bool TAVProbe::LoadFile(const std::string& path, const std::string& format) {
   }
   FileSize = static_cast<int64_t>(size);
 
-  OpenedInput input = OpenMediaInput(path, format, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + kProbeTimeLimit;
+  const std::function<bool()> overTime = [deadline] { return std::chrono::steady_clock::now() > deadline; };
+  OpenedInput input = OpenMediaInput(path, format, &overTime);
   if (!input.context) {
-    LastErrMsg = input.error;
+    LastErrMsg = overTime() ? "Reading " + path + " took longer than " +
+                                  std::to_string(kProbeTimeLimit.count()) + " s"
+                            : input.error;
     return false;
   }
   const AVFormatContext* ctx = input.context.get();

@@ -24,6 +24,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/cpu.h>
 #include <libavutil/intreadwrite.h>
+#include <libavutil/parseutils.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -33,6 +34,9 @@ namespace {
 
 constexpr int kPreviewMaxWidth = 320;
 constexpr int kPreviewMaxHeight = 240;
+// After a stop the encoders' rest and the trailer are still written so that the output plays;
+// writing that takes longer than this is given up.
+constexpr auto kStopGrace = std::chrono::seconds(10);
 
 // Everything that belongs to one converted stream: decoder, filters, encoder, output stream.
 struct StreamPath {
@@ -97,6 +101,10 @@ class TaskConverter {
 
  private:
   bool Stopping() const { return stopFn_(); }
+  bool OutputWriteInterrupted();
+  static int OutputInterruptCallback(void* opaque) {
+    return static_cast<TaskConverter*>(opaque)->OutputWriteInterrupted() ? 1 : 0;
+  }
   int ThreadBound() const { return ThreadLimit(control_.maxCodecThreads); }
   bool Fail(const std::string& message) {
     if (error_.empty()) error_ = message;
@@ -129,6 +137,7 @@ class TaskConverter {
   void OfferPreview(const AVFrame* frame);
   void RemoveOutput();
   std::string EndedEarlyWarning() const;
+  int64_t ConvertedStreamsEnd() const;
 
   const TInputOptions& in_;
   const TOutputOptions& out_;
@@ -154,10 +163,19 @@ class TaskConverter {
   FramePtr filtered_;
   PreviewScaler preview_;
   int64_t outputEnd_ = 0;  // microseconds of output written
-  int64_t inputEnd_ = 0;   // microseconds of input read, from its start
+  int64_t inputEnd_ = 0;   // microseconds of the converted streams read, from the input's start
   int64_t videoPacketsRead_ = 0;
   std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point stopSeenAt_{};  // when the output's interrupt first saw the stop
 };
+
+// Called by FFmpeg on the converting thread before output writes.
+bool TaskConverter::OutputWriteInterrupted() {
+  if (!Stopping()) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (stopSeenAt_ == std::chrono::steady_clock::time_point{}) stopSeenAt_ = now;
+  return now - stopSeenAt_ > kStopGrace;
+}
 
 ConversionResult TaskConverter::Run() {
   ConversionResult result;
@@ -186,7 +204,10 @@ ConversionResult TaskConverter::Run() {
   bool ok = OpenInput() && OpenOutputContext() && SelectStreams() && OpenOutputFile() && Transcode() &&
             WriteTrailer();
   if (!ok && Stopping() && error_.empty()) stopped_ = true;
-  if (!ok && !stopped_) {
+  // A failure while finishing a stopped task (flushing the encoders, writing the trailer) leaves
+  // a broken output: it is reported as the task's error like any other.
+  if (!ok && (!stopped_ || !error_.empty())) {
+    stopped_ = false;
     result.error = error_.empty() ? "Converting " + in_.FileName + " failed" : error_;
     RemoveOutput();
     return result;
@@ -303,7 +324,8 @@ bool TaskConverter::OpenDecoder(StreamPath& s) {
   s.decoder->pkt_timebase = s.input->time_base;
   if (s.type == AVMEDIA_TYPE_VIDEO) s.decoder->framerate = av_guess_frame_rate(input_.get(), s.input, nullptr);
   Dictionary options;
-  options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
+  err = options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
+  if (err < 0) return FailAv("Preparing the decoder", s.subject, err);
   err = avcodec_open2(s.decoder.get(), codec, options.get());
   if (err < 0) return FailAv(std::string("Opening the decoder ") + codec->name, s.subject, err);
   return true;
@@ -403,15 +425,16 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
   if (const unsigned tag = AcceptedCodecTag(out_.VideoTag, muxer_, codec->id)) enc->codec_tag = tag;
 
   Dictionary options;
-  options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
+  int err = options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
   if (out_.TargetType != ttIgnore) {
-    options.set("g", target_.gopSize);
-    options.set("maxrate", target_.maxRate);
-    options.set("minrate", target_.minRate);
-    options.set("bufsize", target_.bufferSize);
-    if (target_.scanOffset) options.set("scan_offset", 1);
+    if (err >= 0) err = options.set("g", target_.gopSize);
+    if (err >= 0) err = options.set("maxrate", target_.maxRate);
+    if (err >= 0) err = options.set("minrate", target_.minRate);
+    if (err >= 0) err = options.set("bufsize", target_.bufferSize);
+    if (err >= 0 && target_.scanOffset) err = options.set("scan_offset", 1);
   }
-  int err = avcodec_open2(enc, codec, options.get());
+  if (err < 0) return FailAv("Preparing the video encoder", s.subject, err);
+  err = avcodec_open2(enc, codec, options.get());
   if (err < 0) return FailAv(std::string("Opening the video encoder ") + codec->name, s.subject, err);
   s.sync = std::make_unique<VideoSync>(SyncModeFor(muxer_, input_.get()));
   return AddOutputStream(s);
@@ -485,7 +508,8 @@ bool TaskConverter::SetUpAudio(StreamPath& s) {
   if (muxer_->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (const unsigned tag = AcceptedCodecTag(out_.AudioTag, muxer_, codec->id)) enc->codec_tag = tag;
   Dictionary options;
-  options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
+  err = options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
+  if (err < 0) return FailAv("Preparing the audio encoder", s.subject, err);
   err = avcodec_open2(enc, codec, options.get());
   if (err < 0) return FailAv(std::string("Opening the audio encoder ") + codec->name, s.subject, err);
   // Encoders of fixed-size frames (AAC, MP2, AC-3, AMR, ...) get exactly that many samples.
@@ -510,25 +534,33 @@ bool TaskConverter::AddOutputStream(StreamPath& s) {
 
 bool TaskConverter::OpenOutputFile() {
   AVFormatContext* oc = output_.get();
-  av_dict_copy(&oc->metadata, input_->metadata, 0);
+  int err = av_dict_copy(&oc->metadata, input_->metadata, 0);
+  if (err < 0) return FailAv("Copying the input's tags", out_.FileName, err);
   oc->max_delay = static_cast<int>((out_.MuxDelay >= 0 ? out_.MuxDelay : 0.7) * AV_TIME_BASE);
   const int packetSize = out_.PacketSize > 0 ? out_.PacketSize : target_.packetSize;
   if (packetSize > 0) oc->packet_size = static_cast<unsigned>(packetSize);
 
+  oc->interrupt_callback = AVIOInterruptCB{&TaskConverter::OutputInterruptCallback, this};
   if (!(muxer_->flags & AVFMT_NOFILE)) {
+    // The output may have appeared since the task was checked; a pipe appearing there would
+    // block the open until a reader comes.
+    const std::string invalid = ValidateOutput(in_, out_);
+    if (!invalid.empty()) return Fail(invalid);
     Dictionary options;
-    options.set("protocol_whitelist", "file");
+    err = options.set("protocol_whitelist", "file");
+    if (err < 0) return FailAv("Creating the output file", out_.FileName, err);
     const std::string url = "file:" + out_.FileName;
-    int err = avio_open2(&oc->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, options.get());
+    err = avio_open2(&oc->pb, url.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback, options.get());
     if (err < 0) return FailAv("Creating the output file", out_.FileName, err);
     outputFileCreated_ = true;
   }
   Dictionary muxOptions;
   const int muxRate = out_.MuxRate > 0 ? out_.MuxRate : target_.muxRate;
-  if (muxRate > 0) muxOptions.set("muxrate", muxRate);
+  if (muxRate > 0) err = muxOptions.set("muxrate", muxRate);
   const double preload = out_.MuxPreload >= 0 ? out_.MuxPreload : target_.preload;
-  if (preload >= 0) muxOptions.set("preload", static_cast<int64_t>(preload * AV_TIME_BASE));
-  int err = avformat_write_header(oc, muxOptions.get());
+  if (err >= 0 && preload >= 0) err = muxOptions.set("preload", static_cast<int64_t>(preload * AV_TIME_BASE));
+  if (err < 0) return FailAv("Writing the header", out_.FileName, err);
+  err = avformat_write_header(oc, muxOptions.get());
   if (err < 0) return FailAv("Writing the header", out_.FileName, err);
   headerWritten_ = true;
   return true;
@@ -760,16 +792,41 @@ void TaskConverter::OfferPreview(const AVFrame* frame) {
   if (preview_.Scale(frame, kPreviewMaxWidth, kPreviewMaxHeight, w, h, rgb)) control_.preview(w, h, std::move(rgb));
 }
 
+// Where the converted streams end by their own stated lengths, in microseconds from the input's
+// start; the input's overall length when one of them states none. A file whose sound is shorter
+// than its picture is complete when only its sound is converted.
+int64_t TaskConverter::ConvertedStreamsEnd() const {
+  int64_t end = 0;
+  for (const StreamPath* s : {video_.get(), audio_.get()}) {
+    if (!s) continue;
+    const AVStream* st = s->input;
+    if (st->duration == AV_NOPTS_VALUE || st->duration <= 0) {
+      // Matroska states each track's end only as a tag.
+      const AVDictionaryEntry* tag = av_dict_get(st->metadata, "DURATION", nullptr, 0);
+      int64_t tagged = 0;
+      if (!tag || av_parse_time(&tagged, tag->value, 1) < 0 || tagged <= 0) return input_->duration;
+      end = std::max(end, tagged + inputOffset_);
+      continue;
+    }
+    const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    const int64_t streamEnd =
+        av_rescale_q(start + st->duration, st->time_base, AV_TIME_BASE_Q) + (st->start_time != AV_NOPTS_VALUE ? inputOffset_ : 0);
+    end = std::max(end, streamEnd);
+  }
+  return end;
+}
+
 // A truncated file reads to its end without an error; only its stated length or its stated
 // number of frames tells that part of it is missing. Lengths guessed from the bit rate are
 // too rough to judge by, and some demuxers shorten the stated length of a cut file themselves.
 std::string TaskConverter::EndedEarlyWarning() const {
   if (stopped_ || !input_) return {};
   char text[200] = {};
-  if (input_->duration > 0 && input_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
-      inputEnd_ + std::max<int64_t>(500000, input_->duration / 20) < input_->duration) {
+  const int64_t expected = ConvertedStreamsEnd();
+  if (expected > 0 && input_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
+      inputEnd_ + std::max<int64_t>(500000, expected / 20) < expected) {
     std::snprintf(text, sizeof text, " ended early: %.1f s of %.1f s could be read; the output holds what was read",
-                  inputEnd_ / 1e6, input_->duration / 1e6);
+                  inputEnd_ / 1e6, expected / 1e6);
   } else if (video_ && video_->input->nb_frames > 0 && videoPacketsRead_ + 2 < video_->input->nb_frames * 95 / 100) {
     std::snprintf(text, sizeof text, " ended early: %lld of %lld frames could be read; the output holds what was read",
                   static_cast<long long>(videoPacketsRead_), static_cast<long long>(video_->input->nb_frames));

@@ -37,7 +37,8 @@ struct ConversionControl {
 struct ConversionResult {
   bool finished = false;  // converted to the end, trailer written
   bool stopped = false;   // broken off by stopRequested; trailer written so what was converted plays
-  std::string error;      // non-empty when it failed (file, stream, step and FFmpeg's message); output removed
+  std::string error;      // non-empty when it failed (file, stream, step and FFmpeg's message); output removed.
+                          // Also after a stop when finishing the output failed; `stopped` is then false
   std::string warning;    // non-empty when finished but the input ended well before its stated length
 };
 
@@ -48,7 +49,8 @@ ConversionResult ConvertTask(const TInputOptions& in, const TOutputOptions& out,
 
 // Any thread. "" when `out` is a valid output for `in`, else the reason: no container for the target,
 // name or extension; a frame size, frame rate or aspect that does not parse or is not
-// positive; an unknown encoder preset; an output that is the input itself.
+// positive; an unknown encoder preset; an output that is the input itself; an existing output that
+// is a folder or no regular file (a pipe, device or socket).
 std::string ValidateOutput(const TInputOptions& in, const TOutputOptions& out);
 
 }  // namespace engine

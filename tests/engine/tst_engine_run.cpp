@@ -239,6 +239,44 @@ class TestEngineRun : public QObject {
     QCOMPARE(QString::fromStdString(end->end.ExceptionMsg), QString("input ended early"));
   }
 
+  // After Stop, a task whose finishing failed reports that error; a plainly stopped one does not.
+  void stoppedTaskReportsAFailureWhileFinishing_data() {
+    QTest::addColumn<bool>("finishingFails");
+    QTest::newRow("finishing fails") << true;
+    QTest::newRow("stopped cleanly") << false;
+  }
+
+  void stoppedTaskReportsAFailureWhileFinishing() {
+    QFETCH(bool, finishingFails);
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    std::atomic<bool> converting{false};
+    QVERIFY(e.SetConverter([&](const engine::TInputOptions&, const engine::TOutputOptions&,
+                               const engine::ConversionControl& control, engine::ConversionProgress&) {
+      converting = true;
+      while (!control.stopRequested()) std::this_thread::sleep_for(1ms);
+      engine::ConversionResult result;
+      if (finishingFails) result.error = "Writing the end of the file failed";
+      else result.stopped = true;
+      return result;
+    }));
+    QCOMPARE(AddConverting(e, video1s_, "stopfail.avi"), 0);
+    QVERIFY(e.Start(1));
+    const int run = e.RunNumber();
+    const auto deadline = enginetest::Clock::now() + 30s;
+    while (!converting && enginetest::Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    QVERIFY(converting);
+    e.Stop(false);
+    QVERIFY(RunToEnd(q, r, run));
+    const auto ends = r.Of(run, Notice::Terminate, 0);
+    QCOMPARE(ends.size(), std::size_t(1));
+    QVERIFY(!ends[0].end.Finished);
+    QCOMPARE(ends[0].end.Exception, finishingFails);
+    QCOMPARE(QString::fromStdString(ends[0].end.ExceptionMsg),
+             finishingFails ? QString("Writing the end of the file failed") : QString());
+  }
+
   void emptyListEndsAtOnce() {
     TimedQueue q;
     engine::TFFmpegVCL e(q.dispatcher());

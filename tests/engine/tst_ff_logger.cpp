@@ -1,6 +1,9 @@
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -87,6 +90,56 @@ class TestFFLogger : public QObject {
     av_log(nullptr, AV_LOG_INFO, "after\n");
     QCOMPARE(queue.RunPending(), 1);
     QCOMPARE(lines.back().message, std::string("after"));
+  }
+
+  // A line longer than FFmpeg's line buffer arrives cut and marked, and the next line stays apart.
+  void overlongLineIsCutAndKeptApartFromTheNext() {
+    engine::NotificationQueue queue;
+    engine::TFFLogger logger(queue.dispatcher());
+    std::vector<LoggedLine> lines;
+    logger.OnLog = [&](int thread, int level, const std::string& message) { lines.push_back({thread, level, message}); };
+    const std::string longText(3000, 'x');
+    av_log(nullptr, AV_LOG_WARNING, "%s\n", longText.c_str());
+    av_log(nullptr, AV_LOG_INFO, "next line\n");
+    queue.RunPending();
+    QCOMPARE(lines.size(), std::size_t(2));
+    const std::string& cut = lines[0].message;
+    QVERIFY2(cut.size() > 1000 && cut.size() < 1100, qPrintable(QString::number(cut.size())));
+    QCOMPARE(cut.substr(0, 1000), longText.substr(0, 1000));
+    QVERIFY(cut.ends_with(" [cut]"));
+    QCOMPARE(lines[0].level, int(AV_LOG_WARNING));
+    QCOMPARE(lines[1].message, std::string("next line"));
+    QCOMPARE(lines[1].level, int(AV_LOG_INFO));
+  }
+
+  // A line being handed over on another thread holds the logger's destruction until the
+  // dispatcher has been called, so the dispatcher is never called by a logger that is gone.
+  void destructionWaitsForALineBeingHandedOver() {
+    std::atomic<bool> entered{false}, left{false};
+    std::thread::id worker;
+    std::mutex workerMutex;
+    auto logger = std::make_unique<engine::TFFLogger>([&](std::function<void()>) {
+      {
+        std::lock_guard lock(workerMutex);
+        if (std::this_thread::get_id() != worker) return;
+      }
+      entered = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      left = true;
+    });
+    std::thread logging;
+    {
+      std::lock_guard lock(workerMutex);
+      logging = std::thread([] { av_log(nullptr, AV_LOG_WARNING, "from a worker\n"); });
+      worker = logging.get_id();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!entered && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    QVERIFY(entered);
+    logger.reset();
+    const bool handOverEnded = left.load();
+    logging.join();
+    QVERIFY(handOverEnded);
   }
 
   void detachedHandlerOrDestroyedLoggerGetsNothing() {

@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <libavutil/log.h>
+#include <libavutil/version.h>
 }
 
 using engine::TAVProbe;
@@ -39,6 +40,31 @@ class TestProbe : public QObject {
     std::string error = "stale";
     QVERIFY(engine::CheckAVLibraries(error));
     QVERIFY(error.empty());
+  }
+
+  // Only a different major version is a mismatch; the message names the library and both versions.
+  void versionComparison_data() {
+    QTest::addColumn<unsigned>("compiled");
+    QTest::addColumn<unsigned>("linked");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("same") << unsigned(AV_VERSION_INT(59, 37, 100)) << unsigned(AV_VERSION_INT(59, 37, 100)) << "";
+    QTest::newRow("newer minor") << unsigned(AV_VERSION_INT(59, 37, 100)) << unsigned(AV_VERSION_INT(59, 39, 101)) << "";
+    QTest::newRow("newer major") << unsigned(AV_VERSION_INT(59, 37, 100)) << unsigned(AV_VERSION_INT(60, 3, 100))
+                                 << "libavcodec 60.3.100 is loaded, but the program was built for 59.37.100";
+    QTest::newRow("older major") << unsigned(AV_VERSION_INT(59, 37, 100)) << unsigned(AV_VERSION_INT(58, 134, 100))
+                                 << "libavcodec 58.134.100 is loaded, but the program was built for 59.37.100";
+  }
+
+  void versionComparison() {
+    QFETCH(unsigned, compiled);
+    QFETCH(unsigned, linked);
+    QFETCH(QString, error);
+    std::string message = "stale";
+    const bool same = engine::CompareLibraryVersions(
+        {{"libavutil", AV_VERSION_INT(57, 28, 100), AV_VERSION_INT(57, 28, 100)}, {"libavcodec", compiled, linked}},
+        message);
+    QCOMPARE(same, error.isEmpty());
+    QCOMPARE(QString::fromStdString(message), error);
   }
 
   void reportsDurationSizeAndStreams() {

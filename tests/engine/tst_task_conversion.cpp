@@ -3,10 +3,20 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "MediaFacts.h"
+#include "MpegStreamFacts.h"
 #include "engine/TAVProbe.h"
 #include "engine/TaskConversion.h"
 #include "support/TestMedia.h"
@@ -211,6 +221,60 @@ class TestTaskConversion : public QObject {
     CheckOutput(QString::fromStdString(c.out.FileName), c.expect, 1.0);
   }
 
+  // The fixed values of the disc targets, read back from the bytes of the output: a wrong figure
+  // makes a disc that players refuse even though the file plays on a computer.
+  void discTargetsWriteTheirFixedValues_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<int>("norm");
+    QTest::addColumn<int>("packSize");
+    QTest::addColumn<qint64>("muxRate");      // bit/s; 0: the muxer's own, not checked
+    QTest::addColumn<qint64>("videoBitRate"); // of the sequence header; 0: not checked
+    QTest::addColumn<qint64>("vbvBits");      // 0: not checked
+    QTest::addColumn<int>("gop");             // 0: not checked
+    QTest::addColumn<bool>("navigation");
+    QTest::newRow("vcd pal") << "vcd.mpg" << int(ttVCD) << int(ntPAL) << 2324 << qint64(1411200) << qint64(1150000)
+                             << qint64(327680) << 15 << false;
+    QTest::newRow("vcd ntsc") << "vcdn.mpg" << int(ttVCD) << int(ntNTSC) << 2324 << qint64(1411200) << qint64(1150000)
+                              << qint64(327680) << 18 << false;
+    QTest::newRow("svcd pal") << "svcd.mpg" << int(ttSVCD) << int(ntPAL) << 2324 << qint64(0) << qint64(2516000)
+                              << qint64(1835008) << 15 << false;
+    QTest::newRow("dvd ntsc") << "dvd.mpg" << int(ttDVD) << int(ntNTSC) << 2048 << qint64(10080000) << qint64(9000000)
+                              << qint64(1835008) << 18 << true;
+    QTest::newRow("dvd pal as .vob") << "dvd.vob" << int(ttDVD) << int(ntPAL) << 2048 << qint64(10080000)
+                                     << qint64(9000000) << qint64(1835008) << 15 << true;
+    // No target: the extension alone must still pick the DVD muxer, not plain MPEG.
+    QTest::newRow(".vob without a target") << "plain.vob" << int(ttIgnore) << int(ntPAL) << 2048 << qint64(0) << qint64(0)
+                                           << qint64(0) << 0 << true;
+  }
+
+  void discTargetsWriteTheirFixedValues() {
+    QFETCH(QString, name);
+    QFETCH(int, target);
+    QFETCH(int, norm);
+    QFETCH(int, packSize);
+    QFETCH(qint64, muxRate);
+    QFETCH(qint64, videoBitRate);
+    QFETCH(qint64, vbvBits);
+    QFETCH(int, gop);
+    QFETCH(bool, navigation);
+    TOutputOptions out = Output(Path(name));
+    out.TargetType = TOptionTargetType(target);
+    out.NormType = TOptionNormType(norm);
+    if (target == ttIgnore) out.VideoCodec = "mpeg2video";
+    const ConversionResult r = Convert(clip_, out);
+    QVERIFY2(r.finished, r.error.c_str());
+    const MpegStreamFacts f = ReadMpegStreamFacts(QString::fromStdString(out.FileName));
+    QCOMPARE(f.navigationPacks, navigation);
+    QVERIFY(f.read);
+    QCOMPARE(f.packSize, packSize);
+    QVERIFY2(f.allPacksAligned, qPrintable(QString::number(f.size)));
+    if (muxRate) QCOMPARE(f.muxRate, muxRate);
+    if (videoBitRate) QCOMPARE(f.videoBitRate, videoBitRate);
+    if (vbvBits) QCOMPARE(f.vbvBufferBits, vbvBits);
+    if (gop) QCOMPARE(f.firstGopPictures, gop);
+  }
+
   // Sound-only outputs, from a video input as the audio presets make them.
   void convertsAudioPresets_data() {
     QTest::addColumn<Case>("c");
@@ -388,6 +452,42 @@ class TestTaskConversion : public QObject {
     }
   }
 
+  // Streams of different lengths in one file: converting only the shorter one reads all of it,
+  // and that is no cut-short input.
+  void shorterStreamConvertedAloneIsComplete_data() {
+    QTest::addColumn<double>("videoSeconds");
+    QTest::addColumn<double>("audioSeconds");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("sound shorter than picture, to mp3") << 3.0 << 1.0 << "shortsound.mp4" << "shortsound.mp3";
+    QTest::newRow("picture shorter than sound, video only") << 1.0 << 3.0 << "shortpicture.mp4" << "shortpicture.avi";
+    // Matroska states the tracks' lengths only as tags.
+    QTest::newRow("matroska, sound shorter than picture") << 3.0 << 1.0 << "shortsound.mkv" << "shortsoundmkv.mp3";
+  }
+
+  void shorterStreamConvertedAloneIsComplete() {
+    QFETCH(double, videoSeconds);
+    QFETCH(double, audioSeconds);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    MakeFixture({"-f", "lavfi", "-i", QString("testsrc2=size=160x120:rate=25:duration=%1").arg(videoSeconds),
+                 "-f", "lavfi", "-i", QString("sine=sample_rate=44100:duration=%1").arg(audioSeconds),
+                 "-c:v", "mpeg4"},
+                Path(input));
+    TOutputOptions out = Output(Path(output));
+    if (output.endsWith(".mp3")) {
+      out.AudioCodec = "libmp3lame";
+    } else {
+      out.VideoCodec = "mpeg4";
+      out.DisableAudio = true;
+    }
+    const ConversionResult r = Convert(Path(input), out);
+    QVERIFY2(r.finished, r.error.c_str());
+    QVERIFY2(r.warning.empty(), r.warning.c_str());
+    const double seconds = output.endsWith(".mp3") ? audioSeconds : videoSeconds;
+    QVERIFY2(qAbs(ReadMediaFacts(QString::fromStdString(out.FileName)).duration - seconds) < 0.2, qPrintable(output));
+  }
+
   void stopHalfWayLeavesAPlayableFile() {
     TOutputOptions out = Output(Path("stopped.mp4"));
     out.VideoCodec = "libx264";
@@ -468,6 +568,118 @@ class TestTaskConversion : public QObject {
     QVERIFY2(r.finished, r.error.c_str());
     QVERIFY(during > 0);
     QCOMPARE(during > before, extraThreads);
+  }
+
+  // Writing into a pipe would block until a reader came; a device or socket is no file to keep.
+  void refusesAnOutputThatIsNoRegularFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("device") << "device";
+    QTest::newRow("socket") << "socket";
+    QTest::newRow("folder") << "folder";
+  }
+
+  void refusesAnOutputThatIsNoRegularFile() {
+    QFETCH(QString, kind);
+    QString path = Path("odd-" + kind + ".avi");
+    if (kind == "pipe") {
+      QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "device") {
+      path = "/dev/null";
+    } else if (kind == "socket") {
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      QVERIFY(fd >= 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const QByteArray name = QFile::encodeName(path);
+      QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+      std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+      const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      close(fd);
+      QVERIFY(bound);
+    } else {
+      QVERIFY(QDir().mkdir(path));
+    }
+    TInputOptions in;
+    ResetInputOptions(in);
+    in.FileName = clip_.toStdString();
+    TOutputOptions out = Output(path);
+    out.FileExt = ".avi";  // the device has no extension of its own
+    out.VideoCodec = "mpeg4";
+    const QString reason = QString::fromStdString(ValidateOutput(in, out));
+    QVERIFY2(reason.contains(path), qPrintable(reason));
+    QVERIFY2(reason.contains(kind == "folder" ? "is a folder" : "not a regular file"), qPrintable(reason));
+    const ConversionResult r = Convert(clip_, out);
+    QVERIFY(!r.finished);
+    QCOMPARE(QString::fromStdString(r.error), reason);
+    QVERIFY(QFileInfo::exists(path));
+  }
+
+  // A pipe that appears at the output after the task was checked is found before the output is
+  // opened; opening it would wait for a reader for ever.
+  void pipeAppearingAtTheOutputLaterIsRefused() {
+    const QString path = Path("late-pipe.avi");
+    const QByteArray name = QFile::encodeName(path);
+    TOutputOptions out = Output(path);
+    out.VideoCodec = "mpeg4";
+    ConversionControl control;
+    std::atomic<bool> made{false};
+    control.stopRequested = [&] {
+      if (!made.exchange(true)) mkfifo(name.constData(), 0600);
+      return false;
+    };
+    auto conversion = std::async(std::launch::async, [&] { return Convert(clip_, out, nullptr, control); });
+    if (conversion.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      // Read the pipe empty until the conversion ends, so that the test ends before failing.
+      const int reader = open(name.constData(), O_RDONLY | O_NONBLOCK);
+      char sink[65536];
+      while (conversion.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        if (reader >= 0) (void)!read(reader, sink, sizeof sink);
+      if (reader >= 0) close(reader);
+      QFAIL("the conversion waited for a reader of the pipe");
+    }
+    const ConversionResult r = conversion.get();
+    QVERIFY(made.load());
+    QVERIFY(!r.finished);
+    QVERIFY2(QString::fromStdString(r.error).contains("not a regular file"), r.error.c_str());
+  }
+
+  // Flushing the encoders and writing the trailer after a stop can fail too (here: the file may
+  // grow no more); the output is then broken, so it is an error and the file is removed.
+  void failureWhileFinishingAStopIsReported() {
+    TOutputOptions out = Output(Path("stopfail.mp4"));
+    out.VideoCodec = "libx264";
+    out.VideoPreset = "libx264-default";
+    out.AudioCodec = "libfaac";
+    const QByteArray name = QFile::encodeName(QString::fromStdString(out.FileName));
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    QCOMPARE(sigaction(SIGXFSZ, &ignore, &previous), 0);
+    ConversionProgress progress;
+    ConversionControl control;
+    bool limited = false;
+    control.stopRequested = [&] {
+      if (progress.CurrentDuration.load() <= 1000000) return false;
+      if (!limited) {
+        struct stat st {};
+        if (stat(name.constData(), &st) == 0) {
+          rlimit limit = saved;
+          limit.rlim_cur = rlim_t(st.st_size);
+          limited = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        }
+      }
+      return true;
+    };
+    const ConversionResult r = Convert(longClip_, out, &progress, control);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+    QVERIFY(limited);
+    QVERIFY(!r.stopped);
+    QVERIFY(!r.finished);
+    QVERIFY2(QString::fromStdString(r.error).contains(QString::fromStdString(out.FileName)), r.error.c_str());
+    QVERIFY(!QFile::exists(QString::fromStdString(out.FileName)));
   }
 
   void refusesAnOutputOntoItsInput() {
