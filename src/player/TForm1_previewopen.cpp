@@ -8,4 +8,8 @@ void TForm1::Button31Click() {
   // exists, selecting a row restores its choices and leaves the preview as it is.
 }
 
+engine::TFrameRGB TForm1::currentPreviewFrame() const {
+  return {};
+}
+
 }  // namespace shell

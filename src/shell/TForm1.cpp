@@ -5,7 +5,9 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QUrl>
 
 #include "engine/FFLogger.h"
@@ -55,6 +57,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connectPresetHandlers();
   connectParameterListHandlers();
   connectJobListHandlers();
+  connectSnapshotHandlers();
   FormCreate();
 }
 
@@ -155,6 +158,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Video_OutPut_Folder_Edit && event->type() == QEvent::MouseButtonPress) {
     Video_OutPut_Folder_EditClick();
     return true;
+  }
+  if (watched == bsSkinButton23 && event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    bsSkinButton23MouseDown();
   }
   return QWidget::eventFilter(watched, event);
 }

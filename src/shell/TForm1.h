@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/FrameRGB.h"
 #include "joblist/JobSlot.h"
 #include "optionlists/OptionParameter.h"
 #include "presets/CurrentSettings.h"
@@ -159,6 +160,17 @@ class TForm1 : public QWidget {
   void Button31Click();  // 打开播放视频: opens T_Movie_PLayer_FileName in the preview, paused
   void StopPreviewPlayer();  // stops the preview, waiting for its threads
 
+  // ---- Snapshots ----
+  void bsSkinButton22Click();      // "快照": saves the preview's picture in the snapshot folder
+  void bsSkinButton23Click();      // "设置": the type marks follow the stored type
+  void bsSkinButton23MouseDown();  // left button on "设置": the snapshot menu at the pointer
+  void MenuItem1Click();           // "打开快照目录"
+  void MenuItem2Click();           // "设置快照目录"
+  void BMP1Click();
+  void JPG1Click();
+  void GIF1Click();
+  void PNG1Click();
+
   // ---- Widgets, named as the program names them ----
   QMenuBar* bsSkinMainMenuBar1;
   QMenu* bsSkinPopupMenu1;  // the add menu of the toolbar button "添加"
@@ -227,6 +239,16 @@ class TForm1 : public QWidget {
   void connectPresetHandlers();
   void connectParameterListHandlers();
   void connectJobListHandlers();
+  void connectSnapshotHandlers();
+  // The snapshot type rule with its marks; false when a repair could not be written (reported).
+  bool readSnapshotType(QString& type);
+  // The snapshot folder rule; false when the default could not be written (reported).
+  bool readSnapshotFolder(QString& folder);
+  void chooseSnapshotType(QAction* item, const QString& type);
+  void markSnapshotType(QAction* item);
+  QAction* snapshotTypeMark_ = nullptr;  // the type item marked last by the program
+  // A copy of the picture the preview holds now; empty when it holds none.
+  engine::TFrameRGB currentPreviewFrame() const;
   // The job list's add commands, one file at a time; see TForm1_addfiles.cpp.
   enum class AddOutcome { Added, Skipped, Refused };
   bool beginAddCommand();
