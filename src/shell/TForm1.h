@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/FFPlayer.h"
 #include "engine/FrameRGB.h"
 #include "joblist/JobSlot.h"
 #include "optionlists/OptionParameter.h"
@@ -30,6 +31,7 @@ namespace platform {
 class JobListView;
 class PictureListBox;
 class PositionSlider;
+class PreviewScreen;
 class TextListBox;
 }  // namespace platform
 
@@ -155,10 +157,30 @@ class TForm1 : public QWidget {
   QString bsSkinSelectDirectoryDialog1Directory;
 
   // ---- Preview ----
+  // The preview player; its notifications reach this window on its UI thread.
+  std::unique_ptr<engine::TFFPlayer> FFPlayer;
   // The file the preview shows or is to show.
   QString T_Movie_PLayer_FileName;
+  // The duration of the file open in the preview, in microseconds, as the player reported it.
+  int64_t FDuration = 0;
+  // The control the player's picture is shown in: Panel6 once a file was opened.
+  QWidget* FScreenControl = nullptr;
   void Button31Click();  // 打开播放视频: opens T_Movie_PLayer_FileName in the preview, paused
   void StopPreviewPlayer();  // stops the preview, waiting for its threads
+  void bsSkinButton13Click();  // "播放"
+  void bsSkinButton14Click();  // "暂停"
+  void bsSkinButton15Click();  // "停止": reopens the file paused at its start
+  void bsSkinButton16Click();  // "静音": sound off
+  void bsSkinButton20Click();  // "静音": sound on again
+  void bsSkinSlider1MouseDown();
+  void bsSkinSlider1MouseUp();
+  void bsSkinSlider1Change();
+  void lvFilesClick();
+  void FFPlayerFileOpen(int64_t duration, int frameWidth, int frameHeight, int& screenWidth, int& screenHeight);
+  void FFPlayerPosition(int64_t pts);
+  void FFPlayerState(engine::TPlayState state);
+  // Paints the player's current picture into the screen control.
+  void FFPlayerPicture();
 
   // ---- Snapshots ----
   void bsSkinButton22Click();      // "快照": saves the preview's picture in the snapshot folder
@@ -192,7 +214,7 @@ class TForm1 : public QWidget {
   QToolButton* bsSkinButton19;          // "选项"
 
   QGroupBox* bsSkinPanel3;  // "视频预览"
-  QWidget* Panel6;          // the player's picture area
+  platform::PreviewScreen* Panel6;  // the player's picture area
   platform::PositionSlider* bsSkinSlider1;
   QToolButton *bsSkinButton13, *bsSkinButton14, *bsSkinButton15, *bsSkinButton16, *bsSkinButton20,
       *bsSkinButton22, *bsSkinButton23;
@@ -240,6 +262,7 @@ class TForm1 : public QWidget {
   void connectParameterListHandlers();
   void connectJobListHandlers();
   void connectSnapshotHandlers();
+  void connectPreviewHandlers();
   // The snapshot type rule with its marks; false when a repair could not be written (reported).
   bool readSnapshotType(QString& type);
   // The snapshot folder rule; false when the default could not be written (reported).

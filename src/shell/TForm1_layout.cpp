@@ -17,6 +17,7 @@
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"
 #include "platform/PositionSlider.h"
+#include "platform/PreviewScreen.h"
 #include "platform/TextListBox.h"
 #include "shell/AppTitle.h"
 #include "shell/TForm1.h"
@@ -163,14 +164,14 @@ void TForm1::buildToolbar() {
 void TForm1::buildPreview() {
   bsSkinPanel3 = Named(new QGroupBox(QStringLiteral("视频预览"), this), "bsSkinPanel3");
   bsSkinPanel3->setGeometry(6, 105, 259, 238);
-  Panel6 = Named(new QWidget(bsSkinPanel3), "Panel6");
+  Panel6 = Named(new platform::PreviewScreen(bsSkinPanel3), "Panel6");
   Panel6->setGeometry(15 - 6, 132 - 105, 240, 145);
-  Panel6->setAutoFillBackground(true);
   QPalette black = Panel6->palette();
   black.setColor(QPalette::Window, Qt::black);
   Panel6->setPalette(black);
   bsSkinSlider1 = Named(new platform::PositionSlider(bsSkinPanel3), "bsSkinSlider1");
   bsSkinSlider1->setGeometry(9, 178, 241, 20);
+  bsSkinSlider1->setSingleStep(10);  // 5 once a file has opened
   const int y = 202;
   bsSkinButton13 = PreviewButton(bsSkinPanel3, QStringLiteral("播放"), "pv_play", "bsSkinButton13", 9, y);
   bsSkinButton14 = PreviewButton(bsSkinPanel3, QStringLiteral("暂停"), "pv_pause", "bsSkinButton14", 43, y);

@@ -13,6 +13,7 @@
 
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"
+#include "platform/PreviewScreen.h"
 #include "shell/Application.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
