@@ -26,6 +26,7 @@ using Micros = std::chrono::microseconds;
 
 // Sound is queued this far ahead of its time; playback stays locked to the start of the queue.
 constexpr int64_t kSoundLead = 200'000;
+constexpr size_t kMaxPendingSound = 256;
 constexpr auto kPositionInterval = std::chrono::milliseconds(100);
 
 struct SwrDeleter {
@@ -114,6 +115,7 @@ class PlayerLoop {
   void Decode(AVCodecContext* codec, const AVPacket* packet);
   void HandleVideo(const AVFrame* frame);
   void HandleAudio(const AVFrame* frame);
+  void QueueSound(const AVFrame* frame);
   Wait WaitUntil(int64_t pts, int64_t lead);
   void WaitForEndOrCommand();
   int64_t FramePts(const AVFrame* frame, const AVStream* stream) const;
@@ -135,6 +137,7 @@ class PlayerLoop {
   SwsContext* sws_ = nullptr;  // freed in Run
   SwrContextPtr swr_;
   std::vector<uint8_t> soundBuffer_;
+  std::vector<FramePtr> pendingSound_;  // sound decoded before playback ran
 
   // After opening and after a seek: the next picture at or after `showFrom_` is shown at once.
   bool awaitingFirstFrame_ = true;
@@ -181,6 +184,7 @@ void PlayerLoop::DoSeek(int64_t target) {
   if (s_.video) avcodec_flush_buffers(s_.video.get());
   if (s_.audio) avcodec_flush_buffers(s_.audio.get());
   if (device_) SDL_ClearQueuedAudio(device_);
+  pendingSound_.clear();
   eof_ = false;
   awaitingFirstFrame_ = true;
   showFrom_ = target;
@@ -295,20 +299,34 @@ void PlayerLoop::HandleAudio(const AVFrame* frame) {
   const AVStream* stream = s_.input->streams[s_.audioStream];
   const int64_t pts = FramePts(frame, stream);
   const int64_t length = frame->sample_rate > 0 ? int64_t{frame->nb_samples} * AV_TIME_BASE / frame->sample_rate : 0;
-  if (awaitingFirstFrame_ && pts + length <= showFrom_) return;
-  // While the first frame is still awaited the sound just queues up (the device is paused then).
-  if (!awaitingFirstFrame_ && WaitUntil(pts, kSoundLead) == Wait::Interrupted) {
+  if (awaitingFirstFrame_) {
+    if (pts + length <= showFrom_) return;  // decoding up to the seek target
+    lastPts_ = std::max(lastPts_, pts + length);
+    if (!s_.video) {
+      MaybePostPosition(std::max(pts, showFrom_), true);
+      MarkFirstFrameShown();
+    }
+    // Kept until playback runs: a preview held paused never opens the sound device.
+    if (pendingSound_.size() < kMaxPendingSound) pendingSound_.emplace_back(av_frame_clone(frame));
+    return;
+  }
+  if (WaitUntil(pts, kSoundLead) == Wait::Interrupted) {
     interrupted_ = true;
     return;
   }
   lastPts_ = std::max(lastPts_, pts + length);
-  if (!s_.video) {
-    MaybePostPosition(awaitingFirstFrame_ ? std::max(pts, showFrom_) : pts, awaitingFirstFrame_);
-    if (awaitingFirstFrame_) MarkFirstFrameShown();
-  }
+  if (!s_.video) MaybePostPosition(pts, false);
+  for (const FramePtr& kept : pendingSound_)
+    if (kept) QueueSound(kept.get());
+  pendingSound_.clear();
+  QueueSound(frame);
+}
+
+void PlayerLoop::QueueSound(const AVFrame* frame) {
   if (soundFailed_) return;
   if (!device_ && !OpenSound(frame)) {
     soundFailed_ = true;  // no audio device: the picture plays on without sound
+    CloseSound();
     return;
   }
   s_.soundOpen.store(true);
