@@ -292,7 +292,12 @@ void PlayerLoop::CloseSound() {
   std::lock_guard sdlLock(SdlMutex());
   if (device_) SDL_CloseAudioDevice(device_);
   device_ = 0;
+  if (!sdl_) return;
   sdl_.reset();
+  // SDL keeps per-thread error texts for threads it did not make; this thread ends soon.
+  SDL_TLSCleanup();
+  // With nothing of SDL in use any more, its remaining global state goes too.
+  if (SDL_WasInit(0) == 0) SDL_Quit();
 }
 
 void PlayerLoop::HandleAudio(const AVFrame* frame) {
