@@ -49,8 +49,8 @@ class SdlAudio {
   bool ok_ = false;
 };
 
-// SDL's subsystem counting is not thread-safe; the player threads of successive files may overlap
-// with nothing else, but the lock keeps initialisation and shutdown apart all the same.
+// SDL's subsystem reference counting is not thread-safe: the player threads of several players
+// start and end their sound under this lock.
 std::mutex& SdlMutex() {
   static std::mutex m;
   return m;
@@ -60,7 +60,6 @@ std::mutex& SdlMutex() {
 
 struct PlayerSession {
   int number = 0;
-  std::string fileName;
   // Declared before the input, which polls it until it is closed.
   std::function<bool()> interrupted;
   InputContextPtr input;
@@ -465,7 +464,6 @@ bool TFFPlayer::Open(const std::string& fileName, bool paused) {
   Stop();
   auto s = std::make_unique<PlayerSession>();
   s->number = ++sessionNumber_;
-  s->fileName = fileName;
   PlayerSession* raw = s.get();
   s->interrupted = [raw] { return raw->stopFlag.load(); };
   OpenedInput opened = OpenMediaInput(fileName, "", &s->interrupted);
