@@ -15,7 +15,12 @@ int PositionSlider::valueAt(int x) const {
 }
 
 void PositionSlider::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return QSlider::mousePressEvent(event);
+  if (event->button() != Qt::LeftButton) {
+    // Any button counts as a press; only the left one moves the knob.
+    emit mousePressed();
+    event->accept();
+    return;
+  }
   held_ = true;
   emit mousePressed();
   setValue(valueAt(event->position().toPoint().x()));
@@ -29,7 +34,12 @@ void PositionSlider::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PositionSlider::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !held_) return QSlider::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton) {
+    emit mouseReleased();
+    event->accept();
+    return;
+  }
+  if (!held_) return QSlider::mouseReleaseEvent(event);
   held_ = false;
   setValue(valueAt(event->position().toPoint().x()));
   emit mouseReleased();

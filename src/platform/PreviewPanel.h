@@ -11,6 +11,7 @@ class PreviewPanel : public QWidget {
  public:
   explicit PreviewPanel(QWidget* parent = nullptr);
 
+  // Shows `picture`; a null image leaves the panel black.
   void setPicture(const QImage& picture);
   void clearPicture();
   const QImage& picture() const { return picture_; }

@@ -1,11 +1,52 @@
-// Opening the selected row's file in the preview.
+// Opening the selected row's file in the preview, and what the player reports on opening.
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/PositionSlider.h"
+#include "platform/PreviewPanel.h"
+#include "platform/ProgramPaths.h"
 #include "shell/TForm1.h"
 
 namespace shell {
 
 void TForm1::Button31Click() {
-  // The preview player opens T_Movie_PLayer_FileName here, paused on its first frame; until it
-  // exists, selecting a row restores its choices and leaves the preview as it is.
+  // A failed load or open shows nothing; the next selection tries again.
+  if (!FFPlayer->AVLibLoaded() &&
+      !FFPlayer->LoadAVLib(QFile::encodeName(platform::ProgramPaths::ProgramDir() + "/LibAV").toStdString())) {
+    return;
+  }
+  FScreenControl = Panel6;
+  FFPlayer->Open(QFile::encodeName(T_Movie_PLayer_FileName).toStdString(), true);
+}
+
+void TForm1::FFPlayerFileOpen(int64_t duration, int, int, int& screenWidth, int& screenHeight) {
+  if (FScreenControl) {
+    screenWidth = FScreenControl->width();
+    screenHeight = FScreenControl->height();
+  } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    screenWidth = screen->size().width();
+    screenHeight = screen->size().height();
+  }
+  FDuration = duration;
+  bsSkinSlider1->setSingleStep(5);
+  // One unit of the slider is about one pixel of its track.
+  bsSkinSlider1->setMaxValue(bsSkinSlider1->width());
+  bsSkinSlider1->setValue(0);
+}
+
+void TForm1::FFPlayerPicture() {
+  const engine::TFrameRGB frame = FFPlayer->CurrentFrame();
+  if (frame.Width <= 0 || frame.Height <= 0) {
+    Panel6->setPicture(QImage());
+    return;
+  }
+  const QImage view(frame.Pixels.data(), frame.Width, frame.Height, frame.Width * 3, QImage::Format_RGB888);
+  Panel6->setPicture(view.copy());
+}
+
+engine::TFrameRGB TForm1::currentPreviewFrame() const {
+  return FFPlayer->CurrentFrame();
 }
 
 }  // namespace shell

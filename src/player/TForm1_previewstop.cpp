@@ -4,8 +4,8 @@
 namespace shell {
 
 void TForm1::StopPreviewPlayer() {
-  // The preview player stops here and waits for its threads; until it exists there is nothing
-  // to stop, and the callers set the slider to 0 themselves.
+  // The stop notification blanks the panel before this returns.
+  FFPlayer->Stop();
 }
 
 }  // namespace shell

@@ -5,7 +5,9 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QUrl>
 
 #include "engine/FFLogger.h"
@@ -35,6 +37,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   FFLogger = std::make_unique<engine::TFFLogger>(UiThreadDispatcher(this));
   FFLogger->OnLog = [this](int thread, int level, const std::string& message) { FFLoggerLog(thread, level, message); };
   FFVCL = std::make_unique<engine::TFFmpegVCL>(UiThreadDispatcher(this));
+  FFPlayer = std::make_unique<engine::TFFPlayer>(UiThreadDispatcher(this));
   // The window's own skin until the saved one is read.
   bsSkinData1.SetSkinIndex(1);
   setObjectName("Form1");
@@ -56,11 +59,19 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connectParameterListHandlers();
   connectJobListHandlers();
   connectRunHandlers();
+  connectSnapshotHandlers();
+  connectPreviewHandlers();
   FormCreate();
 }
 
 TForm1::~TForm1() {
-  // The engine's workers end before the widgets their notifications would touch.
+  // The player and the engine's workers end before the widgets their notifications would touch.
+  if (FFPlayer) {
+    FFPlayer->OnPosition = nullptr;
+    FFPlayer->OnState = nullptr;
+    FFPlayer->OnPicture = nullptr;
+    FFPlayer.reset();
+  }
   if (FFVCL) {
     FFVCL->OnProgress = nullptr;
     FFVCL->OnTerminate = nullptr;
@@ -112,6 +123,9 @@ void TForm1::FormCloseQuery() {
   // From here on no notification of the stopped tasks reaches a handler, and no task end can
   // start an after-done action.
   closing_ = true;
+  // The player goes on until the window is destroyed, but no longer moves the slider or the panel.
+  FFPlayer->OnPosition = nullptr;
+  FFPlayer->OnState = nullptr;
   FFVCL->OnProgress = nullptr;
   FFVCL->OnTerminate = nullptr;
   FFVCL->OnPreview = nullptr;
@@ -156,6 +170,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Video_OutPut_Folder_Edit && event->type() == QEvent::MouseButtonPress) {
     Video_OutPut_Folder_EditClick();
     return true;
+  }
+  if (watched == bsSkinButton23 && event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    bsSkinButton23MouseDown();
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/FFPlayer.h"
+#include "engine/FrameRGB.h"
 #include "joblist/JobSlot.h"
 #include "optionlists/OptionParameter.h"
 #include "presets/CurrentSettings.h"
@@ -175,10 +177,41 @@ class TForm1 : public QWidget {
   void Button29Click();  // 播放提示音
 
   // ---- Preview ----
+  // The preview player; its notifications reach this window on its UI thread.
+  std::unique_ptr<engine::TFFPlayer> FFPlayer;
   // The file the preview shows or is to show.
   QString T_Movie_PLayer_FileName;
+  // The duration of the file open in the preview, in microseconds, as the player reported it.
+  int64_t FDuration = 0;
+  // The control the player's picture is shown in: Panel6 once a file was opened.
+  QWidget* FScreenControl = nullptr;
   void Button31Click();  // 打开播放视频: opens T_Movie_PLayer_FileName in the preview, paused
   void StopPreviewPlayer();  // stops the preview, waiting for its threads
+  void bsSkinButton13Click();  // "播放"
+  void bsSkinButton14Click();  // "暂停"
+  void bsSkinButton15Click();  // "停止": reopens the file paused at its start
+  void bsSkinButton16Click();  // "静音": sound off
+  void bsSkinButton20Click();  // "静音": sound on again
+  void bsSkinSlider1MouseDown();
+  void bsSkinSlider1MouseUp();
+  void bsSkinSlider1Change();
+  void lvFilesClick();
+  void FFPlayerFileOpen(int64_t duration, int frameWidth, int frameHeight, int& screenWidth, int& screenHeight);
+  void FFPlayerPosition(int64_t pts);
+  void FFPlayerState(engine::TPlayState state);
+  // Paints the player's current picture into the screen control.
+  void FFPlayerPicture();
+
+  // ---- Snapshots ----
+  void bsSkinButton22Click();      // "快照": saves the preview's picture in the snapshot folder
+  void bsSkinButton23Click();      // "设置": the type marks follow the stored type
+  void bsSkinButton23MouseDown();  // left button on "设置": the snapshot menu at the pointer
+  void MenuItem1Click();           // "打开快照目录"
+  void MenuItem2Click();           // "设置快照目录"
+  void BMP1Click();
+  void JPG1Click();
+  void GIF1Click();
+  void PNG1Click();
 
   // ---- Widgets, named as the program names them ----
   QMenuBar* bsSkinMainMenuBar1;
@@ -248,6 +281,17 @@ class TForm1 : public QWidget {
   void connectPresetHandlers();
   void connectParameterListHandlers();
   void connectJobListHandlers();
+  void connectSnapshotHandlers();
+  void connectPreviewHandlers();
+  // The snapshot type rule with its marks; false when a repair could not be written (reported).
+  bool readSnapshotType(QString& type);
+  // The snapshot folder rule; false when the default could not be written (reported).
+  bool readSnapshotFolder(QString& folder);
+  void chooseSnapshotType(QAction* item, const QString& type);
+  void markSnapshotType(QAction* item);
+  QAction* snapshotTypeMark_ = nullptr;  // the type item marked last by the program
+  // A copy of the picture the preview holds now; empty when it holds none.
+  engine::TFrameRGB currentPreviewFrame() const;
   // The job list's add commands, one file at a time; see TForm1_addfiles.cpp.
   enum class AddOutcome { Added, Skipped, Refused };
   bool beginAddCommand();

@@ -168,6 +168,7 @@ void TForm1::buildPreview() {
   Panel6->setGeometry(15 - 6, 132 - 105, 240, 145);
   bsSkinSlider1 = Named(new platform::PositionSlider(bsSkinPanel3), "bsSkinSlider1");
   bsSkinSlider1->setGeometry(9, 178, 241, 20);
+  bsSkinSlider1->setSingleStep(10);  // 5 once a file has opened
   const int y = 202;
   bsSkinButton13 = PreviewButton(bsSkinPanel3, QStringLiteral("播放"), "pv_play", "bsSkinButton13", 9, y);
   bsSkinButton14 = PreviewButton(bsSkinPanel3, QStringLiteral("暂停"), "pv_pause", "bsSkinButton14", 43, y);

@@ -161,6 +161,13 @@ class TestListWidgets : public QObject {
     QTest::mouseRelease(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(30, 10));
     QCOMPARE(released.count(), 1);
     QVERIFY(slider.value() < 60);
+    // The right button is reported too, but leaves the knob where it is.
+    const int before = slider.value();
+    QTest::mousePress(&slider, Qt::RightButton, Qt::NoModifier, QPoint(220, 10));
+    QTest::mouseRelease(&slider, Qt::RightButton, Qt::NoModifier, QPoint(220, 10));
+    QCOMPARE(pressed.count(), 2);
+    QCOMPARE(released.count(), 2);
+    QCOMPARE(slider.value(), before);
   }
 
   void jobListLayout() {

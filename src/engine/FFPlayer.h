@@ -1,0 +1,110 @@
+#pragma once
+// The preview player: opens one file at a time, held paused on its first frame or playing, with
+// pause, resume, stop, seek and mute. The picture is kept as the latest decoded frame in RGB for
+// the application to paint; the sound goes to SDL2's audio output, opened on first use (without
+// an audio device the picture plays without sound).
+//
+// Threads: every member function and handler member is for the owner thread (the thread the
+// dispatcher runs notifications on). One player thread per open file reads, decodes, keeps time
+// and feeds the sound; it never waits for the owner thread, it only posts notifications.
+// Notifications carry the session they belong to (each Open and each Stop starts a new one) and
+// are dropped on delivery when their session has ended, their handler is empty or the player is gone.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/Dispatcher.h"
+#include "engine/FrameRGB.h"
+
+namespace engine {
+
+struct PlayerSession;
+
+enum class TPlayState { psPlay, psPause, psResume, psStep, psStop, psEnd };
+
+// Seek flags. The player always lands on the first frame at or after the target.
+enum TSeekFlag : int { sfBackward = 1, sfByte = 2, sfAny = 4, sfFrame = 8 };
+
+class TFFPlayer {
+ public:
+  // Raised inside Open on the owner thread: the duration in microseconds (0 when unknown) and the
+  // frame size (0 x 0 without video); the handler may set the size the picture is meant for.
+  using FileOpenHandler =
+      std::function<void(int64_t duration, int frameWidth, int frameHeight, int& screenWidth, int& screenHeight)>;
+  using PositionHandler = std::function<void(int64_t pts)>;
+  using StateHandler = std::function<void(TPlayState state)>;
+  using PictureHandler = std::function<void()>;
+
+  explicit TFFPlayer(Dispatcher dispatcher);
+  // Stops the open file and waits for its thread; queued notifications are dropped.
+  ~TFFPlayer();
+  TFFPlayer(const TFFPlayer&) = delete;
+  TFFPlayer& operator=(const TFFPlayer&) = delete;
+
+  FileOpenHandler OnFileOpen;
+  // The position in microseconds from the file's start: after opening, after each seek and
+  // about ten times a second while playing.
+  PositionHandler OnPosition;
+  // psPlay (opened playing), psPause, psResume, psEnd from the dispatcher; psStop directly from
+  // inside Stop, before it returns.
+  StateHandler OnState;
+  // The picture in CurrentFrame has changed. At most one is queued at a time.
+  PictureHandler OnPicture;
+
+  bool AVLibLoaded() const { return avLibLoaded_; }
+  // The libraries are linked in; this checks that they are the ones the player was built for.
+  bool LoadAVLib(const std::string& path);
+
+  // Stops what was open, then opens `fileName` (a local file only). With `paused` the file is
+  // held on its first frame. False with LastErrMsg when it cannot be opened or has neither
+  // picture nor sound.
+  bool Open(const std::string& fileName, bool paused);
+  // Ends playback, closes the file and waits for the player thread. Raises psStop when a file was open.
+  void Stop();
+  void Pause();
+  void Resume();
+  // Continues from `pts` microseconds, limited to 0..duration; with waitForSeekEnd it returns
+  // once the frame there is shown (or the end was reached).
+  void Seek(int64_t pts, int flags, bool waitForSeekEnd);
+
+  void SetMute(bool mute);
+  bool Mute() const { return mute_.load(); }
+
+  bool IsOpen() const { return session_ != nullptr; }
+  bool Paused() const;
+  int64_t Duration() const { return duration_; }
+  // A copy of the latest picture; 0 x 0 when nothing is open or the file has no video.
+  TFrameRGB CurrentFrame() const;
+  // Whether the open file's sound reaches an audio device (false before the first sound frame).
+  bool SoundOutputOpen() const;
+
+  std::string LastErrMsg;
+
+ private:
+  struct Liveness {
+    TFFPlayer* player = nullptr;  // owner thread only
+  };
+
+  void PostPosition(int session, int64_t pts);
+  void PostState(int session, TPlayState state);
+  void PostPicture(int session);
+
+  Dispatcher dispatcher_;
+  std::shared_ptr<Liveness> liveness_;
+  bool avLibLoaded_ = false;
+  int sessionNumber_ = 0;  // owner thread
+  int64_t duration_ = 0;   // owner thread
+  std::unique_ptr<PlayerSession> session_;
+  std::atomic<bool> mute_{false};
+  std::atomic<bool> picturePending_{false};
+
+  mutable std::mutex frameMutex_;
+  TFrameRGB frame_;  // guarded by frameMutex_
+};
+
+}  // namespace engine

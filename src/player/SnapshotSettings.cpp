@@ -1,0 +1,73 @@
+#include "player/SnapshotSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/IniFile.h"
+
+namespace player {
+
+namespace {
+
+const QString kSection = QStringLiteral("SnapShot");
+const QString kMissing = QStringLiteral("Error");
+
+bool IsMissing(const QString& v) {
+  return v.isEmpty() || v == kMissing;
+}
+
+bool WriteSetting(const QString& iniPath, const QString& key, const QString& value) {
+  QDir().mkpath(QFileInfo(iniPath).absolutePath());
+  return platform::IniFile(iniPath).WriteString(kSection, key, value);
+}
+
+}  // namespace
+
+SnapshotSetting SnapshotFolderRule(const QString& iniPath, const QString& defaultFolder) {
+  SnapshotSetting result;
+  const QString stored = QFileInfo::exists(iniPath)
+                             ? platform::IniFile(iniPath).ReadString(kSection, QStringLiteral("Dir"), kMissing)
+                             : QString();
+  if (!IsMissing(stored)) {
+    // A folder that cannot be created shows up when the picture is written.
+    if (!QFileInfo(stored).isDir()) QDir().mkpath(stored);
+    result.value = stored;
+    return result;
+  }
+  if (!QFileInfo(defaultFolder).isDir()) QDir().mkpath(defaultFolder);
+  result.value = defaultFolder;
+  result.writeFailed = !WriteSetting(iniPath, QStringLiteral("Dir"), defaultFolder);
+  return result;
+}
+
+SnapshotSetting SnapshotTypeRule(const QString& iniPath) {
+  SnapshotSetting result;
+  const QString stored = QFileInfo::exists(iniPath)
+                             ? platform::IniFile(iniPath).ReadString(kSection, QStringLiteral("Picture"), kMissing)
+                             : QString();
+  for (const char* known : {"BMP", "JPG", "GIF", "PNG"}) {
+    if (stored == QLatin1String(known)) {
+      result.value = stored;
+      return result;
+    }
+  }
+  result.value = QStringLiteral("BMP");
+  result.writeFailed = !WriteSetting(iniPath, QStringLiteral("Picture"), result.value);
+  return result;
+}
+
+QString SnapshotExtension(const QString& type) {
+  return QLatin1Char('.') + type.toLower();
+}
+
+QString NextSnapshotPath(const QString& folder, const QString& movieFile, const QString& extension) {
+  const QString base = QFileInfo(movieFile).completeBaseName();
+  const QDir dir(folder);
+  for (qint64 n = 1;; ++n) {
+    const QString candidate = dir.filePath(QStringLiteral("%1_%2%3").arg(base).arg(n).arg(extension));
+    // A dangling link counts as taken too: writing through it would create some other file.
+    if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink()) return candidate;
+  }
+}
+
+}  // namespace player

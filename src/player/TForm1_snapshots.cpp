@@ -1,0 +1,132 @@
+// The snapshot button and the snapshot menu: folder, picture type, saving the preview's picture.
+#include <QAction>
+#include <QDir>
+#include <QCursor>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QToolButton>
+
+#include "engine/FrameRGB.h"
+#include "platform/DesktopServices.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramPaths.h"
+#include "player/SnapshotSettings.h"
+#include "player/SnapshotWriter.h"
+#include "shell/AppTitle.h"
+#include "shell/SettingsWriteReport.h"
+#include "shell/TForm1.h"
+
+namespace shell {
+
+void TForm1::connectSnapshotHandlers() {
+  connect(bsSkinButton22, &QToolButton::clicked, this, [this] { bsSkinButton22Click(); });
+  connect(bsSkinButton23, &QToolButton::clicked, this, [this] { bsSkinButton23Click(); });
+  bsSkinButton23->installEventFilter(this);
+  // The menu is the button's context menu as well.
+  bsSkinButton23->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(bsSkinButton23, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { bsSkinPopupMenu2->popup(bsSkinButton23->mapToGlobal(at)); });
+  snapshotTypeMark_ = BMP1;
+  connect(MenuItem1, &QAction::triggered, this, [this] { MenuItem1Click(); });
+  connect(MenuItem2, &QAction::triggered, this, [this] { MenuItem2Click(); });
+  connect(BMP1, &QAction::triggered, this, [this] { BMP1Click(); });
+  connect(JPG1, &QAction::triggered, this, [this] { JPG1Click(); });
+  connect(GIF1, &QAction::triggered, this, [this] { GIF1Click(); });
+  connect(PNG1, &QAction::triggered, this, [this] { PNG1Click(); });
+}
+
+bool TForm1::readSnapshotFolder(QString& folder) {
+  const QString ini = platform::ProgramPaths::SettingsFile();
+  const player::SnapshotSetting s = player::SnapshotFolderRule(ini, platform::ProgramPaths::DefaultSnapshotFolder());
+  folder = s.value;
+  if (s.writeFailed) SettingsWriteReport::Failed(this, ini);
+  return !s.writeFailed;
+}
+
+bool TForm1::readSnapshotType(QString& type) {
+  const QString ini = platform::ProgramPaths::SettingsFile();
+  const player::SnapshotSetting s = player::SnapshotTypeRule(ini);
+  if (s.writeFailed) {
+    SettingsWriteReport::Failed(this, ini);
+    return false;
+  }
+  type = s.value;
+  QAction* item = type == "JPG" ? JPG1 : type == "GIF" ? GIF1 : type == "PNG" ? PNG1 : BMP1;
+  markSnapshotType(item);
+  return true;
+}
+
+void TForm1::bsSkinButton22Click() {
+  // The picture of this moment; the player goes on while it is written.
+  const engine::TFrameRGB frame = currentPreviewFrame();
+  QString folder, type;
+  if (!readSnapshotFolder(folder) || !readSnapshotType(type)) return;
+  if (frame.Width <= 0) return;
+  const QString path =
+      player::NextSnapshotPath(folder, T_Movie_PLayer_FileName, player::SnapshotExtension(type));
+  std::string error;
+  if (!player::WriteSnapshot(frame, type.toStdString(), QFile::encodeName(path).toStdString(), error)) {
+    platform::UserDialogs().Warning(this, kAppTitle, QString::fromStdString(error));
+  }
+}
+
+void TForm1::bsSkinButton23Click() {
+  QString type;
+  readSnapshotType(type);
+}
+
+void TForm1::bsSkinButton23MouseDown() {
+  bsSkinPopupMenu2->popup(QCursor::pos());
+}
+
+void TForm1::MenuItem1Click() {
+  QString folder;
+  if (!readSnapshotFolder(folder)) return;
+  platform::Desktop().OpenFolder(folder);
+}
+
+void TForm1::MenuItem2Click() {
+  // The dialog is shared with the output folder chooser and starts where either was last confirmed.
+  const std::optional<QString> chosen = platform::UserDialogs().SelectFolder(
+      this, QStringLiteral("选择输出目录"), selectDirectoryDialog2Directory);
+  if (chosen) selectDirectoryDialog2Directory = *chosen;
+  const QString folder = selectDirectoryDialog2Directory;
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+  const QString ini = platform::ProgramPaths::SettingsFile();
+  QDir().mkpath(QFileInfo(ini).absolutePath());
+  if (!platform::IniFile(ini).WriteString("SnapShot", "Dir", folder)) SettingsWriteReport::Failed(this, ini);
+}
+
+void TForm1::chooseSnapshotType(QAction* item, const QString& type) {
+  const QString ini = platform::ProgramPaths::SettingsFile();
+  QDir().mkpath(QFileInfo(ini).absolutePath());
+  if (!platform::IniFile(ini).WriteString("SnapShot", "Picture", type)) {
+    // The menu marked the item on its own; the stored type has not changed.
+    markSnapshotType(snapshotTypeMark_);
+    SettingsWriteReport::Failed(this, ini);
+    return;
+  }
+  markSnapshotType(item);
+}
+
+void TForm1::markSnapshotType(QAction* item) {
+  snapshotTypeMark_ = item;
+  item->setChecked(true);
+}
+
+void TForm1::BMP1Click() {
+  chooseSnapshotType(BMP1, QStringLiteral("BMP"));
+}
+void TForm1::JPG1Click() {
+  chooseSnapshotType(JPG1, QStringLiteral("JPG"));
+}
+void TForm1::GIF1Click() {
+  chooseSnapshotType(GIF1, QStringLiteral("GIF"));
+}
+void TForm1::PNG1Click() {
+  chooseSnapshotType(PNG1, QStringLiteral("PNG"));
+}
+
+}  // namespace shell

@@ -1,0 +1,300 @@
+// The preview through the real main window and player on small generated clips: opening on a
+// row selection, the buttons, the slider, the end of a file, closing, and snapshots of the
+// picture shown. Sound goes to SDL's dummy driver. Everything waits on conditions.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+#include "joblist/JobRow.h"
+#include "platform/IniFile.h"
+#include "platform/JobListView.h"
+#include "platform/PositionSlider.h"
+#include "platform/PreviewPanel.h"
+#include "platform/ProgramPaths.h"
+#include "shell/Application.h"
+#include "shell/TForm1.h"
+#include "support/FakeDesktop.h"
+#include "support/TestMedia.h"
+
+namespace {
+constexpr int kPatience = 20000;  // ms; the sanitizer builds decode slowly
+}
+
+class TestPreviewPlayer : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir media_;
+  std::unique_ptr<testsupport::TempProgramPaths> paths_;
+  std::unique_ptr<testsupport::FakeDialogs> dialogs_;
+  std::unique_ptr<shell::Windows> windows_;
+  shell::TForm1* f_ = nullptr;
+
+  QString media(const QString& name) const { return media_.filePath(name); }
+  // Adds the files so that the rows show them in the order given; the last row ends up selected.
+  void addRows(const QStringList& names) {
+    QStringList chosen;
+    for (const QString& n : names) chosen.prepend(media(n));
+    dialogs_->openFilesAnswers.push_back(chosen);
+    f_->Button8Click();
+  }
+  int rowOf(const QString& name) const {
+    for (int r = 0; r < f_->lvFiles->rowCountValue(); ++r)
+      if (f_->lvFiles->cell(r, joblist::kColInputFile) == media(name)) return r;
+    return -1;
+  }
+  QSize shown() const { return f_->Panel6->picture().size(); }
+  int thumb() const { return f_->bsSkinSlider1->value(); }
+
+ private slots:
+  void initTestCase() {
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    QString error;
+    QVERIFY2(testsupport::MakeClip(media("long.mp4"), 3, 160, 120, "25", true, &error), qPrintable(error));
+    QVERIFY2(testsupport::MakeClip(media("small.mp4"), 1, 96, 64, "25", true, &error), qPrintable(error));
+    QVERIFY2(testsupport::MakeClip(media("clip.part1.mp4"), 0.6, 64, 48, "25", true, &error), qPrintable(error));
+  }
+  void init() {
+    paths_ = std::make_unique<testsupport::TempProgramPaths>();
+    dialogs_ = std::make_unique<testsupport::FakeDialogs>();
+    windows_ = std::make_unique<shell::Windows>(shell::CreateWindows());
+    f_ = windows_->form1.get();
+  }
+  void cleanup() {
+    windows_.reset();
+    dialogs_.reset();
+    paths_.reset();
+  }
+
+  void selectingARowOpensItPausedAtTheStart() {
+    addRows({"long.mp4", "small.mp4"});
+    QCOMPARE(f_->lvFiles->itemIndex(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), QSize(96, 64), kPatience);
+    QVERIFY(f_->FFPlayer->IsOpen());
+    QVERIFY(f_->FFPlayer->Paused());
+    QCOMPARE(f_->FScreenControl, static_cast<QWidget*>(f_->Panel6));
+    QCOMPARE(f_->bsSkinSlider1->maxValue(), 241);
+    QCOMPARE(f_->bsSkinSlider1->singleStep(), 5);
+    QCOMPARE(thumb(), 0);
+    QVERIFY(std::abs(f_->FDuration - 1'000'000) < 100'000);
+    // Another row replaces it the same way.
+    f_->lvFiles->setItemIndex(rowOf("long.mp4"));
+    QCOMPARE(f_->T_Movie_PLayer_FileName, media("long.mp4"));
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), QSize(160, 120), kPatience);
+    QVERIFY(f_->FFPlayer->Paused());
+    QVERIFY(std::abs(f_->FDuration - 3'000'000) < 100'000);
+    QCOMPARE(thumb(), 0);
+  }
+
+  void beforeAnyFileTheControlsDoNothing() {
+    f_->bsSkinButton13->click();
+    f_->bsSkinButton14->click();
+    f_->bsSkinButton15->click();
+    QTest::mouseClick(f_->bsSkinSlider1, Qt::LeftButton, Qt::NoModifier, QPoint(120, 10));
+    QVERIFY(!f_->FFPlayer->IsOpen());
+    QCOMPARE(f_->bsSkinSlider1->maxValue(), 100);
+    QCOMPARE(f_->bsSkinSlider1_down_UP, QString("UP"));
+    QVERIFY(shown().isEmpty());
+    // Positions before a file with a duration leave the thumb alone.
+    f_->bsSkinSlider1->setValue(30);
+    f_->FFPlayerPosition(1'000'000);
+    QCOMPARE(thumb(), 30);
+  }
+
+  void thumbFollowsThePosition_data() {
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<qint64>("duration");
+    QTest::addColumn<qint64>("pts");
+    QTest::addColumn<int>("value");
+    QTest::newRow("half way") << "UP" << qint64(100'000'000) << qint64(50'000'000) << 120;
+    QTest::newRow("start") << "UP" << qint64(100'000'000) << qint64(0) << 0;
+    QTest::newRow("past the end") << "UP" << qint64(100'000'000) << qint64(300'000'000) << 241;
+    QTest::newRow("negative") << "UP" << qint64(100'000'000) << qint64(-5) << 77;
+    QTest::newRow("no duration") << "UP" << qint64(0) << qint64(50'000'000) << 77;
+    QTest::newRow("slider held") << "Down" << qint64(100'000'000) << qint64(50'000'000) << 77;
+    QTest::newRow("huge position") << "UP" << qint64(1) << qint64(INT64_MAX / 1000) << 241;
+  }
+  void thumbFollowsThePosition() {
+    QFETCH(QString, flag);
+    QFETCH(qint64, duration);
+    QFETCH(qint64, pts);
+    QFETCH(int, value);
+    int sw = 0, sh = 0;
+    f_->FFPlayerFileOpen(duration, 0, 0, sw, sh);
+    QCOMPARE(f_->bsSkinSlider1->maxValue(), 241);
+    f_->bsSkinSlider1->setValue(77);
+    f_->bsSkinSlider1_down_UP = flag;
+    f_->FFPlayerPosition(pts);
+    QCOMPARE(thumb(), value);
+  }
+
+  void playMovesTheThumbAndPauseHoldsIt() {
+    addRows({"long.mp4"});
+    QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
+    f_->bsSkinButton13->click();
+    QVERIFY(!f_->FFPlayer->Paused());
+    QTRY_VERIFY_WITH_TIMEOUT(thumb() > 20, kPatience);
+    f_->bsSkinButton14->click();
+    QVERIFY(f_->FFPlayer->Paused());
+  }
+
+  void endOfFileRewindsAndPauses() {
+    addRows({"clip.part1.mp4"});
+    QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
+    f_->bsSkinButton13->click();
+    QTRY_VERIFY_WITH_TIMEOUT(thumb() > 100, kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(f_->FFPlayer->Paused() && thumb() == 0, kPatience);
+    QVERIFY(f_->FFPlayer->IsOpen());
+    QVERIFY(!shown().isEmpty());
+    // Play starts it again from the start.
+    f_->bsSkinButton13->click();
+    QTRY_VERIFY_WITH_TIMEOUT(thumb() > 100, kPatience);
+  }
+
+  void stopReopensTheFilePausedAtTheStart() {
+    addRows({"long.mp4"});
+    QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
+    f_->bsSkinButton13->click();
+    QTRY_VERIFY_WITH_TIMEOUT(thumb() > 20, kPatience);
+    f_->bsSkinButton15->click();
+    QVERIFY(f_->FFPlayer->IsOpen());
+    QVERIFY(f_->FFPlayer->Paused());
+    QCOMPARE(thumb(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), QSize(160, 120), kPatience);
+    // Positions of the stopped playback that were still queued do not move the thumb.
+    QTest::qWait(200);
+    QCOMPARE(thumb(), 0);
+  }
+
+  void clickWithoutSelectionClosesAndStopDoesNothing() {
+    addRows({"small.mp4"});
+    QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
+    f_->lvFiles->setItemIndex(-1);
+    f_->lvFilesClick();
+    QVERIFY(!f_->FFPlayer->IsOpen());
+    QVERIFY(shown().isEmpty());
+    f_->bsSkinButton15->click();
+    QVERIFY(!f_->FFPlayer->IsOpen());
+    // Removing the last row closes the preview as well.
+    f_->lvFiles->setItemIndex(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
+    f_->btnRemoveClick();
+    QVERIFY(!f_->FFPlayer->IsOpen());
+    QVERIFY(shown().isEmpty());
+  }
+
+  void sliderPressPausesAndReleasePlaysFromTheThumb() {
+    addRows({"long.mp4"});
+    QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
+    QTest::mousePress(f_->bsSkinSlider1, Qt::LeftButton, Qt::NoModifier, QPoint(160, 10));
+    QCOMPARE(f_->bsSkinSlider1_down_UP, QString("Down"));
+    QVERIFY(f_->FFPlayer->Paused());
+    const int held = thumb();
+    QVERIFY(held > 100);
+    f_->FFPlayerPosition(0);  // the thumb stays under the mouse
+    QCOMPARE(thumb(), held);
+    QTest::mouseRelease(f_->bsSkinSlider1, Qt::LeftButton, Qt::NoModifier, QPoint(120, 10));
+    QCOMPARE(f_->bsSkinSlider1_down_UP, QString("UP"));
+    QVERIFY(!f_->FFPlayer->Paused());
+    // Playback goes on from about half way (120 of 241), not from the start.
+    QTRY_VERIFY_WITH_TIMEOUT(thumb() > 125, kPatience);
+    // A right-button click on a paused file plays it from where the thumb is.
+    f_->bsSkinButton14->click();
+    const int paused = thumb();
+    QTest::mouseClick(f_->bsSkinSlider1, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
+    QVERIFY(!f_->FFPlayer->Paused());
+    QTRY_VERIFY_WITH_TIMEOUT(thumb() > paused + 5, kPatience);
+  }
+
+  void muteSurvivesAnotherRow() {
+    addRows({"long.mp4", "small.mp4"});
+    f_->bsSkinButton16->click();
+    QVERIFY(f_->FFPlayer->Mute());
+    QVERIFY(f_->bsSkinButton20->isVisibleTo(f_));
+    QVERIFY(!f_->bsSkinButton16->isVisibleTo(f_));
+    f_->lvFiles->setItemIndex(rowOf("long.mp4"));
+    QVERIFY(f_->FFPlayer->Mute());
+    QVERIFY(f_->bsSkinButton20->isVisibleTo(f_));
+    f_->bsSkinButton20->click();
+    QVERIFY(!f_->FFPlayer->Mute());
+    QVERIFY(!f_->bsSkinButton20->isVisibleTo(f_));
+    QVERIFY(f_->bsSkinButton16->isVisibleTo(f_));
+  }
+
+  void aFileThatNoLongerOpensLeavesThePanelBlank() {
+    QVERIFY(QFile::copy(media("small.mp4"), media("gone.mp4")));
+    addRows({"small.mp4", "gone.mp4"});
+    QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
+    QVERIFY(QFile::remove(media("gone.mp4")));
+    f_->lvFiles->setItemIndex(rowOf("small.mp4"));
+    QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
+    f_->lvFiles->setItemIndex(rowOf("gone.mp4"));
+    QVERIFY(!f_->FFPlayer->IsOpen());
+    QVERIFY(shown().isEmpty());
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  void snapshotsAreNumberedPerType() {
+    addRows({"clip.part1.mp4"});
+    QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
+    const QString folder = paths_->home() + "/shots";
+    QVERIFY(platform::IniFile(paths_->settingsFile()).WriteString("SnapShot", "Dir", folder));
+    f_->JPG1->trigger();
+    f_->bsSkinButton22->click();
+    f_->bsSkinButton22->click();
+    f_->PNG1->trigger();
+    f_->bsSkinButton22->click();
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+             QStringList({"clip.part1_1.jpg", "clip.part1_1.png", "clip.part1_2.jpg"}));
+    QCOMPARE(QImage(folder + "/clip.part1_1.png").size(), QSize(64, 48));
+    QVERIFY(f_->FFPlayer->Paused());  // the preview is not touched
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  void snapshotFollowsTheStoredTypeNotTheMark() {
+    addRows({"small.mp4"});
+    QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
+    QVERIFY(platform::IniFile(paths_->settingsFile()).WriteString("SnapShot", "Picture", "PNG"));
+    QVERIFY(f_->BMP1->isChecked());
+    f_->bsSkinButton22->click();
+    const QString folder = platform::ProgramPaths::DefaultSnapshotFolder();
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"small_1.png"});
+    QVERIFY(f_->PNG1->isChecked());
+  }
+
+  void aFailedPictureWriteIsReported() {
+    addRows({"small.mp4"});
+    QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
+    // A file where the folder should be: the folder cannot be made, the write fails.
+    const QString blocked = paths_->home() + "/blocked";
+    QVERIFY(QFile(blocked).open(QIODevice::WriteOnly));
+    QVERIFY(platform::IniFile(paths_->settingsFile()).WriteString("SnapShot", "Dir", blocked + "/sub"));
+    f_->bsSkinButton22->click();
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(dialogs_->messages[0].kind, QString("warning"));
+    QVERIFY(dialogs_->messages[0].text.contains("small_1.bmp"));
+    QCOMPARE(platform::IniFile(paths_->settingsFile()).ReadString("SnapShot", "Dir", "-"), blocked + "/sub");
+  }
+
+  void closingDetachesPositionAndState() {
+    addRows({"long.mp4"});
+    QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
+    f_->bsSkinButton13->click();
+    QTRY_VERIFY_WITH_TIMEOUT(thumb() > 0, kPatience);
+    f_->close();
+    QVERIFY(!f_->FFPlayer->OnPosition);
+    QVERIFY(!f_->FFPlayer->OnState);
+    QVERIFY(static_cast<bool>(f_->FFPlayer->OnFileOpen));
+    const int at = thumb();
+    QTest::qWait(300);
+    QCOMPARE(thumb(), at);
+  }
+};
+
+QTEST_MAIN(TestPreviewPlayer)
+#include "tst_preview_player.moc"

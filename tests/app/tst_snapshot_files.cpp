@@ -1,0 +1,244 @@
+// The snapshot settings' repair rules, the numbered names and the four picture writers, read
+// back with independent decoders.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csetjmp>
+#include <cstdio>
+
+extern "C" {
+#include <gif_lib.h>
+#include <jpeglib.h>
+}
+
+#include "platform/IniFile.h"
+#include "player/SnapshotSettings.h"
+#include "player/SnapshotWriter.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+// A picture with a colour ramp, so that a swapped channel or a flipped row shows.
+engine::TFrameRGB Ramp(int w, int h) {
+  engine::TFrameRGB f;
+  f.Width = w;
+  f.Height = h;
+  f.Pixels.resize(static_cast<size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &f.Pixels[(static_cast<size_t>(y) * w + x) * 3];
+      p[0] = static_cast<uint8_t>(x * 255 / std::max(1, w - 1));
+      p[1] = static_cast<uint8_t>(y * 255 / std::max(1, h - 1));
+      p[2] = 200;
+    }
+  return f;
+}
+
+QRgb At(const engine::TFrameRGB& f, int x, int y) {
+  const uint8_t* p = &f.Pixels[(static_cast<size_t>(y) * f.Width + x) * 3];
+  return qRgb(p[0], p[1], p[2]);
+}
+
+int ChannelDistance(QRgb a, QRgb b) {
+  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+struct JpegFacts {
+  bool read = false;
+  bool progressive = true;
+  int components = 0;
+  unsigned firstLumaQuant = 0;
+  unsigned lastLumaQuant = 0;
+};
+
+JpegFacts ReadJpegHeader(const QString& path) {
+  JpegFacts facts;
+  FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
+  if (!f) return facts;
+  jpeg_decompress_struct info;
+  jpeg_error_mgr err;
+  info.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, f);
+  if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK) {
+    facts.read = true;
+    facts.progressive = info.progressive_mode;
+    facts.components = info.num_components;
+    if (info.quant_tbl_ptrs[0]) {
+      facts.firstLumaQuant = info.quant_tbl_ptrs[0]->quantval[0];
+      facts.lastLumaQuant = info.quant_tbl_ptrs[0]->quantval[63];
+    }
+  }
+  jpeg_destroy_decompress(&info);
+  std::fclose(f);
+  return facts;
+}
+
+}  // namespace
+
+class TestSnapshotFiles : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  QString ini() const { return dir_.filePath("option.ini"); }
+  QString home(const QString& name) const { return dir_.filePath(name); }
+
+ private slots:
+  void init() {
+    QFile::remove(ini());
+  }
+
+  void typeRuleRepairsAnythingButTheFourNames_data() {
+    QTest::addColumn<QByteArray>("iniText");  // empty: no file at all
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("stored");  // Picture afterwards
+    QTest::newRow("no file") << QByteArray() << "BMP" << "BMP";
+    QTest::newRow("no key") << QByteArray("[SnapShot]\nDir=/x\n") << "BMP" << "BMP";
+    QTest::newRow("empty") << QByteArray("[SnapShot]\nPicture=\n") << "BMP" << "BMP";
+    QTest::newRow("Error") << QByteArray("[SnapShot]\nPicture=Error\n") << "BMP" << "BMP";
+    QTest::newRow("lower case") << QByteArray("[SnapShot]\nPicture=jpg\n") << "BMP" << "BMP";
+    QTest::newRow("other") << QByteArray("[SnapShot]\nPicture=TIFF\n") << "BMP" << "BMP";
+    QTest::newRow("JPG kept") << QByteArray("[SnapShot]\nPicture=JPG\n") << "JPG" << "JPG";
+    QTest::newRow("GIF kept") << QByteArray("[snapshot]\npicture=GIF\n") << "GIF" << "GIF";
+    QTest::newRow("PNG kept") << QByteArray("[SnapShot]\nPicture=PNG\n") << "PNG" << "PNG";
+  }
+  void typeRuleRepairsAnythingButTheFourNames() {
+    QFETCH(QByteArray, iniText);
+    QFETCH(QString, type);
+    QFETCH(QString, stored);
+    if (!iniText.isEmpty()) QVERIFY(testsupport::WriteAll(ini(), iniText));
+    const player::SnapshotSetting s = player::SnapshotTypeRule(ini());
+    QCOMPARE(s.value, type);
+    QVERIFY(!s.writeFailed);
+    QCOMPARE(platform::IniFile(ini()).ReadString("SnapShot", "Picture", "-"), stored);
+  }
+
+  void folderRuleUsesStoredFolderOrRepairsToDefault_data() {
+    QTest::addColumn<QByteArray>("iniText");
+    QTest::addColumn<QString>("expected");  // relative to the temporary folder
+    QTest::addColumn<QString>("storedAfter");
+    QTest::newRow("no file") << QByteArray() << "home/snap" << "home/snap";
+    QTest::newRow("Error") << QByteArray("[SnapShot]\nDir=Error\n") << "home/snap" << "home/snap";
+    QTest::newRow("empty") << QByteArray("[SnapShot]\nDir=\n") << "home/snap" << "home/snap";
+    // Stored folders are kept as they are, created with their parents when missing.
+    QTest::newRow("missing stored") << QByteArray("[SnapShot]\nDir=@/a/b/c\n") << "a/b/c" << "a/b/c";
+  }
+  void folderRuleUsesStoredFolderOrRepairsToDefault() {
+    QFETCH(QByteArray, iniText);
+    QFETCH(QString, expected);
+    QFETCH(QString, storedAfter);
+    QDir(dir_.path()).removeRecursively();
+    QDir().mkpath(dir_.path());
+    if (!iniText.isEmpty()) QVERIFY(testsupport::WriteAll(ini(), iniText.replace("@", dir_.path().toUtf8())));
+    const player::SnapshotSetting s = player::SnapshotFolderRule(ini(), home("home/snap"));
+    QCOMPARE(s.value, home(expected));
+    QVERIFY(QFileInfo(home(expected)).isDir());
+    QCOMPARE(platform::IniFile(ini()).ReadString("SnapShot", "Dir", "-"), home(storedAfter));
+  }
+
+  void failedRepairsAreReported() {
+    // A folder in place of option.ini: no one can write it, whatever their rights.
+    const QString blocked = home("blocked/option.ini");
+    QVERIFY(QDir().mkpath(blocked));
+    const player::SnapshotSetting folder = player::SnapshotFolderRule(blocked, home("snap2"));
+    QVERIFY(folder.writeFailed);
+    QCOMPARE(folder.value, home("snap2"));
+    QVERIFY(player::SnapshotTypeRule(blocked).writeFailed);
+  }
+
+  void numbersFillTheFirstGapPerExtension() {
+    const QString folder = home("numbers");
+    QDir().mkpath(folder);
+    const QString movie = "/films/clip.part1.mp4";
+    QCOMPARE(player::NextSnapshotPath(folder, movie, ".jpg"), folder + "/clip.part1_1.jpg");
+    for (const char* name : {"clip.part1_1.jpg", "clip.part1_3.jpg"}) QVERIFY(testsupport::WriteAll(folder + "/" + name, "x"));
+    QCOMPARE(player::NextSnapshotPath(folder, movie, ".jpg"), folder + "/clip.part1_2.jpg");
+    QCOMPARE(player::NextSnapshotPath(folder, movie, ".png"), folder + "/clip.part1_1.png");
+    QCOMPARE(player::SnapshotExtension("GIF"), QString(".gif"));
+  }
+
+  void writersKeepThePicture_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("tolerance");
+    QTest::newRow("BMP") << "BMP" << 0;
+    QTest::newRow("PNG") << "PNG" << 0;
+    QTest::newRow("JPG") << "JPG" << 24;
+    QTest::newRow("GIF") << "GIF" << 48;
+  }
+  void writersKeepThePicture() {
+    QFETCH(QString, type);
+    QFETCH(int, tolerance);
+    // An odd width makes BMP rows padded.
+    const engine::TFrameRGB frame = Ramp(37, 21);
+    const QString path = home("pic_" + type + "." + type.toLower());
+    QFile::remove(path);
+    std::string error;
+    QVERIFY2(player::WriteSnapshot(frame, type.toStdString(), QFile::encodeName(path).toStdString(), error),
+             error.c_str());
+    QImage image(path);
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.size(), QSize(37, 21));
+    for (const QPoint p : {QPoint(0, 0), QPoint(36, 0), QPoint(0, 20), QPoint(18, 10), QPoint(36, 20)}) {
+      QVERIFY2(ChannelDistance(image.pixel(p), At(frame, p.x(), p.y())) <= tolerance,
+               qPrintable(QString("pixel %1,%2").arg(p.x()).arg(p.y())));
+    }
+  }
+
+  void jpegIsBaselineColourAtQuality90() {
+    const QString path = home("q.jpg");
+    QFile::remove(path);
+    std::string error;
+    QVERIFY(player::WriteSnapshot(Ramp(64, 48), "JPG", QFile::encodeName(path).toStdString(), error));
+    const JpegFacts facts = ReadJpegHeader(path);
+    QVERIFY(facts.read);
+    QVERIFY(!facts.progressive);
+    QCOMPARE(facts.components, 3);
+    // The standard luminance table scaled to quality 90: 16 -> 3 and 99 -> 20.
+    QCOMPARE(facts.firstLumaQuant, 3u);
+    QCOMPARE(facts.lastLumaQuant, 20u);
+  }
+
+  void gifHasOneImageOfAtMost256Colours() {
+    const QString path = home("c.gif");
+    QFile::remove(path);
+    std::string error;
+    QVERIFY(player::WriteSnapshot(Ramp(80, 60), "GIF", QFile::encodeName(path).toStdString(), error));
+    int code = 0;
+    GifFileType* gif = DGifOpenFileName(QFile::encodeName(path).constData(), &code);
+    QVERIFY(gif);
+    const bool slurped = DGifSlurp(gif) == GIF_OK;
+    const int images = gif->ImageCount;
+    const int colours = gif->SColorMap ? gif->SColorMap->ColorCount : 0;
+    DGifCloseFile(gif, &code);
+    QVERIFY(slurped);
+    QCOMPARE(images, 1);
+    QVERIFY(colours > 0 && colours <= 256);
+  }
+
+  void anExistingFileIsNeverReplaced_data() {
+    QTest::addColumn<QString>("type");
+    for (const char* t : {"BMP", "JPG", "GIF", "PNG"}) QTest::newRow(t) << QString(t);
+  }
+  void anExistingFileIsNeverReplaced() {
+    QFETCH(QString, type);
+    const QString path = home("taken." + type.toLower());
+    QVERIFY(testsupport::WriteAll(path, "keep"));
+    std::string error;
+    QVERIFY(!player::WriteSnapshot(Ramp(8, 8), type.toStdString(), QFile::encodeName(path).toStdString(), error));
+    QVERIFY(!error.empty());
+    QCOMPARE(testsupport::ReadAll(path), QByteArray("keep"));
+  }
+
+  void noPictureWritesNothing() {
+    const QString path = home("none.bmp");
+    std::string error;
+    QVERIFY(!player::WriteSnapshot(engine::TFrameRGB{}, "BMP", QFile::encodeName(path).toStdString(), error));
+    QVERIFY(!QFileInfo::exists(path));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestSnapshotFiles)
+#include "tst_snapshot_files.moc"

@@ -1,0 +1,143 @@
+// The snapshot menu and buttons through the real main window: the stored folder and type, the
+// marks, the shared folder dialog, and what a snapshot does with nothing in the preview.
+#include <QAction>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+#include "platform/IniFile.h"
+#include "platform/ProgramPaths.h"
+#include "shell/Application.h"
+#include "shell/SettingsWriteReport.h"
+#include "shell/TForm1.h"
+#include "support/FakeDesktop.h"
+#include "support/TestFiles.h"
+
+class TestSnapshotMenu : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<testsupport::TempProgramPaths> paths_;
+  std::unique_ptr<testsupport::FakeDialogs> dialogs_;
+  std::unique_ptr<testsupport::FakeDesktop> desktop_;
+  std::unique_ptr<shell::Windows> windows_;
+  shell::TForm1* f_ = nullptr;
+
+  QString stored(const QString& key) const {
+    return platform::IniFile(paths_->settingsFile()).ReadString("SnapShot", key, "-");
+  }
+  void store(const QString& key, const QString& value) {
+    QVERIFY(platform::IniFile(paths_->settingsFile()).WriteString("SnapShot", key, value));
+  }
+  QString marked() const {
+    for (QAction* a : {f_->BMP1, f_->JPG1, f_->GIF1, f_->PNG1})
+      if (a->isChecked()) return a->objectName();
+    return {};
+  }
+
+ private slots:
+  void init() {
+    paths_ = std::make_unique<testsupport::TempProgramPaths>();
+    dialogs_ = std::make_unique<testsupport::FakeDialogs>();
+    desktop_ = std::make_unique<testsupport::FakeDesktop>();
+    windows_ = std::make_unique<shell::Windows>(shell::CreateWindows());
+    f_ = windows_->form1.get();
+    shell::SettingsWriteReport::EndStartup(f_);  // failures show at once, as after start-up
+  }
+  void cleanup() {
+    windows_.reset();
+    desktop_.reset();
+    dialogs_.reset();
+    paths_.reset();
+  }
+
+  void snapshotWithNothingOpenOnlyRepairsTheSettings() {
+    const QString folder = platform::ProgramPaths::DefaultSnapshotFolder();
+    QVERIFY(!QFileInfo::exists(folder));
+    f_->bsSkinButton22->click();
+    QVERIFY(QFileInfo(folder).isDir());
+    QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+    QCOMPARE(stored("Dir"), folder);
+    QCOMPARE(stored("Picture"), QString("BMP"));
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  void marksFollowTheStoredTypeOnlyOnceAsked() {
+    store("Picture", "PNG");
+    QCOMPARE(marked(), QString("BMP1"));  // the start-up mark, whatever is stored
+    f_->bsSkinButton23Click();
+    QCOMPARE(marked(), QString("PNG1"));
+    store("Picture", "jpg");
+    f_->bsSkinButton23Click();
+    QCOMPARE(marked(), QString("BMP1"));
+    QCOMPARE(stored("Picture"), QString("BMP"));
+  }
+
+  void typeItemsStoreAndMark_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("JPG") << "JPG1" << "JPG";
+    QTest::newRow("GIF") << "GIF1" << "GIF";
+    QTest::newRow("PNG") << "PNG1" << "PNG";
+    QTest::newRow("BMP") << "BMP1" << "BMP";
+  }
+  void typeItemsStoreAndMark() {
+    QFETCH(QString, item);
+    QFETCH(QString, type);
+    f_->GIF1->trigger();  // another mark first, so that BMP's row shows a change too
+    f_->findChild<QAction*>(item)->trigger();
+    QCOMPARE(stored("Picture"), type);
+    QCOMPARE(marked(), item);
+  }
+
+  void openFolderRepairsThenOpens() {
+    store("Dir", "Error");
+    f_->MenuItem1->trigger();
+    const QString folder = platform::ProgramPaths::DefaultSnapshotFolder();
+    QCOMPARE(desktop_->openedFolders, QStringList{folder});
+    QCOMPARE(stored("Dir"), folder);
+    // A stored folder that is gone is made again and kept.
+    const QString mine = paths_->home() + "/mine/shots";
+    store("Dir", mine);
+    f_->MenuItem1->trigger();
+    QCOMPARE(desktop_->openedFolders.last(), mine);
+    QVERIFY(QFileInfo(mine).isDir());
+    QCOMPARE(stored("Dir"), mine);
+  }
+
+  void chooseFolderSharesTheOutputDialog() {
+    const QString first = paths_->home() + "/first";
+    QVERIFY(QDir().mkpath(first));
+    dialogs_->folderAnswers = {first};
+    f_->MenuItem2->trigger();
+    QCOMPARE(stored("Dir"), first);
+    // Cancelled: nothing changes, and the dialog started where it was confirmed last.
+    store("Dir", "/elsewhere");
+    dialogs_->folderAnswers = {QString()};
+    f_->MenuItem2->trigger();
+    QCOMPARE(dialogs_->folderStartDirs.last(), first);
+    QCOMPARE(stored("Dir"), first);  // the folder confirmed before is written again
+    // A chosen folder that does not exist is not stored.
+    dialogs_->folderAnswers = {paths_->home() + "/gone"};
+    f_->MenuItem2->trigger();
+    QCOMPARE(stored("Dir"), first);
+    // The output chooser starts from the snapshot folder's last choice.
+    dialogs_->folderAnswers = {QString()};
+    f_->bsSkinButton5Click();
+    QCOMPARE(dialogs_->folderStartDirs.last(), paths_->home() + "/gone");
+  }
+
+  void anUnwritableSettingsFileIsReported() {
+    QVERIFY(QFile::remove(paths_->settingsFile()));
+    QVERIFY(QDir().mkpath(paths_->settingsFile()));  // a folder where the file should be
+    f_->PNG1->trigger();
+    QCOMPARE(marked(), QString("BMP1"));
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(dialogs_->messages[0].kind, QString("warning"));
+  }
+};
+
+QTEST_MAIN(TestSnapshotMenu)
+#include "tst_snapshot_menu.moc"
