@@ -50,16 +50,16 @@ bool AudioReady() {
 bool PlayWaveAsync(const QString& path) {
   if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
   if (!AudioReady()) return false;
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec wanted{};
   Uint8* samples = nullptr;
   Uint32 length = 0;
   const QByteArray name = QFile::encodeName(path);
-  if (!SDL_LoadWAV(name.constData(), &spec, &samples, &length)) return false;
+  if (!SDL_LoadWAV(name.constData(), &wanted, &samples, &length)) return false;
 
   CloseCurrent();
-  spec.callback = nullptr;  // queued, not pulled
+  wanted.callback = nullptr;  // queued, not pulled
   // SDL converts to whatever the device plays.
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   if (device == 0) {
     SDL_FreeWAV(samples);
     return false;
@@ -76,7 +76,7 @@ bool PlayWaveAsync(const QString& path) {
   SDL_PauseAudioDevice(device, 0);
 
   // The device is closed a little after the sound's own length, unless a newer sound took over.
-  const int bytesPerSecond = spec.freq * spec.channels * static_cast<int>(SDL_AUDIO_BITSIZE(spec.format) / 8);
+  const int bytesPerSecond = wanted.freq * wanted.channels * static_cast<int>(SDL_AUDIO_BITSIZE(wanted.format) / 8);
   const qint64 ms = bytesPerSecond > 0 ? static_cast<qint64>(length) * 1000 / bytesPerSecond : 0;
   if (auto* app = QCoreApplication::instance()) {
     QTimer::singleShot(static_cast<int>(ms) + 500, app, [generation] {

@@ -27,6 +27,7 @@
 #include "shell/TForm1.h"
 #include "shell/TForm5.h"
 #include "support/FakeDesktop.h"
+#include "support/WindowFixture.h"
 #include "support/TestMedia.h"
 
 namespace {
@@ -45,10 +46,11 @@ class TestConversionRun : public QObject {
   QTemporaryDir media_;
   QStringList clips_;  // three 1 s clips with picture and sound
   QStringList longClips_;  // three 2 s clips
-  std::unique_ptr<testsupport::TempProgramPaths> paths_;
-  std::unique_ptr<testsupport::FakeDialogs> dialogs_;
-  std::unique_ptr<testsupport::FakeDesktop> desktop_;
-  std::unique_ptr<shell::Windows> windows_;
+  std::unique_ptr<testsupport::WindowFixture> fixture_;
+  testsupport::TempProgramPaths* paths_ = nullptr;
+  testsupport::FakeDialogs* dialogs_ = nullptr;
+  testsupport::FakeDesktop* desktop_ = nullptr;
+  shell::Windows* windows_ = nullptr;
   shell::TForm1* f_ = nullptr;
   shell::TForm5* options_ = nullptr;
 
@@ -127,10 +129,11 @@ class TestConversionRun : public QObject {
   }
 
   void init() {
-    paths_ = std::make_unique<testsupport::TempProgramPaths>();
-    dialogs_ = std::make_unique<testsupport::FakeDialogs>();
-    desktop_ = std::make_unique<testsupport::FakeDesktop>();
-    windows_ = std::make_unique<shell::Windows>(shell::CreateWindows());
+    fixture_ = std::make_unique<testsupport::WindowFixture>();
+    paths_ = &fixture_->paths;
+    dialogs_ = &fixture_->dialogs;
+    desktop_ = &fixture_->desktop;
+    windows_ = &fixture_->windows;
     f_ = windows_->form1.get();
     options_ = windows_->form5.get();
     QDir().mkpath(f_->FileOutPutPath);
@@ -138,10 +141,7 @@ class TestConversionRun : public QObject {
     setAfterDone(shell::AfterDoneAction::Nothing);
   }
   void cleanup() {
-    windows_.reset();
-    desktop_.reset();
-    dialogs_.reset();
-    paths_.reset();
+    fixture_.reset();
   }
 
   void fullRunConvertsEveryRow_data() {

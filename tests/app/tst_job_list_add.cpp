@@ -23,6 +23,7 @@
 #include "shell/Application.h"
 #include "shell/TForm1.h"
 #include "support/FakeDesktop.h"
+#include "support/WindowFixture.h"
 #include "support/TestMedia.h"
 
 namespace {
@@ -48,9 +49,10 @@ class TestJobListAdd : public QObject {
 
   QTemporaryDir media_;
   QString clip_, tone_, raw_, text_;
-  std::unique_ptr<testsupport::TempProgramPaths> paths_;
-  std::unique_ptr<testsupport::FakeDialogs> dialogs_;
-  std::unique_ptr<shell::Windows> windows_;
+  std::unique_ptr<testsupport::WindowFixture> fixture_;
+  testsupport::TempProgramPaths* paths_ = nullptr;
+  testsupport::FakeDialogs* dialogs_ = nullptr;
+  shell::Windows* windows_ = nullptr;
   shell::TForm1* f_ = nullptr;
 
   QString copyOf(const QString& source, const QString& path) {
@@ -88,16 +90,15 @@ class TestJobListAdd : public QObject {
   }
 
   void init() {
-    paths_ = std::make_unique<testsupport::TempProgramPaths>();
-    dialogs_ = std::make_unique<testsupport::FakeDialogs>();
-    windows_ = std::make_unique<shell::Windows>(shell::CreateWindows());
+    fixture_ = std::make_unique<testsupport::WindowFixture>();
+    paths_ = &fixture_->paths;
+    dialogs_ = &fixture_->dialogs;
+    windows_ = &fixture_->windows;
     f_ = windows_->form1.get();
     QDir().mkpath(outputFolder());
   }
   void cleanup() {
-    windows_.reset();
-    dialogs_.reset();
-    paths_.reset();
+    fixture_.reset();
   }
 
   void oneFileAddsARowWithItsTaskAndRecords_data() {

@@ -16,6 +16,7 @@
 #include "shell/Application.h"
 #include "shell/TForm1.h"
 #include "support/FakeDesktop.h"
+#include "support/WindowFixture.h"
 
 using optionlists::OptionParameter;
 
@@ -74,9 +75,10 @@ void Choose(shell::TForm1& f, int category, int preset) {
 class TestPresetFlow : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<testsupport::TempProgramPaths> paths_;
-  std::unique_ptr<testsupport::FakeDialogs> dialogs_;
-  std::unique_ptr<shell::Windows> windows_;
+  std::unique_ptr<testsupport::WindowFixture> fixture_;
+  testsupport::TempProgramPaths* paths_ = nullptr;
+  testsupport::FakeDialogs* dialogs_ = nullptr;
+  shell::Windows* windows_ = nullptr;
   shell::TForm1* f_ = nullptr;
 
   // The row with the cells of a file added under preset 2900 (the start-up choice).
@@ -86,15 +88,14 @@ class TestPresetFlow : public QObject {
 
  private slots:
   void init() {
-    paths_ = std::make_unique<testsupport::TempProgramPaths>();
-    dialogs_ = std::make_unique<testsupport::FakeDialogs>();
-    windows_ = std::make_unique<shell::Windows>(shell::CreateWindows());
+    fixture_ = std::make_unique<testsupport::WindowFixture>();
+    paths_ = &fixture_->paths;
+    dialogs_ = &fixture_->dialogs;
+    windows_ = &fixture_->windows;
     f_ = windows_->form1.get();
   }
   void cleanup() {
-    windows_.reset();
-    dialogs_.reset();
-    paths_.reset();
+    fixture_.reset();
   }
 
   void startUpShowsTheFirstCategoryWithPreset2900() {

@@ -20,6 +20,7 @@
 #include "shell/Application.h"
 #include "shell/TForm1.h"
 #include "support/FakeDesktop.h"
+#include "support/WindowFixture.h"
 #include "support/TestMedia.h"
 
 namespace {
@@ -30,9 +31,10 @@ class TestPreviewPlayer : public QObject {
   Q_OBJECT
 
   QTemporaryDir media_;
-  std::unique_ptr<testsupport::TempProgramPaths> paths_;
-  std::unique_ptr<testsupport::FakeDialogs> dialogs_;
-  std::unique_ptr<shell::Windows> windows_;
+  std::unique_ptr<testsupport::WindowFixture> fixture_;
+  testsupport::TempProgramPaths* paths_ = nullptr;
+  testsupport::FakeDialogs* dialogs_ = nullptr;
+  shell::Windows* windows_ = nullptr;
   shell::TForm1* f_ = nullptr;
 
   QString media(const QString& name) const { return media_.filePath(name); }
@@ -60,15 +62,14 @@ class TestPreviewPlayer : public QObject {
     QVERIFY2(testsupport::MakeClip(media("clip.part1.mp4"), 0.6, 64, 48, "25", true, &error), qPrintable(error));
   }
   void init() {
-    paths_ = std::make_unique<testsupport::TempProgramPaths>();
-    dialogs_ = std::make_unique<testsupport::FakeDialogs>();
-    windows_ = std::make_unique<shell::Windows>(shell::CreateWindows());
+    fixture_ = std::make_unique<testsupport::WindowFixture>();
+    paths_ = &fixture_->paths;
+    dialogs_ = &fixture_->dialogs;
+    windows_ = &fixture_->windows;
     f_ = windows_->form1.get();
   }
   void cleanup() {
-    windows_.reset();
-    dialogs_.reset();
-    paths_.reset();
+    fixture_.reset();
   }
 
   void selectingARowOpensItPausedAtTheStart() {

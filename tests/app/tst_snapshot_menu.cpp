@@ -14,15 +14,17 @@
 #include "shell/SettingsWriteReport.h"
 #include "shell/TForm1.h"
 #include "support/FakeDesktop.h"
+#include "support/WindowFixture.h"
 #include "support/TestFiles.h"
 
 class TestSnapshotMenu : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<testsupport::TempProgramPaths> paths_;
-  std::unique_ptr<testsupport::FakeDialogs> dialogs_;
-  std::unique_ptr<testsupport::FakeDesktop> desktop_;
-  std::unique_ptr<shell::Windows> windows_;
+  std::unique_ptr<testsupport::WindowFixture> fixture_;
+  testsupport::TempProgramPaths* paths_ = nullptr;
+  testsupport::FakeDialogs* dialogs_ = nullptr;
+  testsupport::FakeDesktop* desktop_ = nullptr;
+  shell::Windows* windows_ = nullptr;
   shell::TForm1* f_ = nullptr;
 
   QString stored(const QString& key) const {
@@ -39,18 +41,16 @@ class TestSnapshotMenu : public QObject {
 
  private slots:
   void init() {
-    paths_ = std::make_unique<testsupport::TempProgramPaths>();
-    dialogs_ = std::make_unique<testsupport::FakeDialogs>();
-    desktop_ = std::make_unique<testsupport::FakeDesktop>();
-    windows_ = std::make_unique<shell::Windows>(shell::CreateWindows());
+    fixture_ = std::make_unique<testsupport::WindowFixture>();
+    paths_ = &fixture_->paths;
+    dialogs_ = &fixture_->dialogs;
+    desktop_ = &fixture_->desktop;
+    windows_ = &fixture_->windows;
     f_ = windows_->form1.get();
     shell::SettingsWriteReport::EndStartup(f_);  // failures show at once, as after start-up
   }
   void cleanup() {
-    windows_.reset();
-    desktop_.reset();
-    dialogs_.reset();
-    paths_.reset();
+    fixture_.reset();
   }
 
   void snapshotWithNothingOpenOnlyRepairsTheSettings() {
