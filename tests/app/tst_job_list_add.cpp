@@ -61,15 +61,7 @@ class TestJobListAdd : public QObject {
     return QFile::copy(source, path) ? path : QString();
   }
   QString outputFolder() const { return f_->Video_OutPut_Folder_Edit->text(); }
-  // Every row-needing command and its menu entry, in one text: "1" enabled, "0" disabled.
-  QString rowCommands() const {
-    QString s;
-    for (QWidget* w : {static_cast<QWidget*>(f_->bsSkinButton7), static_cast<QWidget*>(f_->bsSkinButton21),
-                       static_cast<QWidget*>(f_->bsSkinButton8), static_cast<QWidget*>(f_->bsSkinButton2)})
-      s += w->isEnabled() ? '1' : '0';
-    for (QAction* a : {f_->N9, f_->N26, f_->N10, f_->N12}) s += a->isEnabled() ? '1' : '0';
-    return s;
-  }
+  QString rowCommands() const { return testsupport::RowCommandStates(*f_); }
 
  private slots:
   void initTestCase() {

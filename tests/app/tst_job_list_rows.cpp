@@ -71,14 +71,7 @@ class TestJobListRows : public QObject {
     dialogs_->openFilesAnswers.push_back(chosen);
     f_->Button8Click();
   }
-  QString rowCommands() const {
-    QString s;
-    for (QWidget* w : {static_cast<QWidget*>(f_->bsSkinButton7), static_cast<QWidget*>(f_->bsSkinButton21),
-                       static_cast<QWidget*>(f_->bsSkinButton8), static_cast<QWidget*>(f_->bsSkinButton2)})
-      s += w->isEnabled() ? '1' : '0';
-    for (QAction* a : {f_->N9, f_->N26, f_->N10, f_->N12}) s += a->isEnabled() ? '1' : '0';
-    return s;
-  }
+  QString rowCommands() const { return testsupport::RowCommandStates(*f_); }
 
  private slots:
   void initTestCase() {

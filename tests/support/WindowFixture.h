@@ -1,6 +1,10 @@
 #pragma once
 // One set of program windows for a window test, with its own option.ini and home folder and
 // scripted dialogs and desktop services. Made in a test's init() and dropped in its cleanup().
+#include <QAction>
+#include <QPushButton>
+#include <QToolButton>
+
 #include "shell/Application.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
@@ -16,5 +20,16 @@ struct WindowFixture {
   FakeDesktop desktop;
   shell::Windows windows = shell::CreateWindows();
 };
+
+// Every command that needs a row, and its menu entry, in one text: "1" enabled, "0" disabled.
+// Order: 删除, 重命名, 清空, 开始, then 删除选择, 重新命名, 清空文件, 开始转换.
+inline QString RowCommandStates(const shell::TForm1& f) {
+  QString s;
+  for (const QWidget* w : {static_cast<const QWidget*>(f.bsSkinButton7), static_cast<const QWidget*>(f.bsSkinButton21),
+                           static_cast<const QWidget*>(f.bsSkinButton8), static_cast<const QWidget*>(f.bsSkinButton2)})
+    s += w->isEnabled() ? '1' : '0';
+  for (const QAction* a : {f.N9, f.N26, f.N10, f.N12}) s += a->isEnabled() ? '1' : '0';
+  return s;
+}
 
 }  // namespace testsupport
