@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-deps.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
 configure_and_build() {
   local dir=$1; shift
