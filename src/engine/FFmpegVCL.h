@@ -123,7 +123,7 @@ class TFFmpegVCL {
   void JoinWorkers();
   void WorkerMain(int run, TThreadPriority priority, int codecThreads);
   void LeaveRun(int run, int workers);
-  void RunOneTask(int run, int index, int codecThreads);
+  void RunOneTask(int run, int index, TThreadPriority priority, int codecThreads);
   void AtPausePoint(TaskRun& state);
   bool WantsPreviewNow(TaskRun& state);
 
