@@ -45,7 +45,6 @@ constexpr auto kStopGrace = std::chrono::seconds(10);
 // picture costs little memory.
 constexpr std::size_t kDecodedPictures = 4;
 constexpr std::size_t kFilteredPictures = 4;
-constexpr std::size_t kDecodedSounds = 8;
 
 // A filtered picture with its time in output frame slots and its length in slots (at most 1).
 struct TimedFrame {
@@ -156,7 +155,7 @@ class TaskConverter {
   bool AddOutputStream(StreamPath& s);
   bool OpenOutputFile();
   bool Transcode();
-  bool SideBySide() const;
+  int CoreShare() const;
   bool StartStages(StageThreads& threads);
   void FilterStage(StreamPath& s);
   void EncodeStage(StreamPath& s);
@@ -633,7 +632,7 @@ bool TaskConverter::Transcode() {
       threads.Join();
     }
   } stagesEnd{*this, stages};
-  if (SideBySide() && !StartStages(stages)) return false;
+  if (!StartStages(stages)) return false;
 
   AVPacket* pkt = packet_.get();
   for (;;) {
@@ -680,35 +679,39 @@ bool TaskConverter::Transcode() {
   return !failed_.load();
 }
 
-bool TaskConverter::SideBySide() const {
+// How many cores the task may keep busy: its codecs' thread bound, or all of them.
+int TaskConverter::CoreShare() const {
   const int bound = ThreadBound();
-  return (bound == 0 ? av_cpu_count() : bound) > 1;
+  return bound == 0 ? av_cpu_count() : bound;
 }
 
-// The picture takes two threads, filtering and encoding, since scaling a large picture and
-// encoding the small one each take about as long as the other; the sound takes one.
+// The picture's stages take threads of their own as the task's share of the cores allows: with
+// two cores one thread filters and encodes while the converting thread reads and decodes; with
+// more, filtering (slice-threaded scaling of a large picture) and encoding each take one. The
+// sound is cheap to filter and encode and stays on the converting thread, as does everything
+// with a share of one core.
 bool TaskConverter::StartStages(StageThreads& threads) {
-  for (StreamPath* s : {video_.get(), audio_.get()}) {
-    if (s) s->decodedQueue = std::make_unique<FrameQueue<FramePtr>>(s == video_.get() ? kDecodedPictures : kDecodedSounds);
-  }
-  if (video_) video_->filteredQueue = std::make_unique<FrameQueue<TimedFrame>>(kFilteredPictures);
-  auto start = [this, &threads](StreamPath& s, void (TaskConverter::*stage)(StreamPath&)) {
-    const std::string error = threads.Start([this, &s, stage] {
+  const int share = CoreShare();
+  if (!video_ || share < 2) return true;
+  StreamPath& v = *video_;
+  v.decodedQueue = std::make_unique<FrameQueue<FramePtr>>(kDecodedPictures);
+  if (share >= 3) v.filteredQueue = std::make_unique<FrameQueue<TimedFrame>>(kFilteredPictures);
+  auto start = [this, &threads, &v](void (TaskConverter::*stage)(StreamPath&)) {
+    const std::string error = threads.Start([this, &v, stage] {
       try {
-        (this->*stage)(s);
+        (this->*stage)(v);
       } catch (const std::exception& e) {
-        Fail("Converting " + s.subject + " failed: " + e.what());
+        Fail("Converting " + v.subject + " failed: " + e.what());
       }
     });
     return error.empty() || Fail(error);
   };
-  if (video_ && (!start(*video_, &TaskConverter::FilterStage) || !start(*video_, &TaskConverter::EncodeStage))) return false;
-  if (audio_ && !start(*audio_, &TaskConverter::FilterStage)) return false;
-  return true;
+  if (!start(&TaskConverter::FilterStage)) return false;
+  return !v.filteredQueue || start(&TaskConverter::EncodeStage);
 }
 
-// A stage thread: filters the decoded frames of one stream, and encodes them too when the
-// stream has no encoding thread of its own.
+// A stage thread: filters the decoded pictures, and encodes them too when the picture has no
+// encoding thread of its own.
 void TaskConverter::FilterStage(StreamPath& s) {
   while (std::optional<FramePtr> frame = s.decodedQueue->Pop()) {
     pauseGate_.Pass();

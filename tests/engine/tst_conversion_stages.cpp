@@ -105,9 +105,12 @@ class TestConversionStages : public QObject {
     QFETCH(QString, size);
     QFETCH(int, sampleRate);
     const QString source = input == "short" ? shortSound_ : clip_;
-    QByteArray files[2];
-    int64_t frames[2] = {0, 0};
-    for (int threads : {1, 4}) {
+    // One thread; one stage thread beside it; filtering and encoding each on their own.
+    const int bounds[3] = {1, 2, 4};
+    QByteArray files[3];
+    int64_t frames[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+      const int threads = bounds[i];
       TOutputOptions out = Output(Path(QString("same-%1%2").arg(threads).arg(extension)));
       out.VideoCodec = videoCodec.toStdString();
       out.AudioCodec = audioCodec.toStdString();
@@ -120,13 +123,15 @@ class TestConversionStages : public QObject {
       ConversionProgress progress;
       const ConversionResult r = Convert(source, out, control, &progress);
       QVERIFY2(r.finished, r.error.c_str());
-      files[threads == 1 ? 0 : 1] = Contents(QString::fromStdString(out.FileName));
-      frames[threads == 1 ? 0 : 1] = progress.FrameNumber.load();
+      files[i] = Contents(QString::fromStdString(out.FileName));
+      frames[i] = progress.FrameNumber.load();
     }
     QVERIFY(!files[0].isEmpty());
-    QCOMPARE(frames[1], frames[0]);
     QCOMPARE(frames[0], int64_t(50));
-    QVERIFY2(files[0] == files[1], "the stages side by side wrote another file than one thread");
+    for (int i = 1; i < 3; ++i) {
+      QCOMPARE(frames[i], frames[0]);
+      QVERIFY2(files[i] == files[0], qPrintable(QString("a bound of %1 wrote another file than one thread").arg(bounds[i])));
+    }
   }
 
   // While the converting thread waits at its pause point, the filtering and encoding threads
@@ -140,7 +145,7 @@ class TestConversionStages : public QObject {
     out.VideoBitrate = 4000000;
     ConversionProgress progress;
     ConversionControl control;
-    control.maxCodecThreads = 2;
+    control.maxCodecThreads = 4;
     bool held = false;
     int64_t atPause = -1, settled = -1;
     control.pausePoint = [&] {
