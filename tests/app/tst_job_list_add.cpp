@@ -371,6 +371,42 @@ class TestJobListAdd : public QObject {
     QCOMPARE(QFileInfo(QString::fromStdString(f_->JobSlots[1].OO1.FileName)).fileName(), QString("film.mp4"));
   }
 
+  // Files added with a disc preset carry no frame size, frame rate, bitrate or sample rate of
+  // the lists' defaults: the disc standard decides them, also for the rows never selected.
+  void discPresetAddsLeaveValuesToTheStandard() {
+    f_->bsSkinOfficeComboBox2->setItemIndex(17);  // VCD视频
+    f_->bsSkinOfficeComboBox1->setItemIndex(1);   // 2501, NTSC VCD
+    QCOMPARE(f_->bsSkinComboBox2->shownText(), QString("528 kbps"));
+    dialogs_->openFilesAnswers.push_back({clip_, tone_});
+    f_->Button8Click();
+    platform::JobListView& list = *f_->lvFiles;
+    QCOMPARE(list.rowCountValue(), 2);
+    QCOMPARE(list.itemIndex(), 1);
+    for (int r = 0; r < 2; ++r) {
+      const engine::TOutputOptions& out = f_->JobSlots[size_t(r)].OO1;
+      QVERIFY(out.VideoBitrate <= 0);
+      QVERIFY(out.AudioBitrate <= 0);
+      QVERIFY(out.AudioSampleRate <= 0);
+      QVERIFY(out.FrameSize.empty());
+      QVERIFY(out.FrameRate.empty());
+      QCOMPARE(out.TargetType, engine::ttVCD);
+      QCOMPARE(out.NormType, engine::ntNTSC);
+      QCOMPARE(list.cell(r, joblist::kColFrameSize), QString());
+      QCOMPARE(list.cell(r, joblist::kColTargetType), QString("vcd"));
+    }
+    QCOMPARE(list.cell(0, joblist::kColVideoBitrate), QString("-1"));  // unset, as the engine's record has it
+    QCOMPARE(list.cell(1, joblist::kColVideoBitrate), QString("-1000"));  // the selected row, restored
+
+    // A list the user changed before adding is the user's value.
+    list.setItemIndex(-1);
+    f_->bsSkinComboBox2->setItemIndex(7);  // "2000 kbps"
+    dialogs_->openFileAnswers.push_back(clip_);
+    f_->btnAddClick();
+    QCOMPARE(f_->JobSlots[2].OO1.VideoBitrate, 2000000);
+    QCOMPARE(list.cell(2, joblist::kColVideoBitrate), QString("2000000"));
+    QVERIFY(f_->JobSlots[2].OO1.FrameSize.empty());
+  }
+
   // The names the rows hold follow removing, moving and clearing rows.
   void namesComeFreeWithTheirRows() {
     platform::JobListView& list = *f_->lvFiles;
