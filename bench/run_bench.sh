@@ -7,20 +7,10 @@
 # (an earlier version of the engine, say), interleaved with the other two.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build/dev}
-runs=${2:-3}
-engine=$build/bench/convert_one
-baseline=${BASELINE:-}
-[ -x "$engine" ] || { echo "build $engine first" >&2; exit 1; }
-[ -z "$baseline" ] || [ -x "$baseline" ] || { echo "no baseline $baseline" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$here/bench_common.sh" "$here/../build/dev" 3 "$@"
 
 clip=$work/clip.mp4
-ffmpeg -nostdin -y -hide_banner -loglevel error \
-  -f lavfi -i testsrc2=size=1280x720:rate=25:duration=20 \
-  -f lavfi -i sine=frequency=440:sample_rate=44100:duration=20 \
-  -c:v libx264 -pix_fmt yuv420p -c:a aac -ac 2 "$clip"
+make_clip "$clip" 1280x720 20 44100
 
 # name | output extension | engine options | ffmpeg options
 presets=(
@@ -32,12 +22,6 @@ presets=(
 )
 
 now() { date +%s.%N; }
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-frames() {
-  ffprobe -v error -select_streams v:0 -count_frames -show_entries stream=nb_read_frames \
-    -of default=noprint_wrappers=1:nokey=1 "$1" | grep -m1 -o '^[0-9]*' || true
-}
-duration() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
 
 printf '%-20s %10s %10s %7s %8s %8s %10s %10s%s\n' preset engine_s ffmpeg_s ratio fr_eng fr_ff dur_eng dur_ff \
   "${baseline:+ baseline_s}"

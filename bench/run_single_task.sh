@@ -8,20 +8,10 @@
 # earlier version of the engine, say), interleaved with the other two.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build/release}
-runs=${2:-5}
-engine=$build/bench/convert_one
-baseline=${BASELINE:-}
-[ -x "$engine" ] || { echo "build $engine first" >&2; exit 1; }
-[ -z "$baseline" ] || [ -x "$baseline" ] || { echo "no baseline $baseline" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$here/bench_common.sh" "$here/../build/release" 5 "$@"
 
 clip=$work/clip.mp4
-ffmpeg -nostdin -y -hide_banner -loglevel error \
-  -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=15 \
-  -f lavfi -i sine=frequency=440:sample_rate=48000:duration=15 \
-  -c:v libx264 -pix_fmt yuv420p -c:a aac -ac 2 "$clip"
+make_clip "$clip" 1920x1080 15 48000
 
 # name | output extension | engine options | ffmpeg options
 presets=(
@@ -31,12 +21,6 @@ presets=(
   "avi-mpeg4-1280x720|avi|--vcodec mpeg4 --tag DX50 --acodec libmp3lame --size 1280*720 --rate 29.97 --vb 1200000 --ab 128000 --ac 2 --ar 44100|-c:v mpeg4 -vtag DX50 -s 1280x720 -r 30000/1001 -b:v 1200000 -c:a libmp3lame -b:a 128000 -ac 2 -ar 44100"
 )
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-frames() {
-  ffprobe -v error -select_streams v:0 -count_frames -show_entries stream=nb_read_frames \
-    -of default=noprint_wrappers=1:nokey=1 "$1" | grep -m1 -o '^[0-9]*' || true
-}
-duration() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
 # Runs a command and appends "wall cpu" to the file named first.
 timed() {
   local into=$1; shift
