@@ -45,6 +45,7 @@ constexpr auto kStopGrace = std::chrono::seconds(10);
 // picture costs little memory.
 constexpr std::size_t kDecodedPictures = 4;
 constexpr std::size_t kFilteredPictures = 4;
+constexpr std::size_t kDecodedSounds = 8;
 
 // A filtered picture with its time in output frame slots and its length in slots (at most 1).
 struct TimedFrame {
@@ -685,33 +686,39 @@ int TaskConverter::CoreShare() const {
   return bound == 0 ? av_cpu_count() : bound;
 }
 
-// The picture's stages take threads of their own as the task's share of the cores allows: with
-// two cores one thread filters and encodes while the converting thread reads and decodes; with
-// more, filtering (slice-threaded scaling of a large picture) and encoding each take one. The
-// sound is cheap to filter and encode and stays on the converting thread, as does everything
-// with a share of one core.
+// The stages take threads of their own as the task's share of the cores allows, one core each
+// with the converting thread reading and decoding on one: with two cores one thread filters and
+// encodes the picture; with three filtering (slice-threaded scaling of a large picture) and
+// encoding each take one; with four the sound gets one too (an encoder such as AAC's costs
+// as much as decoding). What has no thread of its own runs on the converting thread.
 bool TaskConverter::StartStages(StageThreads& threads) {
   const int share = CoreShare();
-  if (!video_ || share < 2) return true;
-  StreamPath& v = *video_;
-  v.decodedQueue = std::make_unique<FrameQueue<FramePtr>>(kDecodedPictures);
-  if (share >= 3) v.filteredQueue = std::make_unique<FrameQueue<TimedFrame>>(kFilteredPictures);
-  auto start = [this, &threads, &v](void (TaskConverter::*stage)(StreamPath&)) {
-    const std::string error = threads.Start([this, &v, stage] {
+  auto start = [this, &threads](StreamPath& s, void (TaskConverter::*stage)(StreamPath&)) {
+    const std::string error = threads.Start([this, &s, stage] {
       try {
-        (this->*stage)(v);
+        (this->*stage)(s);
       } catch (const std::exception& e) {
-        Fail("Converting " + v.subject + " failed: " + e.what());
+        Fail("Converting " + s.subject + " failed: " + e.what());
       }
     });
     return error.empty() || Fail(error);
   };
-  if (!start(&TaskConverter::FilterStage)) return false;
-  return !v.filteredQueue || start(&TaskConverter::EncodeStage);
+  if (video_ && share >= 2) {
+    StreamPath& v = *video_;
+    v.decodedQueue = std::make_unique<FrameQueue<FramePtr>>(kDecodedPictures);
+    if (share >= 3) v.filteredQueue = std::make_unique<FrameQueue<TimedFrame>>(kFilteredPictures);
+    if (!start(v, &TaskConverter::FilterStage)) return false;
+    if (v.filteredQueue && !start(v, &TaskConverter::EncodeStage)) return false;
+  }
+  if (audio_ && video_ && share >= 4) {
+    audio_->decodedQueue = std::make_unique<FrameQueue<FramePtr>>(kDecodedSounds);
+    if (!start(*audio_, &TaskConverter::FilterStage)) return false;
+  }
+  return true;
 }
 
-// A stage thread: filters the decoded pictures, and encodes them too when the picture has no
-// encoding thread of its own.
+// A stage thread: filters the decoded frames of one stream, and encodes them too when the
+// stream has no encoding thread of its own.
 void TaskConverter::FilterStage(StreamPath& s) {
   while (std::optional<FramePtr> frame = s.decodedQueue->Pop()) {
     pauseGate_.Pass();
