@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 #include "platform/ProgramPaths.h"
 #include "platform/SkinSelectDialog.h"
@@ -26,6 +27,16 @@ QString FolderDialogStartFolder(const QString& directory) {
 }
 
 namespace {
+
+// The dialog reports the chosen type by its shown name, without the patterns in brackets:
+// find the filter it stands for.
+QString FilterShownAs(const QStringList& filters, const QString& shown) {
+  static const QRegularExpression patterns(QStringLiteral("\\s*\\([^()]*\\)$"));
+  for (const QString& f : filters) {
+    if (f == shown || QString(f).remove(patterns) == shown) return f;
+  }
+  return {};
+}
 
 // Every chooser is told where to start: left alone, Qt's file dialog would open where any of
 // them was last, or in the working directory.
@@ -71,7 +82,7 @@ class RealDialogs final : public Dialogs {
     if (!memory.filter.isEmpty() && filters.contains(memory.filter)) d.selectNameFilter(memory.filter);
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
     const QStringList files = d.selectedFiles();
-    RememberChoice(memory, files.first(), d.selectedNameFilter());
+    RememberChoice(memory, files.first(), FilterShownAs(filters, d.selectedNameFilter()));
     return files;
   }
 };

@@ -45,7 +45,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   bsSkinData1.SetSkinIndex(1);
   setObjectName("Form1");
   setWindowTitle(kAppTitle);
-  // Close and minimize only, and no system menu, which window managers draw as the caption's icon.
+  // Caption buttons close and minimize only; no window icon is set, so the caption shows none of ours.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setFixedSize(839, 522);
@@ -139,7 +139,7 @@ void TForm1::focusWindowChanged(QWindow* now) {
 
 void TForm1::centreOnScreen() {
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-  if (s) move(CentredTopLeft(frameGeometry().size(), s->availableGeometry()));
+  if (s) move(CentredTopLeft(size(), s->availableGeometry()));
 }
 
 void TForm1::FormCloseQuery() {
