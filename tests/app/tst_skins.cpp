@@ -34,6 +34,11 @@ void SkinRows() {
     QTest::newRow(qPrintable(shell::SkinStore::Names()[i])) << i;
 }
 
+// The program's windows with the stored skin `skin` in effect.
+struct SkinnedWindows : testsupport::WindowFixture {
+  explicit SkinnedWindows(int skin) { windows.form1->bsSkinData1.SetSkinIndex(skin); }
+};
+
 // `w`'s rectangle in the coordinates of its window `top`.
 QRect RectIn(const QWidget* w, const QWidget* top, const QRect& r) {
   return QRect(w->mapTo(top, r.topLeft()), r.size());
@@ -151,10 +156,8 @@ class TestSkins : public QObject {
   void optionIndicatorsShowInEverySkin_data() { SkinRows(); }
   void optionIndicatorsShowInEverySkin() {
     QFETCH(int, skin);
-    testsupport::WindowFixture f;
-    shell::TForm1& main = *f.windows.form1;
+    SkinnedWindows f(skin);
     shell::TForm5& options = *f.windows.form5;
-    main.bsSkinData1.SetSkinIndex(skin);
     options.show();
     const QImage page1 = options.grab().toImage();
     for (QAbstractButton* box : std::initializer_list<QAbstractButton*>{
@@ -190,9 +193,8 @@ class TestSkins : public QObject {
   void disabledListsLookDisabled_data() { SkinRows(); }
   void disabledListsLookDisabled() {
     QFETCH(int, skin);
-    testsupport::WindowFixture f;
+    SkinnedWindows f(skin);
     shell::TForm1& main = *f.windows.form1;
-    main.bsSkinData1.SetSkinIndex(skin);
     main.show();
     main.bsSkinPageControl1->setCurrentIndex(1);
     QVERIFY(!main.bsSkinComboBox1->isEnabled());  // the first preset is an audio preset
@@ -220,10 +222,9 @@ class TestSkins : public QObject {
   void previewButtonsLinksAndEmptyListAreLegible_data() { SkinRows(); }
   void previewButtonsLinksAndEmptyListAreLegible() {
     QFETCH(int, skin);
-    testsupport::WindowFixture f;
+    SkinnedWindows f(skin);
     shell::TForm1& main = *f.windows.form1;
     shell::TForm2& about = *f.windows.form2;
-    main.bsSkinData1.SetSkinIndex(skin);
     main.show();
     const QImage window = main.grab().toImage();
     for (const QWidget* b : {static_cast<const QWidget*>(main.bsSkinButton13),
