@@ -229,7 +229,7 @@ class TForm1 : public QWidget {
   void GIF1Click();
   void PNG1Click();
 
-  // ---- Widgets, named as the program names them ----
+  // ---- Widgets; each has its field name as object name, by which tests find it ----
   QMenuBar* bsSkinMainMenuBar1;
   QMenu* bsSkinPopupMenu1;  // the add menu of the toolbar button "添加"
   QMenu* bsSkinPopupMenu2;  // the snapshot menu of the preview's "设置" button
