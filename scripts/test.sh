@@ -34,5 +34,5 @@ strict_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTIV_SANITIZE=thre
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build/tsan --output-on-failure -j"$jobs" -L engine
 
-echo "== Release build, as a user builds it =="
-configure_and_build build/user-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF
+echo "== Release build (build only) =="
+strict_build build/user-release -DCMAKE_BUILD_TYPE=Release
