@@ -1,5 +1,6 @@
 // Adds folders of generated files through the main window's "添加整个目录" and starts a run on a
-// long list, printing how long the window's thread was busy with each.
+// long list, printing how long the window's thread was busy with each, and beside each add the
+// time the probe alone takes to read the same files.
 //
 //   bench_add_start [files per folder ...] [--start rows]   (default: 500 1000 2000 4000 --start 2000)
 //
@@ -88,6 +89,14 @@ int main(int argc, char** argv) {
   std::printf("%-28s %8s %10s %12s\n", "step", "files", "seconds", "ms per file");
   for (int count : counts) {
     const QString folder = FolderOf(work, clip, count);
+    // The probe's own share: what adding cannot go below while it reads every file.
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    engine::TAVProbe probe;
+    const auto probing = Clock::now();
+    for (const QString& name : names) probe.LoadFile(QFile::encodeName(QDir(folder).filePath(name)).toStdString(), "");
+    const double p = SecondsSince(probing);
+    std::printf("%-28s %8lld %10.3f %12.3f\n", "probe alone", static_cast<long long>(names.size()), p,
+                names.isEmpty() ? 0.0 : 1000 * p / names.size());
     Window w;
     const double s = AddFolder(w, folder);
     const int rows = w.form().lvFiles->rowCountValue();
