@@ -117,6 +117,14 @@ class TestConversionRun : public QObject {
     return cells;
   }
   QString outputOf(int row) const { return QDir(f_->FileOutPutPath).filePath(cell(row, joblist::kColOutputName)); }
+  // Three rows, two converting at once until stopped, each slow to finish then.
+  bool startSlowRun(SlowFinish& slow) {
+    setThreads(2);
+    if (!f_->FFVCL->SetConverter(slow.converter())) return false;
+    addFiles(longClips_);
+    f_->bsSkinButton2->click();
+    return QTest::qWaitFor([&] { return slow.converting == 2; }, kRunTimeout);
+  }
   // Only the all-done handling enables "清空" once a run has started.
   bool allDone() const { return f_->bsSkinButton8->isEnabled() && !f_->FFVCL->Working(); }
   // A stop is over once the engine has reported the run's end: "暂停" is back in its place.
@@ -447,13 +455,9 @@ class TestConversionRun : public QObject {
   // controls stay in the stopping state (no start, no adding, no second stop) until the engine
   // reports the end, and then take the state after a stop, with the after-done action.
   void windowWorksWhileStoppedTasksFinish() {
-    setThreads(2);
     setAfterDone(shell::AfterDoneAction::PowerOff);
     SlowFinish slow;
-    QVERIFY(f_->FFVCL->SetConverter(slow.converter()));
-    addFiles(longClips_);
-    f_->bsSkinButton2->click();
-    QTRY_COMPARE_WITH_TIMEOUT(slow.converting.load(), 2, kRunTimeout);
+    QVERIFY(startSlowRun(slow));
 
     f_->bsSkinButton10->click();
     const QString stopping =
@@ -480,13 +484,9 @@ class TestConversionRun : public QObject {
   // Closing while stopped tasks finish: the window closes at once, and its destruction ends the
   // workers once their outputs are finished; nothing of the run reaches a handler.
   void closingWhileStoppedTasksFinishEndsCleanly() {
-    setThreads(2);
     setAfterDone(shell::AfterDoneAction::OpenOutputFolder);
     SlowFinish slow;
-    QVERIFY(f_->FFVCL->SetConverter(slow.converter()));
-    addFiles(longClips_);
-    f_->bsSkinButton2->click();
-    QTRY_COMPARE_WITH_TIMEOUT(slow.converting.load(), 2, kRunTimeout);
+    QVERIFY(startSlowRun(slow));
     f_->close();
     QVERIFY(f_->closing());
     QVERIFY(f_->FFVCL->Working());
