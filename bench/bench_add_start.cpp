@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -33,6 +35,13 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The processor time of this thread, the window's: steadier than wall time on a loaded machine.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 struct Window {
@@ -86,21 +95,24 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("%-28s %8s %10s %12s\n", "step", "files", "seconds", "ms per file");
+  std::printf("%-32s %6s %9s %9s %12s\n", "step", "files", "seconds", "cpu s", "ms per file");
   for (int count : counts) {
     const QString folder = FolderOf(work, clip, count);
     // The probe's own share: what adding cannot go below while it reads every file.
     const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
     engine::TAVProbe probe;
     const auto probing = Clock::now();
+    const double probingCpu = ThreadCpuSeconds();
     for (const QString& name : names) probe.LoadFile(QFile::encodeName(QDir(folder).filePath(name)).toStdString(), "");
     const double p = SecondsSince(probing);
-    std::printf("%-28s %8lld %10.3f %12.3f\n", "probe alone", static_cast<long long>(names.size()), p,
-                names.isEmpty() ? 0.0 : 1000 * p / names.size());
+    std::printf("%-32s %6lld %9.3f %9.3f %12.3f\n", "probe alone", static_cast<long long>(names.size()), p,
+                ThreadCpuSeconds() - probingCpu, names.isEmpty() ? 0.0 : 1000 * p / names.size());
     Window w;
+    const double addingCpu = ThreadCpuSeconds();
     const double s = AddFolder(w, folder);
+    const double cpu = ThreadCpuSeconds() - addingCpu;
     const int rows = w.form().lvFiles->rowCountValue();
-    std::printf("%-28s %8d %10.3f %12.3f\n", "add folder", rows, s, rows ? 1000 * s / rows : 0.0);
+    std::printf("%-32s %6d %9.3f %9.3f %12.3f\n", "add folder", rows, s, cpu, rows ? 1000 * s / rows : 0.0);
   }
 
   if (startRows > 0) {
@@ -114,14 +126,15 @@ int main(int argc, char** argv) {
       return done;
     });
     const auto start = Clock::now();
+    const double startCpu = ThreadCpuSeconds();
     f.bsSkinButton2->click();
     const double s = SecondsSince(start);
-    std::printf("%-28s %8d %10.3f %12.3f\n", "start (until the click returns)", f.lvFiles->rowCountValue(), s,
-                1000 * s / f.lvFiles->rowCountValue());
+    std::printf("%-32s %6d %9.3f %9.3f %12.3f\n", "start (until the click returns)", f.lvFiles->rowCountValue(), s,
+                ThreadCpuSeconds() - startCpu, 1000 * s / f.lvFiles->rowCountValue());
     const auto end = Clock::now() + std::chrono::minutes(5);
     while ((f.FFVCL->Working() || !f.bsSkinButton8->isEnabled()) && Clock::now() < end)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    std::printf("%-28s %8d %10.3f\n", "start to all done", f.lvFiles->rowCountValue(), SecondsSince(start));
+    std::printf("%-32s %6d %9.3f\n", "start to all done", f.lvFiles->rowCountValue(), SecondsSince(start));
   }
   return 0;
 }
