@@ -6,7 +6,6 @@
 #include <QtTest>
 
 #include <sched.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 
 #include "MediaFacts.h"
 #include "engine/TaskConversion.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestMedia.h"
 
 extern "C" {
@@ -184,20 +184,16 @@ class TestConversionStages : public QObject {
     out.AudioCodec = "libmp3lame";
     out.FrameSize = "1280*720";
     out.VideoBitrate = 8000000;
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct sigaction ignore {}, previous {};
-    ignore.sa_handler = SIG_IGN;
-    QCOMPARE(sigaction(SIGXFSZ, &ignore, &previous), 0);
-    rlimit limit = saved;
-    limit.rlim_cur = 200 * 1024;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
     ConversionControl control;
     control.maxCodecThreads = maxThreads;
-    auto conversion = std::async(std::launch::async, [&] { return Convert(small_, out, control); });
-    const bool ended = conversion.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    std::future<ConversionResult> conversion;
+    bool ended = false;
+    {
+      testsupport::FileSizeLimit full(200 * 1024);
+      QVERIFY(full.active());
+      conversion = std::async(std::launch::async, [&] { return Convert(small_, out, control); });
+      ended = conversion.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    }
     QVERIFY2(ended, "the task did not end after its output failed");
     const ConversionResult r = conversion.get();
     QVERIFY(!r.finished);
