@@ -686,11 +686,11 @@ int TaskConverter::CoreShare() const {
   return bound == 0 ? av_cpu_count() : bound;
 }
 
-// The stages take threads of their own as the task's share of the cores allows, one core each
-// with the converting thread reading and decoding on one: with two cores one thread filters and
-// encodes the picture; with three filtering (slice-threaded scaling of a large picture) and
-// encoding each take one; with four the sound gets one too (an encoder such as AAC's costs
-// as much as decoding). What has no thread of its own runs on the converting thread.
+// The stages take threads of their own as the task's share of the cores allows, the converting
+// thread reading and decoding on one core: with two cores one thread filters and encodes the
+// picture; with three filtering (slice-threaded scaling of a large picture) and encoding each
+// take one; with four the sound gets one too, so that its encoder (AAC's above all) no longer
+// holds up the decoding. What has no thread of its own runs on the converting thread.
 bool TaskConverter::StartStages(StageThreads& threads) {
   const int share = CoreShare();
   auto start = [this, &threads](StreamPath& s, void (TaskConverter::*stage)(StreamPath&)) {
