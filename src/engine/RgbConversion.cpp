@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace engine {
 
@@ -47,6 +48,35 @@ bool RgbConverter::Convert(const AVFrame* frame, int width, int height, std::vec
   for (int y = 0; y < height; ++y)
     std::memcpy(rgb.data() + rowBytes * y, scratch_.get() + static_cast<size_t>(layout.stride) * y, rowBytes);
   return true;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void RotateRgb(std::vector<uint8_t>& rgb, int& width, int& height, int degrees) {
+  if ((degrees != 90 && degrees != 180 && degrees != 270) || width <= 0 || height <= 0) return;
+  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+  std::vector<uint8_t> turned(rgb.size());
+  const size_t outWidth = degrees == 180 ? w : h;
+  for (size_t y = 0; y < h; ++y) {
+    for (size_t x = 0; x < w; ++x) {
+      size_t ox = x, oy = y;
+      if (degrees == 90) {
+        ox = h - 1 - y;
+        oy = x;
+      } else if (degrees == 180) {
+        ox = w - 1 - x;
+        oy = h - 1 - y;
+      } else {
+        ox = y;
+        oy = w - 1 - x;
+      }
+      std::memcpy(turned.data() + (oy * outWidth + ox) * 3, rgb.data() + (y * w + x) * 3, 3);
+    }
+  }
+  rgb.swap(turned);
+  if (degrees != 180) std::swap(width, height);
 }
 
 }  // namespace engine

@@ -46,3 +46,11 @@ class RgbConverter {
 };
 
 }  // namespace engine
+
+namespace engine {
+
+// `rgb` (width x height RGB24, tight rows) turned clockwise by 90, 180 or 270 degrees; the size
+// is swapped for 90 and 270. Any other angle leaves it as it is.
+void RotateRgb(std::vector<uint8_t>& rgb, int& width, int& height, int degrees);
+
+}  // namespace engine
