@@ -8,6 +8,8 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/AVLibrary.h"
@@ -128,7 +130,12 @@ class PlayerLoop {
   int64_t MasterClockLocked();
   void AtEnd();
   void Hold();
-  int64_t FramePts(const AVFrame* frame, const AVStream* stream) const;
+  struct StreamTimes {
+    bool statesTimes = false;         // some frame had a presentation time of its own
+    int64_t next = AV_NOPTS_VALUE;    // where the next frame starts, when known
+  };
+  std::optional<int64_t> FramePts(const AVFrame* frame, const AVStream* stream, StreamTimes& times,
+                                  int64_t length) const;
   void MaybePostPosition(int64_t pts, bool force);
   void MarkFirstFrameShown(int64_t pts, bool shown);
   void SyncSoundLocked();
@@ -144,7 +151,7 @@ class PlayerLoop {
   RgbConverter rgb_;
   SwrContextPtr swr_;
   std::vector<uint8_t> soundBuffer_;
-  std::vector<FramePtr> pendingSound_;  // sound decoded before the first picture was shown
+  std::vector<std::pair<FramePtr, int64_t>> pendingSound_;  // sound decoded before the first picture was shown
   PlayerSound sound_;
   bool soundFailed_ = false;
 
@@ -164,15 +171,33 @@ class PlayerLoop {
   bool eof_ = false;
   bool interrupted_ = false;  // a stop or a seek broke off the frame at hand
   int64_t lastPts_ = 0;       // end of the latest frame handled, for the end of the file
+  StreamTimes videoTimes_;
+  StreamTimes audioTimes_;
   Clock::time_point lastPositionPost_{};
   uint64_t takenSeek_ = 0;  // the latest seek request taken up
 };
 
-int64_t PlayerLoop::FramePts(const AVFrame* frame, const AVStream* stream) const {
-  int64_t ts = frame->best_effort_timestamp;
-  if (ts == AV_NOPTS_VALUE) ts = frame->pts;
-  if (ts == AV_NOPTS_VALUE) return lastPts_;
-  return av_rescale_q(ts, stream->time_base, AVRational{1, AV_TIME_BASE}) - s_.startTime;
+std::optional<int64_t> PlayerLoop::FramePts(const AVFrame* frame, const AVStream* stream, StreamTimes& times,
+                                            int64_t length) const {
+  // A presentation time the file states; many packets of program streams state none, and the
+  // times libavformat makes up for them from decoding times are a frame or two off after a seek.
+  int64_t ts = frame->pts;
+  if (ts != AV_NOPTS_VALUE) {
+    times.statesTimes = true;
+  } else if (!times.statesTimes) {
+    ts = frame->best_effort_timestamp;  // a file that gives decoding times only
+  }
+  std::optional<int64_t> pts;
+  if (ts != AV_NOPTS_VALUE) {
+    pts = av_rescale_q(ts, stream->time_base, AVRational{1, AV_TIME_BASE}) - s_.startTime;
+  } else if (times.next != AV_NOPTS_VALUE) {
+    pts = times.next;  // the previous frame's end
+  } else if (!awaitingFirstFrame_ || showFrom_ == INT64_MIN || triedStartByBytes_) {
+    pts = lastPts_;  // a stream without any times plays frame after frame
+  }
+  // Else just after a landing: where this frame belongs is not known yet.
+  if (pts) times.next = *pts + length;
+  return pts;
 }
 
 bool PlayerLoop::TakeCommand() {
@@ -233,6 +258,8 @@ bool PlayerLoop::NextSeekStage() {
     eof_ = false;
     landingChecked_ = false;
     lastPts_ = seekTarget_;
+    videoTimes_.next = AV_NOPTS_VALUE;
+    audioTimes_.next = AV_NOPTS_VALUE;
     return true;
   }
 }
@@ -304,10 +331,12 @@ void PlayerLoop::MarkFirstFrameShown(int64_t pts, bool shown) {
 
 void PlayerLoop::HandleVideo(const AVFrame* frame) {
   const AVStream* stream = s_.input->streams[s_.videoStream];
-  const int64_t pts = FramePts(frame, stream);
   int64_t frameDuration = 40'000;
   if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0)
     frameDuration = av_rescale_q(1, av_inv_q(stream->avg_frame_rate), AVRational{1, AV_TIME_BASE});
+  const std::optional<int64_t> stamped = FramePts(frame, stream, videoTimes_, frameDuration);
+  if (!stamped) return;
+  const int64_t pts = *stamped;
   const bool first = awaitingFirstFrame_;
   if (first) {
     if (LandedLate(pts, 0)) return;
@@ -344,8 +373,10 @@ void PlayerLoop::HandleVideo(const AVFrame* frame) {
 
 void PlayerLoop::HandleAudio(const AVFrame* frame) {
   const AVStream* stream = s_.input->streams[s_.audioStream];
-  const int64_t pts = FramePts(frame, stream);
   const int64_t length = frame->sample_rate > 0 ? int64_t{frame->nb_samples} * AV_TIME_BASE / frame->sample_rate : 0;
+  const std::optional<int64_t> stamped = FramePts(frame, stream, audioTimes_, length);
+  if (!stamped) return;
+  const int64_t pts = *stamped;
   if (awaitingFirstFrame_) {
     if (!s_.video && LandedLate(pts, length)) return;
     if (pts + length <= showFrom_) return;  // decoding up to the seek target
@@ -359,7 +390,7 @@ void PlayerLoop::HandleAudio(const AVFrame* frame) {
     if (pendingSound_.size() < kMaxPendingSound) {
       FramePtr kept(av_frame_clone(frame));
       if (!kept) throw std::bad_alloc();
-      pendingSound_.push_back(std::move(kept));
+      pendingSound_.emplace_back(std::move(kept), pts);
     }
     return;
   }
@@ -369,7 +400,7 @@ void PlayerLoop::HandleAudio(const AVFrame* frame) {
   }
   lastPts_ = std::max(lastPts_, pts + length);
   if (!s_.video) MaybePostPosition(pts, false);
-  for (const FramePtr& kept : pendingSound_) QueueSound(kept.get(), FramePts(kept.get(), stream));
+  for (const auto& [kept, keptPts] : pendingSound_) QueueSound(kept.get(), keptPts);
   pendingSound_.clear();
   QueueSound(frame, pts);
 }
