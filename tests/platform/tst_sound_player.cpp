@@ -4,7 +4,24 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <signal.h>
+
+#include <SDL.h>
+
+#include "engine/SdlAudio.h"
 #include "platform/SoundPlayer.h"
+
+namespace {
+std::vector<void (*)(int)> SignalHandlers() {
+  std::vector<void (*)(int)> handlers;
+  for (int sig : {SIGINT, SIGTERM}) {
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    handlers.push_back(now.sa_handler);
+  }
+  return handlers;
+}
+}  // namespace
 
 class TestSoundPlayer : public QObject {
   Q_OBJECT
@@ -36,6 +53,25 @@ class TestSoundPlayer : public QObject {
     QVERIFY(platform::PlayWaveAsync(chime));
     QVERIFY(platform::PlayWaveAsync(chime));
     QTest::qWait(1600);  // the device of the last one is closed on its timer
+  }
+
+  void holdsSdlOnlyWhilePlayingAndLeavesSignalsAlone() {
+    const auto before = SignalHandlers();
+    const QString chime = qgetenv("ZANTIV_SOURCE_DIR") + "/data/sounds/ring001.wav";
+    QVERIFY(platform::PlayWaveAsync(chime));
+    QCOMPARE(engine::SdlAudioUsers(), 1);
+    QVERIFY(SDL_WasInit(SDL_INIT_AUDIO) != 0);
+    QVERIFY(SignalHandlers() == before);
+    // Another user (the preview player) comes and goes while the chime plays: SDL stays up.
+    {
+      engine::SdlAudioUse player;
+      QVERIFY(player.ok());
+      QCOMPARE(engine::SdlAudioUsers(), 2);
+    }
+    QVERIFY(SDL_WasInit(SDL_INIT_AUDIO) != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(engine::SdlAudioUsers(), 0, 5000);
+    QCOMPARE(SDL_WasInit(0), Uint32{0});
+    QVERIFY(SignalHandlers() == before);
   }
 };
 
