@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <new>
 #include <optional>
@@ -34,6 +35,8 @@ using Micros = std::chrono::microseconds;
 
 // Sound is queued this far ahead of the moment heard.
 constexpr int64_t kSoundLead = 200'000;
+// Packets of the picture read ahead, at most, to reach the sound stored after them.
+constexpr size_t kMaxReadAhead = 1024;
 constexpr size_t kMaxPendingSound = 256;
 constexpr auto kPositionInterval = std::chrono::milliseconds(100);
 // The longest the owner waits for a file to open; a file that takes longer is not shown.
@@ -123,10 +126,14 @@ class PlayerLoop {
   bool NextSeekStage();
   bool LandedLate(int64_t pts, int64_t length);
   void Decode(AVCodecContext* codec, const AVPacket* packet);
+  int ReadPacket(AVPacket* packet);
+  void FeedSound();
+  bool SoundWanted();
   void HandleVideo(const AVFrame* frame);
   void HandleAudio(const AVFrame* frame);
   void QueueSound(const AVFrame* frame, int64_t pts);
-  Wait WaitUntil(int64_t pts, int64_t lead, int64_t* lateness = nullptr);
+  Wait WaitUntil(int64_t pts, int64_t lead, int64_t* lateness = nullptr, bool feedSound = false);
+  Wait WaitForSoundRoom();
   int64_t MasterClockLocked();
   void AtEnd();
   void Hold();
@@ -146,8 +153,12 @@ class PlayerLoop {
   std::function<void(TFrameRGB&&)> publish_;
   const std::atomic<bool>& mute_;
 
-  FramePtr frame_ = NewFrame();
+  FramePtr videoFrame_ = NewFrame();
+  FramePtr audioFrame_ = NewFrame();
   PacketPtr packet_{av_packet_alloc()};
+  // Picture packets read ahead while a picture waited and the sound ran short.
+  std::deque<PacketPtr> readAhead_;
+  int readAheadEnd_ = 0;  // the read error that ended reading ahead, 0 while none
   RgbConverter rgb_;
   SwrContextPtr swr_;
   std::vector<uint8_t> soundBuffer_;
@@ -255,6 +266,8 @@ bool PlayerLoop::NextSeekStage() {
     sound_.Clear();
     swr_.reset();
     pendingSound_.clear();
+    readAhead_.clear();
+    readAheadEnd_ = 0;
     eof_ = false;
     landingChecked_ = false;
     lastPts_ = seekTarget_;
@@ -286,7 +299,7 @@ int64_t PlayerLoop::MasterClockLocked() {
   return s_.PositionLocked();
 }
 
-PlayerLoop::Wait PlayerLoop::WaitUntil(int64_t pts, int64_t lead, int64_t* lateness) {
+PlayerLoop::Wait PlayerLoop::WaitUntil(int64_t pts, int64_t lead, int64_t* lateness, bool feedSound) {
   std::unique_lock lock(s_.mutex);
   for (;;) {
     if (s_.stop || s_.seekPending) return Wait::Interrupted;
@@ -300,7 +313,25 @@ PlayerLoop::Wait PlayerLoop::WaitUntil(int64_t pts, int64_t lead, int64_t* laten
       if (lateness) *lateness = -remaining;
       return Wait::Due;
     }
+    if (feedSound && SoundWanted()) {
+      lock.unlock();
+      FeedSound();
+      lock.lock();
+      if (interrupted_) return Wait::Interrupted;
+      continue;
+    }
     s_.changed.wait_for(lock, Micros(std::min(remaining, kClockPoll)));
+  }
+}
+
+// With a sound device the sound paces itself: it waits only while enough is queued.
+PlayerLoop::Wait PlayerLoop::WaitForSoundRoom() {
+  std::unique_lock lock(s_.mutex);
+  for (;;) {
+    if (s_.stop || s_.seekPending) return Wait::Interrupted;
+    SyncSoundLocked();
+    if (!s_.paused && sound_.QueuedMicros() < kSoundLead) return Wait::Due;
+    s_.changed.wait_for(lock, Micros(kClockPoll));
   }
 }
 
@@ -343,7 +374,7 @@ void PlayerLoop::HandleVideo(const AVFrame* frame) {
     if (pts < showFrom_) return;  // decoding up to the seek target
   } else {
     int64_t lateness = 0;
-    if (WaitUntil(pts, 0, &lateness) == Wait::Interrupted) {
+    if (WaitUntil(pts, 0, &lateness, true) == Wait::Interrupted) {
       interrupted_ = true;
       return;
     }
@@ -394,7 +425,8 @@ void PlayerLoop::HandleAudio(const AVFrame* frame) {
     }
     return;
   }
-  if (WaitUntil(pts, kSoundLead) == Wait::Interrupted) {
+  const Wait wait = sound_.IsOpen() ? WaitForSoundRoom() : WaitUntil(pts, kSoundLead);
+  if (wait == Wait::Interrupted) {
     interrupted_ = true;
     return;
   }
@@ -451,16 +483,61 @@ void PlayerLoop::QueueSound(const AVFrame* frame, int64_t pts) {
 
 void PlayerLoop::Decode(AVCodecContext* codec, const AVPacket* packet) {
   if (avcodec_send_packet(codec, packet) < 0 && packet) return;  // a damaged packet is skipped
+  const bool video = codec == s_.video.get();
+  AVFrame* frame = video ? videoFrame_.get() : audioFrame_.get();
   for (;;) {
-    const int err = avcodec_receive_frame(codec, frame_.get());
+    const int err = avcodec_receive_frame(codec, frame);
     if (err == AVERROR(ENOMEM)) throw std::bad_alloc();
     if (err < 0) return;  // needs input, drained, or a decoding error: go on with the next packet
-    if (codec == s_.video.get())
-      HandleVideo(frame_.get());
+    if (video)
+      HandleVideo(frame);
     else
-      HandleAudio(frame_.get());
-    av_frame_unref(frame_.get());
+      HandleAudio(frame);
+    av_frame_unref(frame);
     if (interrupted_) return;
+  }
+}
+
+int PlayerLoop::ReadPacket(AVPacket* packet) {
+  if (!readAhead_.empty()) {
+    av_packet_move_ref(packet, readAhead_.front().get());
+    readAhead_.pop_front();
+    return 0;
+  }
+  if (readAheadEnd_ < 0) return readAheadEnd_;
+  const int err = av_read_frame(s_.input.get(), packet);
+  if (err == AVERROR(ENOMEM)) throw std::bad_alloc();
+  return err;
+}
+
+bool PlayerLoop::SoundWanted() {
+  return s_.audio && sound_.IsOpen() && !awaitingFirstFrame_ && readAheadEnd_ == 0 &&
+         readAhead_.size() < kMaxReadAhead && sound_.QueuedMicros() < kSoundLead;
+}
+
+// While a picture waits for its time, reads on until the sound has enough queued: files store
+// a second or more of picture before the sound that plays with it, and sound that runs dry
+// would hold the clock back.
+void PlayerLoop::FeedSound() {
+  PacketPtr packet(av_packet_alloc());
+  if (!packet) throw std::bad_alloc();
+  while (SoundWanted() && !interrupted_) {
+    const int err = av_read_frame(s_.input.get(), packet.get());
+    if (err == AVERROR(ENOMEM)) throw std::bad_alloc();
+    if (err < 0) {
+      readAheadEnd_ = err;
+      return;
+    }
+    if (packet->stream_index == s_.audioStream) {
+      Decode(s_.audio.get(), packet.get());
+      av_packet_unref(packet.get());
+    } else if (packet->stream_index == s_.videoStream) {
+      readAhead_.push_back(std::move(packet));
+      packet.reset(av_packet_alloc());
+      if (!packet) throw std::bad_alloc();
+    } else {
+      av_packet_unref(packet.get());
+    }
   }
 }
 
@@ -505,8 +582,7 @@ void PlayerLoop::Run() {
       AtEnd();
       continue;
     }
-    const int err = av_read_frame(s_.input.get(), packet_.get());
-    if (err == AVERROR(ENOMEM)) throw std::bad_alloc();
+    const int err = ReadPacket(packet_.get());
     if (err < 0) {
       // The end of the file, or a read error that ends it: drain what the decoders hold.
       if (s_.video) Decode(s_.video.get(), nullptr);
