@@ -23,6 +23,10 @@
 #include "engine/FFPlayer.h"
 #include "engine/NotificationQueue.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -188,6 +192,7 @@ void AvSync(const std::string& dir) {
 }  // namespace
 
 int main() {
+  av_log_set_level(AV_LOG_QUIET);
   char pattern[] = "/tmp/preview_seek_sync.XXXXXX";
   const char* dir = mkdtemp(pattern);
   if (!dir) return 1;
