@@ -22,6 +22,7 @@
 
 #include "engine/FFPlayer.h"
 #include "engine/NotificationQueue.h"
+#include "support/SignalHandlers.h"
 #include "support/TestMedia.h"
 
 extern "C" {
@@ -88,16 +89,6 @@ bool MakeNumberedClip(const QString& path, QString* error) {
       error);
 }
 
-// The handlers of SIGINT and SIGTERM as they are now.
-std::vector<void (*)(int)> SignalHandlers() {
-  std::vector<void (*)(int)> handlers;
-  for (int sig : {SIGINT, SIGTERM}) {
-    struct sigaction now {};
-    sigaction(sig, nullptr, &now);
-    handlers.push_back(now.sa_handler);
-  }
-  return handlers;
-}
 
 bool SanitizedBuild() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -150,7 +141,7 @@ class TestFFPlayer : public QObject {
     QVERIFY2(testsupport::MakeClip(sound_, 0.6, 0, 0, "25", true, &error), qPrintable(error));
     silentPicture_ = Path("picture.mp4");
     QVERIFY2(testsupport::MakeClip(silentPicture_, 0.6, 64, 48, "25", false, &error), qPrintable(error));
-    handlersAtStart_ = SignalHandlers();
+    handlersAtStart_ = testsupport::TerminationHandlers();
   }
 
   void init() {
@@ -475,13 +466,13 @@ class TestFFPlayer : public QObject {
     QVERIFY(player_->Open(shortClip_.toStdString(), false));
     QVERIFY(Pump([&] { return player_->SoundOutputOpen(); }));
     QVERIFY(engine::SdlAudioUsers() >= 1);
-    QVERIFY(SignalHandlers() == handlersAtStart_);
+    QVERIFY(testsupport::TerminationHandlers() == handlersAtStart_);
     QVERIFY(Pump([&] { return rec_.Saw(TPlayState::psEnd); }));
     player_->Stop();
     // The player's hold on SDL ends with its thread; SDL is gone with the last one.
     QCOMPARE(engine::SdlAudioUsers(), 0);
     QCOMPARE(SDL_WasInit(0), Uint32{0});
-    QVERIFY(SignalHandlers() == handlersAtStart_);
+    QVERIFY(testsupport::TerminationHandlers() == handlersAtStart_);
   }
 
   // Run in a child process by runningOutOfMemoryStopsTheFileWithAReason.

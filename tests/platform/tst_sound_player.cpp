@@ -10,18 +10,8 @@
 
 #include "engine/SdlAudio.h"
 #include "platform/SoundPlayer.h"
+#include "support/SignalHandlers.h"
 
-namespace {
-std::vector<void (*)(int)> SignalHandlers() {
-  std::vector<void (*)(int)> handlers;
-  for (int sig : {SIGINT, SIGTERM}) {
-    struct sigaction now {};
-    sigaction(sig, nullptr, &now);
-    handlers.push_back(now.sa_handler);
-  }
-  return handlers;
-}
-}  // namespace
 
 class TestSoundPlayer : public QObject {
   Q_OBJECT
@@ -56,12 +46,12 @@ class TestSoundPlayer : public QObject {
   }
 
   void holdsSdlOnlyWhilePlayingAndLeavesSignalsAlone() {
-    const auto before = SignalHandlers();
+    const auto before = testsupport::TerminationHandlers();
     const QString chime = qgetenv("ZANTIV_SOURCE_DIR") + "/data/sounds/ring001.wav";
     QVERIFY(platform::PlayWaveAsync(chime));
     QCOMPARE(engine::SdlAudioUsers(), 1);
     QVERIFY(SDL_WasInit(SDL_INIT_AUDIO) != 0);
-    QVERIFY(SignalHandlers() == before);
+    QVERIFY(testsupport::TerminationHandlers() == before);
     // Another user (the preview player) comes and goes while the chime plays: SDL stays up.
     {
       engine::SdlAudioUse player;
@@ -71,7 +61,7 @@ class TestSoundPlayer : public QObject {
     QVERIFY(SDL_WasInit(SDL_INIT_AUDIO) != 0);
     QTRY_COMPARE_WITH_TIMEOUT(engine::SdlAudioUsers(), 0, 5000);
     QCOMPARE(SDL_WasInit(0), Uint32{0});
-    QVERIFY(SignalHandlers() == before);
+    QVERIFY(testsupport::TerminationHandlers() == before);
   }
 };
 
