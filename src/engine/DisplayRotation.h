@@ -1,17 +1,19 @@
 #pragma once
-// The rotation a video stream's display matrix asks for, as the ffmpeg tool reads it when it
-// turns pictures upright.
+// How far a stream's pictures are turned for display, read from its display matrix the way the
+// ffmpeg command-line tool reads it. Pure functions, any thread.
 #include <cstdint>
 
-struct AVStream;
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 namespace engine {
 
-// Degrees clockwise (0, 90, 180 or 270) that turn a picture stored with this display matrix
-// upright; 0 without a matrix and for angles that are not within a degree of a right angle.
-int DisplayRotationDegrees(const int32_t* matrix);
+// The stream's display matrix (nine 32-bit values), or null when it has none or a short one.
+const int32_t* StreamDisplayMatrix(const AVStream* stream);
 
-// The same for a stream's display-matrix side data; 0 when it has none.
-int StreamRotationDegrees(const AVStream* stream);
+// Degrees in [0, 360), whole numbers, by which the stored picture must be turned clockwise to be
+// shown upright; 0 for a null matrix or one that holds no rotation (zero scale).
+double DisplayRotation(const int32_t* matrix);
 
 }  // namespace engine

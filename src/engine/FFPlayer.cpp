@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <initializer_list>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -605,6 +607,15 @@ void PlayerLoop::Run() {
   }
 }
 
+// The picture is turned only by whole right angles, as the ffmpeg tool turns it without a
+// rotate filter; any other angle shows it as stored.
+int RightAngle(double degrees) {
+  for (int right : {0, 90, 180, 270, 360}) {
+    if (std::fabs(degrees - right) < 1.0) return right % 360;
+  }
+  return 0;
+}
+
 // The decoder for stream `index`, or an empty pointer with `error`.
 CodecContextPtr OpenDecoder(AVFormatContext* input, int index, const std::string& fileName, std::string& error) {
   const AVStream* stream = input->streams[index];
@@ -670,7 +681,7 @@ bool OpenSessionInput(PlayerSession& s, std::string& error) {
   error.clear();
   if (s.videoStream >= 0) {
     input->streams[s.videoStream]->discard = AVDISCARD_DEFAULT;
-    s.rotation = StreamRotationDegrees(input->streams[s.videoStream]);
+    s.rotation = RightAngle(DisplayRotation(StreamDisplayMatrix(input->streams[s.videoStream])));
   }
   if (s.audioStream >= 0) input->streams[s.audioStream]->discard = AVDISCARD_DEFAULT;
   s.startTime = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
