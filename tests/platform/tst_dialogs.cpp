@@ -1,5 +1,6 @@
 // The real choosers and message boxes: where they start, what they remember, their titles.
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QtTest>
 #include <functional>
@@ -88,7 +89,11 @@ class TestDialogs : public QObject {
       startedAt = d->directory().absolutePath();
       title = d->windowTitle();
       d->selectNameFilter(filters[1]);
-      d->selectFile(dir_.filePath("a/song.mp3"));
+      // Typed as a user would: selectFile leaves the name out while the name field has the
+      // focus, which makes the accept a race with the dialog's focus handling.
+      auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name);
+      name->setText(dir_.filePath("a/song.mp3"));
       QMetaObject::invokeMethod(d, "accept");
     });
     QCOMPARE(platform::UserDialogs().OpenFiles(nullptr, "打开文件", filters, memory),
