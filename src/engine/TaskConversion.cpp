@@ -790,6 +790,13 @@ void TaskConverter::UpdateProgress(bool final) {
   if (output_ && output_->pb && !final) {
     progress_.CurrentSize.store(std::max(progress_.CurrentSize.load(), avio_tell(output_->pb)));
   }
+  if (final && !stopped_) {
+    // Converted to the end: the whole of what was read is converted, also where the last
+    // packet written states less than its length (audio encoders' last frame).
+    for (const StreamPath* s : {video_.get(), audio_.get()}) {
+      if (s) outputEnd_ = std::max(outputEnd_, readEnds_[static_cast<std::size_t>(s->input->index)]);
+    }
+  }
   progress_.CurrentDuration.store(outputEnd_);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   const int64_t frames = progress_.FrameNumber.load();
