@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <vector>
 
@@ -236,6 +238,22 @@ class TestFFPlayer : public QObject {
     QVERIFY(rec_.opened.empty());
     QVERIFY(!player_->IsOpen());
     QCOMPARE(player_->CurrentFrame().Width, 0);
+  }
+
+  // The picture demuxer opens its file again by name, without options; a pipe in a file's place
+  // is refused at once instead of waited on.
+  void opensAPictureAndRefusesAPipeAtOnce() {
+    const QString picture = Path("folder.jpg");
+    QVERIFY(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240", "-frames:v", "1", picture}));
+    QVERIFY2(player_->Open(picture.toStdString(), true), player_->LastErrMsg.c_str());
+    QVERIFY(Pump([&] { return player_->CurrentFrame().Width == 320 && player_->CurrentFrame().Height == 240; }));
+    QVERIFY(HasDetail(player_->CurrentFrame()));
+
+    const QString pipe = Path("pipe.mp4");
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QVERIFY(!player_->Open(pipe.toStdString(), true));
+    QVERIFY2(QString::fromStdString(player_->LastErrMsg).contains("not a regular file"), player_->LastErrMsg.c_str());
+    QVERIFY(!player_->IsOpen());
   }
 
   void muteSurvivesAnotherFile() {

@@ -404,6 +404,48 @@ class TestTaskConversion : public QObject {
     QVERIFY2(ratio > 0.9 && ratio < 1.15, qPrintable(QString::number(ratio)));
   }
 
+  // Pictures are read by demuxers that open their file again by name; each converts to a video
+  // of its pictures, or is refused with the reason when the output wants what it lacks.
+  void picturesConvertOrAreRefusedWithAReason_data() {
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("frames");  // -1: refused
+    QTest::newRow("jpeg to mp4") << "folder.jpg" << "folder.mp4" << 1;
+    QTest::newRow("png to avi") << "cover.png" << "cover.avi" << 1;
+    QTest::newRow("tga to wmv") << "back.tga" << "back.wmv" << 1;
+    QTest::newRow("gif of three pictures to mp4") << "anim.gif" << "anim.mp4" << 3;
+    QTest::newRow("jpeg to a sound format") << "folder.jpg" << "folder.mp3" << -1;
+  }
+
+  void picturesConvertOrAreRefusedWithAReason() {
+    QFETCH(QString, picture);
+    QFETCH(QString, output);
+    QFETCH(int, frames);
+    if (!QFile::exists(Path(picture))) {
+      MakeFixture({"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=10", "-frames:v",
+                   picture.endsWith(".gif") ? "3" : "1"},
+                  Path(picture));
+    }
+    TOutputOptions out = Output(Path(output));
+    if (output.endsWith(".mp4")) out.VideoCodec = "libx264", out.VideoPreset = "libx264-default";
+    if (output.endsWith(".avi")) out.VideoCodec = "mpeg4";
+    if (output.endsWith(".wmv")) out.VideoCodec = "wmv2";
+    if (output.endsWith(".mp3")) out.AudioCodec = "libmp3lame";
+    const ConversionResult r = Convert(Path(picture), out);
+    if (frames < 0) {
+      QVERIFY(!r.finished);
+      QVERIFY2(QString::fromStdString(r.error).contains("holds no audio"), r.error.c_str());
+      QVERIFY(!QFile::exists(Path(output)));
+      return;
+    }
+    QVERIFY2(r.finished, r.error.c_str());
+    QVERIFY2(r.warning.empty(), r.warning.c_str());
+    const MediaFacts f = ReadMediaFacts(Path(output));
+    QCOMPARE(f.width, 426);
+    QCOMPARE(f.height, 240);
+    QVERIFY2(f.videoFrames >= frames, qPrintable(QString::number(f.videoFrames)));
+  }
+
   // One picture in the middle is garbage: the decoder refuses it, the rest converts.
   void skipsACorruptPacket() {
     const QString avi = Path("damaged.avi");
