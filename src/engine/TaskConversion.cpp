@@ -823,7 +823,9 @@ std::string TaskConverter::EndedEarlyWarning() const {
   if (stopped_ || !input_ || input_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return {};
   std::vector<StreamExtent> converted;
   for (const StreamPath* s : {video_.get(), audio_.get()}) {
-    if (s) converted.push_back({readEnds_[static_cast<std::size_t>(s->input->index)], StatedStreamEnd(input_.get(), s->input, inputOffset_)});
+    if (!s) continue;
+    converted.push_back({readEnds_[static_cast<std::size_t>(s->input->index)],
+                         StatedStreamEnd(input_.get(), s->input, inputOffset_)});
   }
   StreamExtent wholeFile;
   for (const int64_t end : readEnds_) wholeFile.readEnd = std::max(wholeFile.readEnd, end);
