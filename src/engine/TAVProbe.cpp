@@ -16,6 +16,8 @@ constexpr auto kProbeTimeLimit = std::chrono::seconds(10);
 bool TAVProbe::LoadFile(const std::string& path, const std::string& format) {
   FileStreamInfo = TFileStreamInfo{};
   FileSize = 0;
+  FileName.clear();
+  FileFormat.clear();
   LastErrMsg.clear();
 
   const auto deadline = std::chrono::steady_clock::now() + kProbeTimeLimit;
@@ -43,6 +45,8 @@ bool TAVProbe::LoadFile(const std::string& path, const std::string& format) {
     LastErrMsg = path + " holds no audio or video stream that can be decoded";
     return false;
   }
+  FileName = path;
+  FileFormat = format;
   return true;
 }
 

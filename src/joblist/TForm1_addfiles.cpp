@@ -72,7 +72,8 @@ TForm1::AddOutcome TForm1::AddJobFile(const QString& file) {
   // The tag tells this file's task from every other, also once the task numbers are stale.
   slot.IO1.Tag = nextTaskTag_;
   nextTaskTag_ = nextTaskTag_ == std::numeric_limits<int>::max() ? 1 : nextTaskTag_ + 1;
-  const int task = FFVCL->AddTask(FileSystemPath(file), slot.IO1);
+  // The engine takes the probe's file as it is: no second opening.
+  const int task = FFVCL->AddTask(probe, slot.IO1);
   if (task < 0) {
     logJobList(kLogWarning, QStringLiteral("Adding \"%1\" refused: %2").arg(file, QString::fromStdString(FFVCL->LastErrMsg)));
     return AddOutcome::Refused;
@@ -142,7 +143,7 @@ void TForm1::selectLastRow() {
 
 void TForm1::btnAddClick() {
   if (!beginAddCommand()) return;
-  const QString file = platform::UserDialogs().OpenFile(this, QStringLiteral("打开文件"), OpenDialogFilters);
+  const QString file = platform::UserDialogs().OpenFile(this, QStringLiteral("打开文件"), OpenDialogFilters, OpenDialog1);
   if (file.isEmpty()) return;  // cancelled
   if (!IsExistingFile(file)) {
     logJobList(kLogWarning, QStringLiteral("Adding \"%1\" refused: it is not a regular file").arg(file));
@@ -167,7 +168,7 @@ bool TForm1::addFilesLastToFirst(const QStringList& files) {
 
 void TForm1::Button8Click() {
   if (!beginAddCommand()) return;
-  const QStringList files = platform::UserDialogs().OpenFiles(this, QStringLiteral("打开文件"), OpenDialogFilters);
+  const QStringList files = platform::UserDialogs().OpenFiles(this, QStringLiteral("打开文件"), OpenDialogFilters, OpenDialog2);
   if (files.isEmpty()) return;
   if (!addFilesLastToFirst(files)) return;
   selectLastRow();
