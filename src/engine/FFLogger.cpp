@@ -192,6 +192,8 @@ ThreadLogCapture::ThreadLogCapture() : outer_(t_capture) {
 
 ThreadLogCapture::~ThreadLogCapture() { t_capture = outer_; }
 
+const ThreadLogCapture* ThreadLogCapture::Current() { return t_capture; }
+
 void ThreadLogCapture::Add(const void* object, const char* fmt, va_list args) {
   char piece[1024];
   const int length = std::vsnprintf(piece, sizeof piece, fmt, args);

@@ -96,6 +96,9 @@ class ThreadLogCapture {
   // private data), oldest first, joined by "; "; empty when there were none.
   std::string LinesOf(const void* object, const void* also = nullptr) const;
 
+  // The calling thread's innermost capture; nullptr when it has none.
+  static const ThreadLogCapture* Current();
+
  private:
   friend class TFFLogger;
   struct Entry {
