@@ -13,8 +13,11 @@ extern "C" {
 
 namespace engine {
 
+// Closes an input and whatever reads it; contexts opened by OpenMediaInput read their file
+// through readers of their own, freed here too (MediaInput.cpp).
+void CloseInputContext(AVFormatContext* c);
 struct InputContextDeleter {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+  void operator()(AVFormatContext* c) const { CloseInputContext(c); }
 };
 struct OutputContextDeleter {
   void operator()(AVFormatContext* c) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <utility>
 
 extern "C" {
@@ -24,6 +25,10 @@ thread_local int t_threadNumber = 0;
 thread_local std::vector<const void*> t_handingOver;
 
 constexpr char kCutMark[] = " [cut]";
+constexpr std::size_t kCapturedLines = 32;
+constexpr std::size_t kLinesTold = 3;
+
+thread_local ThreadLogCapture* t_capture = nullptr;
 
 }  // namespace
 
@@ -46,6 +51,12 @@ int TFFLogger::CurrentThreadNumber() {
 // is installed once and never changed again; while no logger exists it passes lines on to
 // FFmpeg's own output.
 void TFFLogger::LogCallback(void* avcl, int level, const char* fmt, va_list args) {
+  if (t_capture && level <= AV_LOG_ERROR) {
+    va_list copy;
+    va_copy(copy, args);
+    t_capture->Add(avcl, fmt, copy);
+    va_end(copy);
+  }
   if (level > av_log_get_level()) return;
   std::vector<std::shared_ptr<Shared>> targets;
   {
@@ -84,6 +95,10 @@ TFFLogger::TFFLogger(Dispatcher dispatcher, std::size_t capacity) : shared_(std:
     std::lock_guard lock(RegistryMutex());
     Registry().push_back(shared_);
   }
+  InstallCallback();
+}
+
+void TFFLogger::InstallCallback() {
   std::call_once(g_installOnce, [] { av_log_set_callback(&TFFLogger::LogCallback); });
 }
 
@@ -168,6 +183,41 @@ void TFFLogger::Deliver(const std::weak_ptr<Shared>& weak) {
     const auto handler = owner->OnLog;  // a copy: the handler may replace itself
     handler(line.threadNumber, line.level, line.message);
   }
+}
+
+ThreadLogCapture::ThreadLogCapture() : outer_(t_capture) {
+  TFFLogger::InstallCallback();
+  t_capture = this;
+}
+
+ThreadLogCapture::~ThreadLogCapture() { t_capture = outer_; }
+
+const ThreadLogCapture* ThreadLogCapture::Current() { return t_capture; }
+
+void ThreadLogCapture::Add(const void* object, const char* fmt, va_list args) {
+  char piece[1024];
+  const int length = std::vsnprintf(piece, sizeof piece, fmt, args);
+  if (length < 0) return;
+  pending_ += piece;
+  if (static_cast<std::size_t>(length) < sizeof piece && (pending_.empty() || pending_.back() != '\n')) return;
+  while (!pending_.empty() && (pending_.back() == '\n' || pending_.back() == ' ')) pending_.pop_back();
+  if (!pending_.empty()) {
+    if (entries_.size() >= kCapturedLines) entries_.pop_front();
+    entries_.push_back(Entry{object, std::move(pending_)});
+  }
+  pending_.clear();
+}
+
+std::string ThreadLogCapture::LinesOf(const void* object, const void* also) const {
+  std::vector<const std::string*> lines;
+  for (auto it = entries_.rbegin(); it != entries_.rend() && lines.size() < kLinesTold; ++it) {
+    if (!it->object || (it->object != object && it->object != also)) continue;
+    const bool seen = std::any_of(lines.begin(), lines.end(), [&](const std::string* l) { return *l == it->line; });
+    if (!seen) lines.push_back(&it->line);
+  }
+  std::string text;
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) text += (text.empty() ? "" : "; ") + **it;
+  return text;
 }
 
 }  // namespace engine

@@ -68,6 +68,8 @@ class TFFLogger {
     bool closed = false;
   };
 
+  friend class ThreadLogCapture;
+  static void InstallCallback();
   static void Push(const std::shared_ptr<Shared>& shared, Line line);
   static void Deliver(const std::weak_ptr<Shared>& weak);
   static void LogCallback(void* avcl, int level, const char* fmt, va_list args);
@@ -75,6 +77,39 @@ class TFFLogger {
   static std::vector<std::weak_ptr<Shared>>& Registry();
 
   std::shared_ptr<Shared> shared_;
+};
+
+// Keeps the error lines FFmpeg logs on the calling thread while it exists, with the object each
+// came from, so that a failure can be told in FFmpeg's own words ("bitrate below min bitrate")
+// rather than by its error code alone. Independent of TFFLogger and of FFmpeg's log level.
+//
+// Threads: lives on one thread, on the stack; captures of one thread nest (the innermost takes
+// the lines).
+class ThreadLogCapture {
+ public:
+  ThreadLogCapture();
+  ~ThreadLogCapture();
+  ThreadLogCapture(const ThreadLogCapture&) = delete;
+  ThreadLogCapture& operator=(const ThreadLogCapture&) = delete;
+
+  // The last few distinct error lines logged by `object` or `also` (an FFmpeg context and its
+  // private data), oldest first, joined by "; "; empty when there were none.
+  std::string LinesOf(const void* object, const void* also = nullptr) const;
+
+  // The calling thread's innermost capture; nullptr when it has none.
+  static const ThreadLogCapture* Current();
+
+ private:
+  friend class TFFLogger;
+  struct Entry {
+    const void* object;
+    std::string line;
+  };
+  void Add(const void* object, const char* fmt, va_list args);
+
+  std::deque<Entry> entries_;
+  std::string pending_;  // a line FFmpeg hands over in pieces
+  ThreadLogCapture* outer_ = nullptr;
 };
 
 }  // namespace engine

@@ -18,4 +18,9 @@ std::string AvErrorMessage(const std::string& step, const std::string& subject, 
   return step + " failed for " + subject + ": " + AvErrorText(averror);
 }
 
+std::string AvErrorMessage(const std::string& step, const std::string& subject, int averror,
+                           const std::string& logged) {
+  return logged.empty() ? AvErrorMessage(step, subject, averror) : step + " failed for " + subject + ": " + logged;
+}
+
 }  // namespace engine

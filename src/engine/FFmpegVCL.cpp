@@ -342,6 +342,9 @@ void TFFmpegVCL::RunOneTask(int run, int index, TThreadPriority priority, int co
       end.Exception = !result.error.empty();
       end.ExceptionMsg = result.error;
       end.Finished = result.finished && !end.Exception;
+      // A task shorter than the progress interval reported only its start: the row is to show
+      // the time and size the task ended with.
+      if (end.Finished) PostProgressOf(state);
       if (end.Finished && !result.warning.empty()) {
         // Converted to the end of a cut-short input: the output is complete as far as the input
         // goes, and the user is told what is missing.
@@ -369,6 +372,10 @@ void TFFmpegVCL::AtPausePoint(TaskRun& state) {
   if (state.reported && now - state.lastProgress < kProgressInterval) return;
   state.reported = true;
   state.lastProgress = now;
+  PostProgressOf(state);
+}
+
+void TFFmpegVCL::PostProgressOf(const TaskRun& state) {
   const ConversionProgress& p = state.progress;
   TProgressInfo info;
   info.TaskIndex = state.index;

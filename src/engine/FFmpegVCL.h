@@ -50,7 +50,8 @@ class TFFmpegVCL {
   TFFmpegVCL(const TFFmpegVCL&) = delete;
   TFFmpegVCL& operator=(const TFFmpegVCL&) = delete;
 
-  // At most every 500 ms per running task, never while paused, never after the task's end.
+  // At most every 500 ms per running task, never while paused, never after the task's end; a
+  // task that converted to its end reports once more, with its final figures, just before its end.
   ProgressHandler OnProgress;
   // Once per task however it ended, then once with TaskIndex -1 after the last; by then the
   // engine is idle, so the task list may be changed inside the handler.
@@ -136,6 +137,7 @@ class TFFmpegVCL {
   void LeaveRun(int run, int workers);
   void RunOneTask(int run, int index, TThreadPriority priority, int codecThreads);
   void AtPausePoint(TaskRun& state);
+  void PostProgressOf(const TaskRun& state);
   bool WantsPreviewNow(TaskRun& state);
 
   void PostProgress(int run, const TProgressInfo& info);

@@ -1,16 +1,21 @@
 #include "engine/MediaInput.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "engine/FFmpegError.h"
-
-extern "C" {
-#include <libavutil/opt.h>
-}
 
 namespace engine {
 
 namespace {
+
+constexpr int kReadBufferSize = 64 * 1024;
 
 // Demuxers that open other files or addresses named inside the file, and the text-art
 // demuxer that would take any .txt file for a video.
@@ -22,12 +27,99 @@ bool IsRefusedDemuxer(const char* name) {
   return false;
 }
 
-// Lets a demuxer open only the input itself: anything else it names is refused.
-int OpenOnlyTheInput(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options) {
-  if (!s->url || std::strcmp(url, s->url) != 0) return AVERROR(EPERM);
-  const int err = av_dict_set(options, "protocol_whitelist", "file", 0);
-  if (err < 0) return err;
-  return avio_open2(pb, url, flags, &s->interrupt_callback, options);
+// The input as opened once. Every reader of the input reads this descriptor, so FFmpeg reads
+// the file whose kind was checked even when the path names something else a moment later.
+// Owned by the format context (its `opaque`) and freed after it.
+struct InputFile {
+  int fd = -1;
+  std::string url;  // "file:<path>": the one name a demuxer may open
+  const std::function<bool()>* interrupted = nullptr;  // breaks reading off, as FFmpeg's own file reading does
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// One reading position in the input; demuxers that open their input again (the picture
+// demuxer, per picture) get a reader each.
+struct Reader {
+  const InputFile* file = nullptr;
+  int64_t position = 0;
+};
+
+int ReadInput(void* opaque, uint8_t* buffer, int size) {
+  auto* reader = static_cast<Reader*>(opaque);
+  const std::function<bool()>* interrupted = reader->file->interrupted;
+  if (interrupted && *interrupted && (*interrupted)()) return AVERROR_EXIT;
+  for (;;) {
+    const ssize_t n = pread(reader->file->fd, buffer, static_cast<size_t>(size), reader->position);
+    if (n > 0) {
+      reader->position += n;
+      return static_cast<int>(n);
+    }
+    if (n == 0) return AVERROR_EOF;
+    if (errno != EINTR) return AVERROR(errno);
+  }
+}
+
+int64_t SeekInput(void* opaque, int64_t offset, int whence) {
+  auto* reader = static_cast<Reader*>(opaque);
+  whence &= ~AVSEEK_FORCE;
+  int64_t base = 0;
+  if (whence == AVSEEK_SIZE || whence == SEEK_END) {
+    struct stat st {};
+    if (fstat(reader->file->fd, &st) != 0) return AVERROR(errno);
+    if (whence == AVSEEK_SIZE) return st.st_size;
+    base = st.st_size;
+  } else if (whence == SEEK_CUR) {
+    base = reader->position;
+  } else if (whence != SEEK_SET) {
+    return AVERROR(EINVAL);
+  }
+  if (offset > INT64_MAX - base || base + offset < 0) return AVERROR(EINVAL);
+  reader->position = base + offset;
+  return reader->position;
+}
+
+AVIOContext* NewReader(const InputFile* file) {
+  auto* reader = new (std::nothrow) Reader{file, 0};
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kReadBufferSize));
+  AVIOContext* pb =
+      reader && buffer ? avio_alloc_context(buffer, kReadBufferSize, 0, reader, ReadInput, nullptr, SeekInput) : nullptr;
+  if (!pb) {
+    av_free(buffer);
+    delete reader;
+  }
+  return pb;
+}
+
+bool IsReader(const AVIOContext* pb) { return pb && pb->read_packet == &ReadInput; }
+
+void FreeReader(AVIOContext* pb) {
+  if (!pb) return;
+  delete static_cast<Reader*>(pb->opaque);
+  av_freep(&pb->buffer);  // FFmpeg may have replaced the buffer it was given
+  avio_context_free(&pb);
+}
+
+// Lets a demuxer open only the input itself, through a reader of the opened file; anything else
+// it names is refused. FFmpeg passes no options dictionary at some calls (the picture demuxer
+// does not), and none is needed: no protocol is opened here.
+int OpenOnlyTheInput(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** /*options*/) {
+  const auto* file = s ? static_cast<const InputFile*>(s->opaque) : nullptr;
+  if (!pb || !url || !file || (flags & AVIO_FLAG_WRITE) || file->url != url) return AVERROR(EPERM);
+  *pb = NewReader(file);
+  return *pb ? 0 : AVERROR(ENOMEM);
+}
+
+int CloseReader(AVFormatContext* /*s*/, AVIOContext* pb) {
+  if (IsReader(pb)) {
+    FreeReader(pb);
+    return 0;
+  }
+  return avio_close(pb);
 }
 
 int InterruptCallback(void* opaque) {
@@ -35,14 +127,82 @@ int InterruptCallback(void* opaque) {
   return (interrupted && *interrupted && (*interrupted)()) ? 1 : 0;
 }
 
+std::string OpenFailure(const std::string& path, const std::string& reason) {
+  return "Opening the file failed for " + path + ": " + reason;
+}
+
+// Why a file of this kind cannot be read as media; empty for a regular file with content.
+std::string KindProblem(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file (a pipe, device or socket), so it cannot be converted";
+  if (st.st_size == 0) return "the file is empty";
+  return {};
+}
+
+// Opens `path` without ever waiting on it: the kind is looked at before the open (a device is
+// not opened at all) and again on the opened descriptor, which is what counts.
+std::unique_ptr<InputFile> OpenInputFile(const std::string& path, int64_t& size, std::string& error) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    error = OpenFailure(path, std::strerror(errno));
+    return nullptr;
+  }
+  if (std::string problem = KindProblem(st); !problem.empty()) {
+    error = OpenFailure(path, problem);
+    return nullptr;
+  }
+  auto file = std::make_unique<InputFile>();
+  file->url = "file:" + path;
+  do {
+    file->fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (file->fd < 0 && errno == EINTR);
+  if (file->fd < 0) {
+    error = OpenFailure(path, std::strerror(errno));
+    return nullptr;
+  }
+  if (fstat(file->fd, &st) != 0) {
+    error = OpenFailure(path, std::strerror(errno));
+    return nullptr;
+  }
+  if (std::string problem = KindProblem(st); !problem.empty()) {
+    error = OpenFailure(path, problem);
+    return nullptr;
+  }
+  size = st.st_size;
+  return file;
+}
+
+struct ReaderDeleter {
+  void operator()(AVIOContext* pb) const { FreeReader(pb); }
+};
+using ReaderPtr = std::unique_ptr<AVIOContext, ReaderDeleter>;
+
 }  // namespace
+
+void CloseInputContext(AVFormatContext* c) {
+  if (!c) return;
+  const bool ours = c->io_open == &OpenOnlyTheInput;
+  auto* file = ours ? static_cast<InputFile*>(c->opaque) : nullptr;
+  AVIOContext* reader = IsReader(c->pb) ? c->pb : nullptr;
+  if (reader) c->flags |= AVFMT_FLAG_CUSTOM_IO;  // FFmpeg must not close it as one of its own
+  avformat_close_input(&c);
+  FreeReader(reader);
+  delete file;
+}
 
 OpenedInput OpenMediaInput(const std::string& path, const std::string& format,
                            const std::function<bool()>* interrupted) {
   OpenedInput result;
-  const std::string url = "file:" + path;
+  std::unique_ptr<InputFile> file = OpenInputFile(path, result.fileSize, result.error);
+  if (!file) return result;
+  file->interrupted = interrupted;
   const AVIOInterruptCB interrupt{InterruptCallback, const_cast<std::function<bool()>*>(interrupted)};
 
+  ReaderPtr pb(NewReader(file.get()));
+  if (!pb) {
+    result.error = AvErrorMessage("Opening the file", path, AVERROR(ENOMEM));
+    return result;
+  }
   const AVInputFormat* demuxer = nullptr;
   if (!format.empty()) {
     demuxer = av_find_input_format(format.c_str());
@@ -53,16 +213,7 @@ OpenedInput OpenMediaInput(const std::string& path, const std::string& format,
   } else {
     // Detect the format before opening, so that a list of other files is refused before
     // its demuxer follows it.
-    AVIOContext* pb = nullptr;
-    Dictionary options;
-    int err = options.set("protocol_whitelist", "file");
-    if (err >= 0) err = avio_open2(&pb, url.c_str(), AVIO_FLAG_READ, &interrupt, options.get());
-    if (err < 0) {
-      result.error = AvErrorMessage("Opening the file", path, err);
-      return result;
-    }
-    err = av_probe_input_buffer2(pb, &demuxer, url.c_str(), nullptr, 0, 0);
-    avio_closep(&pb);
+    const int err = av_probe_input_buffer2(pb.get(), &demuxer, file->url.c_str(), nullptr, 0, 0);
     if (err < 0) {
       result.error = AvErrorMessage("Recognising the format", path, err);
       return result;
@@ -78,8 +229,13 @@ OpenedInput OpenMediaInput(const std::string& path, const std::string& format,
     result.error = AvErrorMessage("Opening the file", path, AVERROR(ENOMEM));
     return result;
   }
+  raw->opaque = file.get();
   raw->io_open = OpenOnlyTheInput;
+  raw->io_close2 = CloseReader;
   raw->interrupt_callback = interrupt;
+  // A demuxer that opens its input by name itself reads it through OpenOnlyTheInput; the
+  // others read the reader that recognised the format.
+  if (!(demuxer->flags & AVFMT_NOFILE)) raw->pb = pb.get();
   Dictionary options;
   int err = options.set("protocol_whitelist", "file");
   if (err < 0) {
@@ -87,11 +243,14 @@ OpenedInput OpenMediaInput(const std::string& path, const std::string& format,
     result.error = AvErrorMessage("Opening the file", path, err);
     return result;
   }
-  err = avformat_open_input(&raw, url.c_str(), demuxer, options.get());
-  if (err < 0) {  // avformat_open_input frees the context on failure
+  err = avformat_open_input(&raw, file->url.c_str(), demuxer, options.get());
+  if (err < 0) {  // avformat_open_input frees the context on failure, but not a reader of ours
     result.error = AvErrorMessage("Opening the file", path, err);
     return result;
   }
+  // From here the context owns the file and, when it reads it, the reader.
+  if (raw->pb == pb.get()) (void)pb.release();
+  (void)file.release();
   InputContextPtr context(raw);
   err = avformat_find_stream_info(context.get(), nullptr);
   if (err < 0) {

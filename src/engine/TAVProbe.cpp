@@ -1,9 +1,7 @@
 #include "engine/TAVProbe.h"
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
-#include <system_error>
 
 #include "engine/MediaInput.h"
 
@@ -22,17 +20,10 @@ bool TAVProbe::LoadFile(const std::string& path, const std::string& format) {
   FileFormat.clear();
   LastErrMsg.clear();
 
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    LastErrMsg = "Cannot read " + path + ": " + ec.message();
-    return false;
-  }
-  FileSize = static_cast<int64_t>(size);
-
   const auto deadline = std::chrono::steady_clock::now() + kProbeTimeLimit;
   const std::function<bool()> overTime = [deadline] { return std::chrono::steady_clock::now() > deadline; };
   OpenedInput input = OpenMediaInput(path, format, &overTime);
+  FileSize = input.fileSize;
   if (!input.context) {
     LastErrMsg = overTime() ? "Reading " + path + " took longer than " +
                                   std::to_string(kProbeTimeLimit.count()) + " s"

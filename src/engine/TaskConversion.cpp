@@ -14,9 +14,11 @@
 #include "engine/AvHandles.h"
 #include "engine/ConversionStages.h"
 #include "engine/EncoderChoice.h"
+#include "engine/FFLogger.h"
 #include "engine/FFmpegError.h"
 #include "engine/FilterChain.h"
 #include "engine/FrameQueue.h"
+#include "engine/InputCompleteness.h"
 #include "engine/MediaInput.h"
 #include "engine/OutputSettings.h"
 #include "engine/PreviewScaler.h"
@@ -144,6 +146,12 @@ class TaskConverter {
   bool FailAv(const std::string& step, const std::string& subject, int err) {
     return Fail(AvErrorMessage(step, subject, err));
   }
+  // A codec's failure, in the codec's own words when it logged why on the failing thread.
+  bool FailCodec(const std::string& step, const StreamPath& s, const AVCodecContext* codec, int err) {
+    const ThreadLogCapture* capture = ThreadLogCapture::Current();
+    const std::string logged = capture ? capture->LinesOf(codec, codec ? codec->priv_data : nullptr) : std::string();
+    return Fail(AvErrorMessage(step, s.subject, err, logged));
+  }
 
   bool OpenInput();
   bool OpenOutputContext();
@@ -180,8 +188,9 @@ class TaskConverter {
   void UpdateProgress(bool final);
   void OfferPreview(const AVFrame* frame);
   void RemoveOutput();
+  void NoteRead(const AVPacket& packet);
   std::string EndedEarlyWarning() const;
-  int64_t ConvertedStreamsEnd() const;
+  std::string NothingConvertedError() const;
 
   const TInputOptions& in_;
   const TOutputOptions& out_;
@@ -189,6 +198,7 @@ class TaskConverter {
   ConversionProgress& progress_;
   std::function<bool()> stopFn_;
   const std::thread::id convertingThread_;
+  ThreadLogCapture logCapture_;  // the converting thread's lines
 
   std::mutex errorMutex_;
   std::string error_;            // read by the converting thread once the stages have ended
@@ -211,8 +221,7 @@ class TaskConverter {
   FramePtr decoded_;
   PreviewScaler preview_;
   int64_t outputEnd_ = 0;  // microseconds of output written; under outputMutex_ while the stages run
-  int64_t inputEnd_ = 0;   // microseconds of the converted streams read, from the input's start
-  int64_t videoPacketsRead_ = 0;
+  std::vector<int64_t> readEnds_;  // per input stream: microseconds read, from the input's start
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point stopSeenAt_{};  // when the output's interrupt first saw the stop
 };
@@ -264,6 +273,14 @@ ConversionResult TaskConverter::Run() {
     // Broken off before anything was written: nothing playable to keep.
     RemoveOutput();
   }
+  if (!stopped_) {
+    // A file without the picture or the sound it was to hold is no result, however it ended.
+    result.error = NothingConvertedError();
+    if (!result.error.empty()) {
+      RemoveOutput();
+      return result;
+    }
+  }
   UpdateProgress(true);
   result.warning = EndedEarlyWarning();
   result.finished = !stopped_;
@@ -281,6 +298,7 @@ bool TaskConverter::OpenInput() {
     return Fail(opened.error);
   }
   input_ = std::move(opened.context);
+  readEnds_.assign(input_->nb_streams, 0);
   if (input_->start_time != AV_NOPTS_VALUE) inputOffset_ = -input_->start_time;
   progress_.TotalDuration.store(input_->duration > 0 ? input_->duration : 0);
   return true;
@@ -375,7 +393,7 @@ bool TaskConverter::OpenDecoder(StreamPath& s) {
   err = options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
   if (err < 0) return FailAv("Preparing the decoder", s.subject, err);
   err = avcodec_open2(s.decoder.get(), codec, options.get());
-  if (err < 0) return FailAv(std::string("Opening the decoder ") + codec->name, s.subject, err);
+  if (err < 0) return FailCodec(std::string("Opening the decoder ") + codec->name, s, s.decoder.get(), err);
   return true;
 }
 
@@ -483,7 +501,7 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
   }
   if (err < 0) return FailAv("Preparing the video encoder", s.subject, err);
   err = avcodec_open2(enc, codec, options.get());
-  if (err < 0) return FailAv(std::string("Opening the video encoder ") + codec->name, s.subject, err);
+  if (err < 0) return FailCodec(std::string("Opening the video encoder ") + codec->name, s, enc, err);
   s.sync = std::make_unique<VideoSync>(SyncModeFor(muxer_, input_.get()));
   return AddOutputStream(s);
 }
@@ -559,7 +577,7 @@ bool TaskConverter::SetUpAudio(StreamPath& s) {
   err = options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
   if (err < 0) return FailAv("Preparing the audio encoder", s.subject, err);
   err = avcodec_open2(enc, codec, options.get());
-  if (err < 0) return FailAv(std::string("Opening the audio encoder ") + codec->name, s.subject, err);
+  if (err < 0) return FailCodec(std::string("Opening the audio encoder ") + codec->name, s, enc, err);
   // Encoders of fixed-size frames (AAC, MP2, AC-3, AMR, ...) get exactly that many samples.
   if (!(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0) {
     av_buffersink_set_frame_size(sink, static_cast<unsigned>(enc->frame_size));
@@ -653,16 +671,12 @@ bool TaskConverter::Transcode() {
       FailAv("Reading", in_.FileName, err);
       break;
     }
+    NoteRead(*pkt);
     StreamPath* s = pkt->stream_index < static_cast<int>(byInputIndex_.size()) ? byInputIndex_[pkt->stream_index] : nullptr;
     if (s) {
       const int64_t offset = av_rescale_q(inputOffset_, AV_TIME_BASE_Q, s->input->time_base);
       if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
       if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
-      if (s == video_.get()) ++videoPacketsRead_;
-      const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-      if (ts != AV_NOPTS_VALUE) {
-        inputEnd_ = std::max(inputEnd_, av_rescale_q(ts + pkt->duration, s->input->time_base, AV_TIME_BASE_Q));
-      }
       const bool ok = DecodePacket(*s, pkt);
       av_packet_unref(pkt);
       if (!ok) break;
@@ -695,6 +709,7 @@ bool TaskConverter::StartStages(StageThreads& threads) {
   const int share = CoreShare();
   auto start = [this, &threads](StreamPath& s, void (TaskConverter::*stage)(StreamPath&)) {
     const std::string error = threads.Start([this, &s, stage] {
+      const ThreadLogCapture capture;  // the stage's codecs say why they fail
       try {
         (this->*stage)(s);
       } catch (const std::exception& e) {
@@ -911,13 +926,13 @@ bool TaskConverter::SendToEncoder(StreamPath& s, AVFrame* frame) {
   AVCodecContext* enc = s.encoder.get();
   int err = avcodec_send_frame(enc, frame);
   if (err < 0 && err != AVERROR_EOF) {
-    return FailAv(std::string("Encoding with ") + s.encoderCodec->name, s.subject, err);
+    return FailCodec(std::string("Encoding with ") + s.encoderCodec->name, s, enc, err);
   }
   AVPacket* pkt = s.encoded.get();
   for (;;) {
     err = avcodec_receive_packet(enc, pkt);
     if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
-    if (err < 0) return FailAv(std::string("Encoding with ") + s.encoderCodec->name, s.subject, err);
+    if (err < 0) return FailCodec(std::string("Encoding with ") + s.encoderCodec->name, s, enc, err);
     if (s.type == AVMEDIA_TYPE_VIDEO) {
       size_t size = 0;
       if (const uint8_t* q = av_packet_get_side_data(pkt, AV_PKT_DATA_QUALITY_STATS, &size); q && size >= 4) {
@@ -985,6 +1000,13 @@ void TaskConverter::UpdateProgress(bool final) {
   if (output_ && output_->pb && !final) {
     progress_.CurrentSize.store(std::max(progress_.CurrentSize.load(), avio_tell(output_->pb)));
   }
+  if (final && !stopped_) {
+    // Converted to the end: the whole of what was read is converted, also where the last
+    // packet written states less than its length (audio encoders' last frame).
+    for (const StreamPath* s : {video_.get(), audio_.get()}) {
+      if (s) outputEnd_ = std::max(outputEnd_, readEnds_[static_cast<std::size_t>(s->input->index)]);
+    }
+  }
   progress_.CurrentDuration.store(outputEnd_);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   const int64_t frames = progress_.FrameNumber.load();
@@ -999,48 +1021,44 @@ void TaskConverter::OfferPreview(const AVFrame* frame) {
   if (preview_.Scale(frame, kPreviewMaxWidth, kPreviewMaxHeight, w, h, rgb)) control_.preview(w, h, std::move(rgb));
 }
 
-// Where the converted streams end by their own stated lengths, in microseconds from the input's
-// start; the input's overall length when one of them states none. A file whose sound is shorter
-// than its picture is complete when only its sound is converted.
-int64_t TaskConverter::ConvertedStreamsEnd() const {
-  int64_t end = 0;
-  for (const StreamPath* s : {video_.get(), audio_.get()}) {
-    if (!s) continue;
-    const AVStream* st = s->input;
-    if (st->duration == AV_NOPTS_VALUE || st->duration <= 0) {
-      // Matroska states each track's end only as a tag.
-      const AVDictionaryEntry* tag = av_dict_get(st->metadata, "DURATION", nullptr, 0);
-      int64_t tagged = 0;
-      if (!tag || av_parse_time(&tagged, tag->value, 1) < 0 || tagged <= 0) return input_->duration;
-      end = std::max(end, tagged + inputOffset_);
-      continue;
-    }
-    const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-    const int64_t streamEnd =
-        av_rescale_q(start + st->duration, st->time_base, AV_TIME_BASE_Q) + (st->start_time != AV_NOPTS_VALUE ? inputOffset_ : 0);
-    end = std::max(end, streamEnd);
-  }
-  return end;
+void TaskConverter::NoteRead(const AVPacket& packet) {
+  if (packet.stream_index < 0 || packet.stream_index >= static_cast<int>(readEnds_.size())) return;
+  const std::optional<int64_t> end = PacketEnd(packet, input_->streams[packet.stream_index], inputOffset_);
+  int64_t& readEnd = readEnds_[static_cast<std::size_t>(packet.stream_index)];
+  if (end) readEnd = std::max(readEnd, *end);
 }
 
-// A truncated file reads to its end without an error; only its stated length or its stated
-// number of frames tells that part of it is missing. Lengths guessed from the bit rate are
-// too rough to judge by, and some demuxers shorten the stated length of a cut file themselves.
+// Lengths guessed from the bit rate are too rough to judge by.
 std::string TaskConverter::EndedEarlyWarning() const {
-  if (stopped_ || !input_) return {};
-  char text[200] = {};
-  const int64_t expected = ConvertedStreamsEnd();
-  if (expected > 0 && input_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
-      inputEnd_ + std::max<int64_t>(500000, expected / 20) < expected) {
-    std::snprintf(text, sizeof text, " ended early: %.1f s of %.1f s could be read; the output holds what was read",
-                  inputEnd_ / 1e6, expected / 1e6);
-  } else if (video_ && video_->input->nb_frames > 0 && videoPacketsRead_ + 2 < video_->input->nb_frames * 95 / 100) {
-    std::snprintf(text, sizeof text, " ended early: %lld of %lld frames could be read; the output holds what was read",
-                  static_cast<long long>(videoPacketsRead_), static_cast<long long>(video_->input->nb_frames));
-  } else {
-    return {};
+  if (stopped_ || !input_ || input_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return {};
+  std::vector<StreamExtent> converted;
+  for (const StreamPath* s : {video_.get(), audio_.get()}) {
+    if (!s) continue;
+    converted.push_back({readEnds_[static_cast<std::size_t>(s->input->index)],
+                         StatedStreamEnd(input_.get(), s->input, inputOffset_)});
   }
+  StreamExtent wholeFile;
+  for (const int64_t end : readEnds_) wholeFile.readEnd = std::max(wholeFile.readEnd, end);
+  wholeFile.statedEnd = input_->duration > 0 ? input_->duration : 0;
+  const std::optional<EarlyEnd> early = FindEarlyEnd(converted, wholeFile);
+  if (!early) return {};
+  char text[200] = {};
+  std::snprintf(text, sizeof text, " ended early: %.1f s of %.1f s could be read; the output holds what was read",
+                early->read / 1e6, early->expected / 1e6);
   return in_.FileName + text;
+}
+
+std::string TaskConverter::NothingConvertedError() const {
+  for (const StreamPath* s : {video_.get(), audio_.get()}) {
+    if (!s || !s->output || s->output->nb_frames > 0) continue;
+    std::string reason = logCapture_.LinesOf(s->decoder.get(), s->decoder ? s->decoder->priv_data : nullptr);
+    if (reason.empty()) reason = logCapture_.LinesOf(s->encoder.get(), s->encoder ? s->encoder->priv_data : nullptr);
+    if (reason.empty()) {
+      reason = std::string("no ") + (s->type == AVMEDIA_TYPE_VIDEO ? "picture" : "sound") + " of it could be decoded";
+    }
+    return "Converting failed for " + s->subject + ": nothing of it was written to " + out_.FileName + " (" + reason + ")";
+  }
+  return {};
 }
 
 void TaskConverter::RemoveOutput() {

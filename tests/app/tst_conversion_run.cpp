@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -211,9 +213,9 @@ class TestConversionRun : public QObject {
 
     QCOMPARE(column(joblist::kColProgress), QStringList({"100%", "100%", "100%"}));
     for (int r = 0; r < 3; ++r) {
-      // Every task reported its progress at least once before it ended.
-      QVERIFY(!cell(r, joblist::kColCurrentTime).isEmpty());
-      QVERIFY(cell(r, joblist::kColConvertedSize).endsWith("MB"));
+      // A task shorter than the progress interval still ends with its full time and its size.
+      QCOMPARE(cell(r, joblist::kColCurrentTime), QString("00:00:01"));
+      QCOMPARE(cell(r, joblist::kColConvertedSize), joblist::SizeText(QFileInfo(outputOf(r)).size()));
       engine::TAVProbe probe;
       QVERIFY2(probe.LoadFile(QFile::encodeName(outputOf(r)).toStdString(), {}), qPrintable(outputOf(r)));
       QVERIFY2(QString::fromStdString(probe.FileStreamInfo.FormatName).split(',').contains(demuxer),
@@ -358,6 +360,9 @@ class TestConversionRun : public QObject {
     QTest::addColumn<int>("badRow");
     QTest::newRow("output options refused") << "frame size" << 1;
     QTest::newRow("input gone before the start") << "input" << 0;
+    // The worker opens without waiting: a pipe in the input's place ends its task, not the run.
+    QTest::newRow("input turned into a pipe") << "pipe" << 0;
+    QTest::newRow("input emptied") << "empty" << 0;
   }
   void failedRowWarnsOnceAndOthersKeepTheirRows() {
     QFETCH(QString, fault);
@@ -368,7 +373,9 @@ class TestConversionRun : public QObject {
     addFiles({doomed, clips_[1], clips_[2]});
     QCOMPARE(cell(0, joblist::kColInputFile), doomed);
     if (fault == "frame size") f_->lvFiles->setCell(badRow, joblist::kColFrameSize, QStringLiteral("abc"));
-    if (fault == "input") QVERIFY(QFile::remove(doomed));
+    if (fault == "input" || fault == "pipe") QVERIFY(QFile::remove(doomed));
+    if (fault == "pipe") QCOMPARE(mkfifo(QFile::encodeName(doomed).constData(), 0600), 0);
+    if (fault == "empty") QVERIFY(QFile::resize(doomed, 0));
 
     f_->bsSkinButton2->click();
     QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
@@ -376,6 +383,11 @@ class TestConversionRun : public QObject {
     QCOMPARE(dialogs_->messages[0].kind, QString("warning"));
     QCOMPARE(dialogs_->messages[0].caption, shell::kAppTitle);
     QVERIFY(!dialogs_->messages[0].text.isEmpty());
+    if (fault == "pipe" || fault == "empty") {
+      const QString& text = dialogs_->messages[0].text;
+      QVERIFY2(text.contains(doomed) && text.contains(fault == "pipe" ? "not a regular file" : "the file is empty"),
+               qPrintable(text));
+    }
     for (int r = 0; r < 3; ++r) {
       QCOMPARE(cell(r, joblist::kColProgress), QString(r == badRow ? "" : "100%"));
       QCOMPARE(QFile::exists(outputOf(r)), r != badRow);

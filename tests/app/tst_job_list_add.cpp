@@ -216,6 +216,33 @@ class TestJobListAdd : public QObject {
     QVERIFY(dialogs_->messages.isEmpty());
   }
 
+  // A music folder with its pictures: the picture demuxers open their file again by name and
+  // used to bring the window down. Pictures are one-frame videos, added like any other file.
+  void folderWithPicturesBesideASong() {
+    const QString folder = media_.filePath("album");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(!copyOf(tone_, folder + "/song.wav").isEmpty());
+    const QStringList pictures{"folder.jpg", "cover.png", "back.tga", "anim.gif"};
+    for (const QString& name : pictures) {
+      QString error;
+      QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=300x300:rate=5", "-frames:v",
+                                       name.endsWith(".gif") ? "3" : "1", folder + "/" + name},
+                                      &error),
+               qPrintable(error));
+    }
+    dialogs_->folderAnswers.push_back(folder);
+    f_->N21->trigger();
+    platform::JobListView& list = *f_->lvFiles;
+    // Sorted by name, walked from the last.
+    QCOMPARE(Column(list, joblist::kColInputFile),
+             QStringList({folder + "/song.wav", folder + "/folder.jpg", folder + "/cover.png", folder + "/back.tga",
+                          folder + "/anim.gif"}));
+    QCOMPARE(list.itemIndex(), 4);
+    QVERIFY(dialogs_->messages.isEmpty());
+    for (int r = 0; r < list.rowCountValue(); ++r)
+      QCOMPARE(list.cell(r, joblist::kColSize), joblist::SizeText(QFileInfo(list.cell(r, 0)).size()));
+  }
+
   void folderWithoutUsableFilesSaysSo_data() {
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<bool>("rowBefore");

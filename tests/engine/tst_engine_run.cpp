@@ -1,7 +1,9 @@
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -145,9 +147,11 @@ class TestEngineRun : public QObject {
         lastSize = n.progress.CurrentSize;
       }
       // Posting times are read a little after the engine's own clock, so a loaded machine may
-      // bring two closer than 500 ms; without any limit they would come milliseconds apart.
+      // bring two closer than 500 ms; without any limit they would come milliseconds apart. The
+      // final report of a task that ran to its end comes whenever the task ends.
       const auto progress = r.Of(run, Notice::Progress, task);
-      for (std::size_t i = 1; i < progress.size(); ++i)
+      const std::size_t paced = progress.size() - (task == 1 ? 0 : 1);
+      for (std::size_t i = 1; i < paced; ++i)
         QVERIFY2(progress[i].posted - progress[i - 1].posted >= 250ms, "progress more often than every 500 ms");
     }
 
@@ -163,6 +167,12 @@ class TestEngineRun : public QObject {
       }
       const std::string output = Path(task == 0 ? "contract0.avi" : "contract2.mp3");
       QVERIFY(std::llabs(ProbedDuration(output) - total) < total / 5);
+      // The last report, just before the end, carries the final figures, even when the task took
+      // less than one progress interval.
+      const Notice& final = progress.back();
+      QCOMPARE(final.progress.CurrentSize, int64_t(std::filesystem::file_size(output)));
+      QVERIFY2(std::llabs(final.progress.CurrentDuration - total) < total / 10,
+               qPrintable(QString::number(final.progress.CurrentDuration)));
     }
 
     const Notice broken = r.Of(run, Notice::Terminate, 1).front();
@@ -517,6 +527,39 @@ class TestEngineRun : public QObject {
     QCOMPARE(r.notices.back().end.TaskIndex, -1);
     QVERIFY(!std::filesystem::exists(Path("stop1.avi")));
     QVERIFY(!std::filesystem::exists(Path("stop2.mp3")));
+  }
+
+  // An input that became a pipe after it was added: the worker's open does not wait for a
+  // writer; the task ends at once with the reason and the run ends, so Stop and the engine's
+  // end return.
+  void inputTurnedIntoAPipeEndsItsTask() {
+    const std::string input = Path("turns.avi");
+    QVERIFY(QFile::copy(QString::fromStdString(video1s_), QString::fromStdString(input)));
+    TimedQueue q;
+    auto e = std::make_unique<engine::TFFmpegVCL>(q.dispatcher());
+    Recorder r(*e, q);
+    QCOMPARE(AddConverting(*e, input, "turns-out.avi"), 0);
+    QVERIFY(std::filesystem::remove(input));
+    QCOMPARE(mkfifo(input.c_str(), 0600), 0);
+
+    QVERIFY(e->Start(1));
+    const int run = e->RunNumber();
+    if (!q.RunUntil([&] { return r.AllDone(run); }, 30s)) {
+      // Let a worker that waits in the open go, so that the test fails instead of hanging.
+      const int writer = open(input.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) close(writer);
+      e.reset();
+      QFAIL("the worker waited for a writer of the pipe");
+    }
+    e->Stop(true);
+    const auto end = r.Of(run, Notice::Terminate, 0);
+    QCOMPARE(end.size(), std::size_t(1));
+    QVERIFY(!end.front().end.Finished);
+    QVERIFY(end.front().end.Exception);
+    const QString message = QString::fromStdString(end.front().end.ExceptionMsg);
+    QVERIFY2(message.contains(QString::fromStdString(input)) && message.contains("not a regular file"), qPrintable(message));
+    QVERIFY(!std::filesystem::exists(Path("turns-out.avi")));
+    e.reset();  // returns: no worker is left waiting
   }
 
   // Stop without waiting returns while the stopped tasks are still finishing their outputs (here

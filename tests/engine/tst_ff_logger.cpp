@@ -142,6 +142,43 @@ class TestFFLogger : public QObject {
     QVERIFY(handOverEnded);
   }
 
+  // A failure is told in the words FFmpeg logged for the object that failed: only error lines,
+  // only of this thread and that object, whatever FFmpeg's own log level and whether or not a
+  // logger exists; a line handed over in pieces arrives whole.
+  void captureKeepsTheErrorLinesOfEachObject() {
+    av_log_set_level(AV_LOG_QUIET);
+    struct Logging {
+      const AVClass* cls;
+    };
+    static const AVClass kClass = [] {
+      AVClass c{};
+      c.class_name = "test codec";
+      c.item_name = av_default_item_name;
+      c.version = LIBAVUTIL_VERSION_INT;
+      return c;
+    }();
+    Logging encoder{&kClass}, other{&kClass}, privateData{&kClass};
+    engine::ThreadLogCapture capture;
+    QCOMPARE(capture.LinesOf(&encoder), std::string());
+    av_log(&encoder, AV_LOG_WARNING, "only a warning\n");
+    av_log(&encoder, AV_LOG_ERROR, "bitrate below ");
+    av_log(&encoder, AV_LOG_ERROR, "min bitrate\n");
+    av_log(&other, AV_LOG_ERROR, "someone else's trouble\n");
+    std::thread([&] { av_log(&encoder, AV_LOG_ERROR, "another thread's line\n"); }).join();
+    av_log(&privateData, AV_LOG_FATAL, "the private part failed too\n");
+    av_log(&encoder, AV_LOG_ERROR, "bitrate below min bitrate\n");  // the same again is told once
+    QCOMPARE(capture.LinesOf(&encoder), std::string("bitrate below min bitrate"));
+    QCOMPARE(capture.LinesOf(&encoder, &privateData),
+             std::string("the private part failed too; bitrate below min bitrate"));
+    {
+      engine::ThreadLogCapture inner;
+      av_log(&encoder, AV_LOG_ERROR, "inside\n");
+      QCOMPARE(inner.LinesOf(&encoder), std::string("inside"));
+    }
+    QCOMPARE(capture.LinesOf(&encoder), std::string("bitrate below min bitrate"));
+    QCOMPARE(capture.LinesOf(&other), std::string("someone else's trouble"));
+  }
+
   void detachedHandlerOrDestroyedLoggerGetsNothing() {
     engine::NotificationQueue queue;
     int calls = 0;

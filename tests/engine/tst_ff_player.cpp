@@ -440,6 +440,15 @@ class TestFFPlayer : public QObject {
       for (int x : {0, f.Width - 1}) QCOMPARE(bright(x, y), QPoint(x, y) == corner);
   }
 
+  // The picture demuxer opens its file again by name, without options.
+  void opensAPicture() {
+    const QString picture = Path("folder.jpg");
+    QVERIFY(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=332x198", "-frames:v", "1", picture}));
+    QVERIFY2(player_->Open(picture.toStdString(), true), player_->LastErrMsg.c_str());
+    QVERIFY(Pump([&] { return player_->CurrentFrame().Width == 332 && player_->CurrentFrame().Height == 198; }));
+    QVERIFY(HasDetail(player_->CurrentFrame()));
+  }
+
   void aPipeIsRefusedWithoutWaiting() {
     const QString fifo = Path("pipe.mp4");
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);

@@ -1,7 +1,10 @@
 // The probe that runs when files are added, and the check of the linked libraries.
 #include <QFile>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include "engine/AVLibrary.h"
 #include "engine/TAVProbe.h"
@@ -132,6 +135,64 @@ class TestProbe : public QObject {
     TAVProbe probe;
     QVERIFY(!probe.LoadFile(Path("pic%d.png").toStdString(), ""));
     QVERIFY2(probe.LoadFile(Path("pic1.png").toStdString(), ""), probe.LastErrMsg.c_str());
+  }
+
+  // Pictures are read by demuxers that open their file again by name, without options; each is
+  // described as one picture of video (or refused with a reason), never a crash.
+  void picturesAreStillVideo_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("encoding");
+    QTest::newRow("jpeg") << "folder.jpg" << QStringList{};
+    QTest::newRow("png") << "cover.png" << QStringList{};
+    QTest::newRow("tga") << "art.tga" << QStringList{};
+    QTest::newRow("gif, three pictures") << "anim.gif" << QStringList{"-frames:v", "3"};
+    QTest::newRow("bmp") << "scan.bmp" << QStringList{};
+  }
+
+  void picturesAreStillVideo() {
+    QFETCH(QString, name);
+    QFETCH(QStringList, encoding);
+    const QString path = Path(name);
+    const QStringList frames = encoding.isEmpty() ? QStringList{"-frames:v", "1"} : encoding;
+    QVERIFY(testsupport::RunFfmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=size=332x198:rate=10"} + frames +
+                                   QStringList{path}));
+    TAVProbe probe;
+    QVERIFY2(probe.LoadFile(path.toStdString(), ""), probe.LastErrMsg.c_str());
+    QCOMPARE(probe.FileStreamInfo.VideoStreams, 1);
+    QCOMPARE(probe.FileStreamInfo.AudioStreams, 0);
+    QCOMPARE(probe.FileSize, QFileInfo(path).size());
+  }
+
+  // What is in the way of reading a file, said so that the user can act on it.
+  void namesWhyAFileCannotBeRead_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("empty file") << "empty" << "the file is empty";
+    QTest::newRow("pipe") << "pipe" << "not a regular file";
+    QTest::newRow("device") << "device" << "not a regular file";
+    QTest::newRow("folder") << "folder" << "is a folder";
+    QTest::newRow("missing") << "missing" << "No such file or directory";
+  }
+
+  void namesWhyAFileCannotBeRead() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QString path = Path(kind + ".mp4");
+    if (kind == "empty") {
+      WriteText(kind + ".mp4", QByteArray());
+    } else if (kind == "pipe") {
+      QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "device") {
+      path = "/dev/zero";
+    } else if (kind == "folder") {
+      QVERIFY(QDir().mkdir(path));
+    }
+    TAVProbe probe;
+    QVERIFY(!probe.LoadFile(path.toStdString(), ""));
+    const QString message = QString::fromStdString(probe.LastErrMsg);
+    QVERIFY2(message.contains(path) && message.contains("Opening the file") && message.contains(reason),
+             qPrintable(message));
+    QVERIFY2(!message.contains("Invalid argument") && !message.contains("not supported"), qPrintable(message));
   }
 
   void missingFileIsRefused() {

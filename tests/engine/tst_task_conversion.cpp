@@ -56,6 +56,16 @@ TOutputOptions Output(const QString& name) {
 
 QString RateText(AVRational r) { return QString("%1/%2").arg(r.num).arg(r.den); }
 
+// The CRC of a PNG chunk (type and data).
+quint32 Crc32(const QByteArray& bytes) {
+  quint32 crc = 0xFFFFFFFFu;
+  for (const char byte : bytes) {
+    crc ^= quint8(byte);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Case)
@@ -394,6 +404,48 @@ class TestTaskConversion : public QObject {
     QVERIFY2(ratio > 0.9 && ratio < 1.15, qPrintable(QString::number(ratio)));
   }
 
+  // Pictures are read by demuxers that open their file again by name; each converts to a video
+  // of its pictures, or is refused with the reason when the output wants what it lacks.
+  void picturesConvertOrAreRefusedWithAReason_data() {
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("frames");  // -1: refused
+    QTest::newRow("jpeg to mp4") << "folder.jpg" << "folder.mp4" << 1;
+    QTest::newRow("png to avi") << "cover.png" << "cover.avi" << 1;
+    QTest::newRow("tga to wmv") << "back.tga" << "back.wmv" << 1;
+    QTest::newRow("gif of three pictures to mp4") << "anim.gif" << "anim.mp4" << 3;
+    QTest::newRow("jpeg to a sound format") << "folder.jpg" << "folder.mp3" << -1;
+  }
+
+  void picturesConvertOrAreRefusedWithAReason() {
+    QFETCH(QString, picture);
+    QFETCH(QString, output);
+    QFETCH(int, frames);
+    if (!QFile::exists(Path(picture))) {
+      MakeFixture({"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=10", "-frames:v",
+                   picture.endsWith(".gif") ? "3" : "1"},
+                  Path(picture));
+    }
+    TOutputOptions out = Output(Path(output));
+    if (output.endsWith(".mp4")) out.VideoCodec = "libx264", out.VideoPreset = "libx264-default";
+    if (output.endsWith(".avi")) out.VideoCodec = "mpeg4";
+    if (output.endsWith(".wmv")) out.VideoCodec = "wmv2";
+    if (output.endsWith(".mp3")) out.AudioCodec = "libmp3lame";
+    const ConversionResult r = Convert(Path(picture), out);
+    if (frames < 0) {
+      QVERIFY(!r.finished);
+      QVERIFY2(QString::fromStdString(r.error).contains("holds no audio"), r.error.c_str());
+      QVERIFY(!QFile::exists(Path(output)));
+      return;
+    }
+    QVERIFY2(r.finished, r.error.c_str());
+    QVERIFY2(r.warning.empty(), r.warning.c_str());
+    const MediaFacts f = ReadMediaFacts(Path(output));
+    QCOMPARE(f.width, 426);
+    QCOMPARE(f.height, 240);
+    QVERIFY2(f.videoFrames >= frames, qPrintable(QString::number(f.videoFrames)));
+  }
+
   // One picture in the middle is garbage: the decoder refuses it, the rest converts.
   void skipsACorruptPacket() {
     const QString avi = Path("damaged.avi");
@@ -424,23 +476,29 @@ class TestTaskConversion : public QObject {
   void truncatedInputEndsWithAMessage_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("extra");
-    QTest::newRow("mp4, index at the end") << "cut.mp4" << QStringList{};
-    QTest::newRow("mp4, index at the front") << "cutfast.mp4" << QStringList{"-movflags", "+faststart"};
-    QTest::newRow("avi") << "cut.avi" << QStringList{"-c:v", "mpeg4", "-c:a", "mp2"};
+    QTest::addColumn<bool>("soundOnly");
+    QTest::newRow("mp4, index at the end") << "cut.mp4" << QStringList{} << false;
+    QTest::newRow("mp4, index at the front") << "cutfast.mp4" << QStringList{"-movflags", "+faststart"} << false;
+    QTest::newRow("avi") << "cut.avi" << QStringList{"-c:v", "mpeg4", "-c:a", "mp2"} << false;
+    // The AVI demuxer shortens the stated lengths of a cut file to what is there; its header
+    // still tells the whole length.
+    QTest::newRow("avi, only the sound converted") << "cutsound.avi" << QStringList{"-c:v", "mpeg4", "-c:a", "mp2"} << true;
   }
 
   void truncatedInputEndsWithAMessage() {
     QFETCH(QString, name);
     QFETCH(QStringList, extra);
+    QFETCH(bool, soundOnly);
     const QString input = Path(name);
-    MakeFixture(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
-                            "sine=sample_rate=44100:duration=2"} + extra, input);
+    MakeFixture(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6", "-f", "lavfi", "-i",
+                            "sine=sample_rate=44100:duration=6"} + extra, input);
     QFile f(input);
     QVERIFY(f.resize(f.size() / 2));
-    TOutputOptions out = Output(Path(name + ".avi"));
-    out.VideoCodec = "mpeg4";
+    TOutputOptions out = Output(Path(name + (soundOnly ? ".mp3" : ".avi")));
+    if (!soundOnly) out.VideoCodec = "mpeg4";
     out.AudioCodec = "libmp3lame";
     const ConversionResult r = Convert(input, out);
+    if (soundOnly) QVERIFY2(r.finished, r.error.c_str());
     if (r.finished) {
       // What could be read is kept, and the user is told that the input ended early.
       QVERIFY2(QString::fromStdString(r.warning).contains(input), r.warning.c_str());
@@ -488,6 +546,119 @@ class TestTaskConversion : public QObject {
     QVERIFY2(qAbs(ReadMediaFacts(QString::fromStdString(out.FileName)).duration - seconds) < 0.2, qPrintable(output));
   }
 
+  // Complete files whose lengths are stated in ways that once read as cut short: AVI index
+  // entries of dropped frames, and an Ogg sound stream that ends before the picture and states
+  // no length of its own.
+  void completeInputsAreNotCutShort_data() {
+    QTest::addColumn<QStringList>("fixtureArgs");
+    QTest::addColumn<QString>("fixtureName");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<double>("seconds");  // of the output
+    const QStringList dropped{"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=25:duration=8", "-f", "lavfi", "-i",
+                              "sine=sample_rate=44100:duration=8", "-vf", "select='lt(mod(n\\,25)\\,5)'",
+                              "-c:v", "mpeg4", "-c:a", "libmp3lame"};
+    QTest::newRow("avi with dropped frames, to video") << dropped << "dropped.avi" << "dropped.mp4" << 8.0;
+    QTest::newRow("avi with dropped frames, to sound") << dropped << "dropped.avi" << "dropped.mp3" << 8.0;
+    const QStringList ogg{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=10", "-f", "lavfi", "-i",
+                          "sine=sample_rate=44100:duration=4", "-c:v", "libtheora", "-q:v", "7", "-c:a", "libvorbis"};
+    QTest::newRow("ogg, sound ends first, to sound") << ogg << "early.ogg" << "early.mp3" << 4.0;
+    QTest::newRow("ogg, sound ends first, to video") << ogg << "early.ogg" << "early.avi" << 10.0;
+  }
+
+  void completeInputsAreNotCutShort() {
+    QFETCH(QStringList, fixtureArgs);
+    QFETCH(QString, fixtureName);
+    QFETCH(QString, output);
+    QFETCH(double, seconds);
+    if (!QFile::exists(Path(fixtureName))) MakeFixture(fixtureArgs, Path(fixtureName));
+    TOutputOptions out = Output(Path(output));
+    out.AudioCodec = "libmp3lame";
+    if (output.endsWith(".mp4") || output.endsWith(".avi")) out.VideoCodec = "mpeg4";
+    const ConversionResult r = Convert(Path(fixtureName), out);
+    QVERIFY2(r.finished, r.error.c_str());
+    QVERIFY2(r.warning.empty(), r.warning.c_str());
+    const MediaFacts f = ReadMediaFacts(Path(output));
+    QVERIFY2(qAbs(f.duration - seconds) < 0.3, qPrintable(QString::number(f.duration)));
+  }
+
+  // This program's own AVI of a source with gaps between its frames holds index entries of
+  // dropped frames; read back, it is complete.
+  void ownAviOutputReadBackIsComplete() {
+    MakeFixture({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=6", "-f", "lavfi", "-i",
+                 "sine=sample_rate=44100:duration=6", "-vf", "select='not(mod(n\\,3))'", "-fps_mode", "vfr",
+                 "-c:v", "mpeg4", "-c:a", "aac"},
+                Path("gaps.mkv"));
+    TOutputOptions avi = Output(Path("own.avi"));
+    avi.VideoCodec = "mpeg4";
+    avi.AudioCodec = "libmp3lame";
+    avi.FrameRate = "30";
+    ConversionResult r = Convert(Path("gaps.mkv"), avi);
+    QVERIFY2(r.finished && r.warning.empty(), (r.error + r.warning).c_str());
+    for (const QString& name : {QString("own-again.mp4"), QString("own-again.mp3")}) {
+      TOutputOptions out = Output(Path(name));
+      out.AudioCodec = "libmp3lame";
+      if (name.endsWith(".mp4")) out.VideoCodec = "mpeg4";
+      r = Convert(Path("own.avi"), out);
+      QVERIFY2(r.finished, r.error.c_str());
+      QVERIFY2(r.warning.empty(), r.warning.c_str());
+      QVERIFY2(qAbs(ReadMediaFacts(Path(name)).duration - 6.0) < 0.3, qPrintable(name));
+    }
+  }
+
+  // A picture header declaring 16000x16000 with too little behind it decodes to nothing; a file
+  // with no picture where one was to be converted is an error, not an empty success. Encoders
+  // that cannot take the size refuse it first, with their reason.
+  void nothingDecodedIsAnError_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("encoder");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("y4m to mp4") << "huge.y4m" << "huge-y4m.mp4" << "libx264" << "nothing of it was written";
+    QTest::newRow("y4m to mpeg-2") << "huge.y4m" << "huge-y4m.mpg" << "mpeg2video" << "nothing of it was written";
+    QTest::newRow("y4m to mpeg-1") << "huge.y4m" << "huge-y4m1.mpg" << "mpeg1video" << "does not support resolutions";
+    QTest::newRow("png to mp4") << "huge.png" << "huge-png.mp4" << "libx264" << "nothing of it was written";
+    QTest::newRow("png to avi") << "huge.png" << "huge-png.avi" << "mpeg4" << "dimensions too large";
+  }
+
+  void nothingDecodedIsAnError() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, output);
+    QFETCH(QString, encoder);
+    QFETCH(QString, reason);
+    const QString input = Path(fixture);
+    if (fixture.endsWith(".y4m")) {
+      QFile f(input);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("YUV4MPEG2 W16000 H16000 F25:1 Ip A1:1 C420jpeg\nFRAME\n");
+      f.write(QByteArray(64 * 1024, '\x80'));
+    } else {
+      MakeFixture({"-f", "lavfi", "-i", "testsrc2=size=64x64", "-frames:v", "1"}, input);
+      QFile f(input);
+      QVERIFY(f.open(QIODevice::ReadWrite));
+      QByteArray png = f.readAll();
+      QCOMPARE(png.mid(12, 4), QByteArray("IHDR"));
+      for (int at : {16, 20}) {  // width and height, big-endian
+        png[at] = 0; png[at + 1] = 0; png[at + 2] = char(16000 >> 8); png[at + 3] = char(16000 & 0xFF);
+      }
+      const quint32 crc = Crc32(png.mid(12, 17));
+      for (int i = 0; i < 4; ++i) png[29 + i] = char(crc >> (24 - 8 * i));
+      QVERIFY(f.seek(0));
+      QCOMPARE(f.write(png), qint64(png.size()));
+    }
+    TAVProbe probe;
+    QVERIFY2(probe.LoadFile(input.toStdString(), ""), probe.LastErrMsg.c_str());
+    TOutputOptions out = Output(Path(output));
+    out.VideoCodec = encoder.toStdString();
+    if (encoder == "libx264") out.VideoPreset = "libx264-default";
+    const ConversionResult r = Convert(input, out);
+    QVERIFY(!r.finished);
+    QVERIFY(!r.stopped);
+    const QString error = QString::fromStdString(r.error);
+    QVERIFY2(error.contains(input) && error.contains("(video)") && error.contains(reason), qPrintable(error));
+    QVERIFY2(!error.contains("Invalid argument"), qPrintable(error));
+    QVERIFY(!QFile::exists(Path(output)));
+  }
+
   void stopHalfWayLeavesAPlayableFile() {
     TOutputOptions out = Output(Path("stopped.mp4"));
     out.VideoCodec = "libx264";
@@ -517,26 +688,38 @@ class TestTaskConversion : public QObject {
     QVERIFY(!QFile::exists(QString::fromStdString(out.FileName)));
   }
 
+  // An encoder that refuses its settings is named with the reason it logged, not the bare
+  // "Invalid argument" of its error code.
   void failureNamesTheCauseAndRemovesTheOutput_data() {
+    QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("videoCodec");
     QTest::addColumn<QString>("frameSize");
-    QTest::addColumn<QString>("mentions");
-    QTest::newRow("encoder missing") << "nosuchencoder" << "" << "nosuchencoder";
-    QTest::newRow("size the encoder refuses") << "h263" << "320*240" << "h263";
+    QTest::addColumn<int>("videoBitrate");
+    QTest::addColumn<QStringList>("mentions");
+    QTest::newRow("encoder missing") << "failed.3gp" << "nosuchencoder" << "" << -1 << QStringList{"nosuchencoder"};
+    QTest::newRow("size the encoder refuses") << "failed.3gp" << "h263" << "320*240" << -1
+                                              << QStringList{"Opening the video encoder h263", "320x240", "not valid"};
+    QTest::newRow("bit rate below the encoder's minimum") << "failed.mpg" << "mpeg1video" << "" << 528000
+                                                          << QStringList{"Opening the video encoder mpeg1video", "bitrate below min bitrate"};
   }
 
   void failureNamesTheCauseAndRemovesTheOutput() {
+    QFETCH(QString, output);
     QFETCH(QString, videoCodec);
     QFETCH(QString, frameSize);
-    QFETCH(QString, mentions);
-    TOutputOptions out = Output(Path("failed.3gp"));
+    QFETCH(int, videoBitrate);
+    QFETCH(QStringList, mentions);
+    TOutputOptions out = Output(Path(output));
     out.VideoCodec = videoCodec.toStdString();
     out.FrameSize = frameSize.toStdString();
+    out.VideoBitrate = videoBitrate;
+    if (videoBitrate > 0) out.TargetType = ttVCD, out.NormType = ntPAL;  // the standard fixes 1150 kbps
     const ConversionResult r = Convert(clip_, out);
     QVERIFY(!r.finished);
     QVERIFY(!r.stopped);
     const QString error = QString::fromStdString(r.error);
-    QVERIFY2(error.contains(mentions) && error.contains(clip_), qPrintable(error));
+    QVERIFY2(error.contains(clip_) && !error.contains("Invalid argument"), qPrintable(error));
+    for (const QString& part : mentions) QVERIFY2(error.contains(part), qPrintable(error));
     QVERIFY(!QFile::exists(QString::fromStdString(out.FileName)));
   }
 

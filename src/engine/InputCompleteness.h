@@ -1,0 +1,46 @@
+#pragma once
+// Telling a complete input from one that ended early (a cut-off download, a copy broken off):
+// a truncated file reads to its end without an error, so only the times really read, held
+// against the lengths the file states, show what is missing.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace engine {
+
+// Times in microseconds from the input's start.
+struct StreamExtent {
+  int64_t readEnd = 0;    // where the last packet read ends; 0 when none was read
+  int64_t statedEnd = 0;  // where the stream says it ends; 0 or less when it says nothing
+};
+
+struct EarlyEnd {
+  int64_t read = 0;
+  int64_t expected = 0;
+};
+
+// How far short of a stated end a complete file may stop: a last frame without a duration,
+// audio priming and padding, a stated length rounded to the container's ticks.
+int64_t EarlyEndTolerance(int64_t expected);
+
+// The input ended early when a converted stream stopped short of its own stated end by more
+// than the tolerance. A stream that states no end of its own is held to the file's: the last
+// time read of any stream (converted or not) against the container's length, so that sound
+// ending before the picture is no loss. Gives the largest shortfall, or nothing.
+std::optional<EarlyEnd> FindEarlyEnd(const std::vector<StreamExtent>& converted, const StreamExtent& wholeFile);
+
+// Where `stream` says it ends, in microseconds from the input's start (`inputOffset` is added to
+// the stream's own times to make the input start at 0); 0 when it says nothing. AVI states each
+// stream's length in its header in the stream's own ticks, empty (dropped-frame) entries
+// included, and the demuxer shortens the duration of a cut file to what is there; the header's
+// length is taken then. Matroska states a track's length only as a tag.
+int64_t StatedStreamEnd(const AVFormatContext* input, const AVStream* stream, int64_t inputOffset);
+
+// The end of a packet's time in microseconds from the input's start; nothing without a timestamp.
+std::optional<int64_t> PacketEnd(const AVPacket& packet, const AVStream* stream, int64_t inputOffset);
+
+}  // namespace engine
