@@ -47,7 +47,8 @@ SizeStep EncoderSizeStep(const AVCodec* encoder, AVPixelFormat format) {
       step.height = 1 << desc->log2_chroma_h;
     }
   } else if (name == "wmv1" || name == "wmv2") {
-    step.width = 2;
+    // They refuse an odd width; an odd height they take but may store a line short.
+    step.width = step.height = 2;
   } else if (name == "h263p") {
     step.width = step.height = 4;
   }
