@@ -28,12 +28,12 @@ TOutputOptions Output(const QString& name) {
   return o;
 }
 
-ConversionResult Convert(const QString& input, const TOutputOptions& out) {
+ConversionResult Convert(const QString& input, const TOutputOptions& out, const ConversionControl& control = {}) {
   TInputOptions in;
   ResetInputOptions(in);
   in.FileName = input.toStdString();
   ConversionProgress progress;
-  return ConvertTask(in, out, ConversionControl{}, progress);
+  return ConvertTask(in, out, control, progress);
 }
 
 // Which corner of the picture holds the red mark: "TL", "TR", "BL", "BR" or "" (none or several).
@@ -163,13 +163,26 @@ class TestPictureGeometry : public QObject {
     out.FrameSize = frameSize.toStdString();
     if (container == "mp4") out.VideoCodec = "libx264", out.VideoPreset = "libx264-default";
     if (container == "wmv") out.VideoCodec = "wmv2";
-    const ConversionResult r = Convert(input, out);
+    // The live preview shows what is written: upright too.
+    ConversionControl control;
+    Picture preview;
+    control.wantPreview = [&preview] { return preview.bytes.empty(); };
+    control.preview = [&preview](int w, int h, std::vector<uint8_t> rgb) {
+      preview.width = w;
+      preview.height = h;
+      preview.format = AV_PIX_FMT_RGB24;
+      preview.bytes = std::move(rgb);
+    };
+    const ConversionResult r = Convert(input, out, control);
     QVERIFY2(r.finished, r.error.c_str());
     const Picture p = FirstPicture(QString::fromStdString(out.FileName));
     QCOMPARE(p.width, width);
     QCOMPARE(p.height, height);
     QVERIFY(!p.hasDisplayMatrix);
     QCOMPARE(RedCorner(p), corner);
+    QVERIFY(!preview.bytes.empty());
+    QCOMPARE(preview.width > preview.height, width > height);
+    QCOMPARE(RedCorner(preview), corner);
   }
 
   // The steps agree with this FFmpeg's encoders: each one that is given a step refuses a size
