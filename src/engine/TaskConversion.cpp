@@ -351,9 +351,9 @@ bool TaskConverter::BuildVideoFilters(StreamPath& s, int width, int height, int 
   std::string chain = s.upright.filters;
   const int uprightWidth = s.upright.swapsSides ? height : width;
   const int uprightHeight = s.upright.swapsSides ? width : height;
-  const std::string fit = FitFilter(uprightWidth, uprightHeight, s.outWidth, s.outHeight, s.sizeStep);
-  for (const std::string* part : {&fit, static_cast<const std::string*>(&s.filterTail)}) {
-    if (!part->empty()) chain += (chain.empty() ? "" : ",") + *part;
+  for (const std::string& part :
+       {FitFilter(uprightWidth, uprightHeight, s.outWidth, s.outHeight, s.sizeStep), s.filterTail}) {
+    if (!part.empty()) chain += (chain.empty() ? "" : ",") + part;
   }
   int err = BuildFilterChain(s.filters, true, source, chain, ThreadBound());
   if (err < 0) return FailAv("Setting up the video filters", s.subject, err);
