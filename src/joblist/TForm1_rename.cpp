@@ -1,5 +1,4 @@
 // Renaming a row's output name in the editor shown over its cell. UI thread only.
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -66,14 +65,11 @@ void TForm1::edtExit() {
 
 QString TForm1::freeRowOutputPath(int row, const QString& name, const QString& extension) const {
   // Two rows never write one file, and no row writes onto an input.
-  const QString folder = Video_OutPut_Folder_Edit->text();
   presets::OutputNameRules rules;
   rules.overwriteExisting = true;  // the disk is the run's to check; here only the rows count
-  for (int r = 0; r < lvFiles->rowCountValue(); ++r) {
-    if (r != row) rules.otherRowsOutputPaths.insert(QDir(folder).filePath(lvFiles->cell(r, joblist::kColOutputName)));
-    rules.rowsInputPaths.insert(lvFiles->cell(r, joblist::kColInputFile));
-  }
-  return presets::FreeRenamedOutputPath(folder, name, extension, rules);
+  rules.rows = &takenOutputNames_;
+  rules.ownOutputName = lvFiles->cell(row, joblist::kColOutputName);
+  return presets::FreeRenamedOutputPath(Video_OutPut_Folder_Edit->text(), name, extension, rules);
 }
 
 }  // namespace shell

@@ -12,6 +12,7 @@
 #include "joblist/FocusLossFilter.h"
 #include "joblist/JobRow.h"
 #include "joblist/RowEdits.h"
+#include "joblist/RowNameTracker.h"
 #include "platform/Dialogs.h"
 #include "platform/JobListView.h"
 #include "platform/PositionSlider.h"
@@ -26,6 +27,7 @@ constexpr int kLogWarning = 24;  // FFmpeg's AV_LOG_WARNING
 }  // namespace
 
 void TForm1::connectJobListHandlers() {
+  rowNameTracker_ = std::make_unique<joblist::RowNameTracker>(lvFiles->model(), takenOutputNames_);
   connect(N2, &QAction::triggered, this, [this] { btnAddClick(); });
   connect(N1111, &QAction::triggered, this, [this] { btnAddClick(); });
   connect(N3, &QAction::triggered, this, [this] { Button8Click(); });

@@ -59,7 +59,50 @@ void SetFieldFromListText(presets::CurrentSettings& s, OptionParameter p, const 
   }
 }
 
+// A disc preset's own value of one parameter: the entry leaves it to the disc standard.
+void SetFieldFromEntry(presets::CurrentSettings& s, const presets::OutputSettings& entry, OptionParameter p) {
+  switch (p) {
+    case OptionParameter::FrameSize:
+      s.Video_FrameSize = entry.size;
+      return;
+    case OptionParameter::VideoBitrate:
+      s.Video_VideoBitrate = entry.vbit;
+      return;
+    case OptionParameter::FrameRate:
+      s.Video_FrameRate = entry.rate;
+      return;
+    case OptionParameter::AudioBitrate:
+      s.Video_AudioBitrate = entry.abit;
+      return;
+    case OptionParameter::SampleRate:
+      s.Video_AudioSampleRate = entry.sr;
+      return;
+    case OptionParameter::AspectMode:
+      s.Video_FrameAspectRatio = entry.aspect;
+      return;
+  }
+}
+
+// The row column of one parameter as the row write puts it (a bitrate as its decimal text).
+QString ColumnText(const presets::CurrentSettings& s, OptionParameter p) {
+  return presets::SettingsColumnTexts(s).value(optionlists::RowColumn(p) - joblist::kFirstSettingsColumn);
+}
+
 }  // namespace
+
+std::array<bool, optionlists::kParameterCount> TForm1::parametersLeftToStandard() const {
+  std::array<bool, optionlists::kParameterCount> left{};
+  const int presetId = currentPresetId();
+  const presets::OutputSettings* entry = tables_.presets.outputSettings.find(presetId);
+  if (!entry || entry->target.isEmpty()) return left;
+  const auto lists = tables_.optionLists.entry(presetId);
+  if (!lists) return left;
+  // The lists' defaults of a disc preset are not the standard's values (VCD has one fixed video
+  // bitrate, for one); only an item the user picked is the user's value.
+  for (OptionParameter p : optionlists::kFillOrder)
+    left[IndexOf(p)] = parameterList(p)->shownText() == lists->choice(p).defaultText();
+  return left;
+}
 
 platform::TextListBox* TForm1::parameterList(OptionParameter p) const {
   switch (p) {
@@ -99,6 +142,14 @@ void TForm1::Button13Click() {
   CurrentSettings.Video_AudioSampleRate = v.sampleRate;
   if (v.audioBitrate) CurrentSettings.Video_AudioBitrate = *v.audioBitrate;
   if (v.aspectRatio) CurrentSettings.Video_FrameAspectRatio = *v.aspectRatio;
+  applyStandardValues(parametersLeftToStandard());
+}
+
+void TForm1::applyStandardValues(const std::array<bool, optionlists::kParameterCount>& left) {
+  const presets::OutputSettings* entry = tables_.presets.outputSettings.find(currentPresetId());
+  if (!entry) return;
+  for (OptionParameter p : optionlists::kFillOrder)
+    if (left[IndexOf(p)]) SetFieldFromEntry(CurrentSettings, *entry, p);
 }
 
 void TForm1::parameterListChanged(OptionParameter p) {
@@ -108,9 +159,18 @@ void TForm1::parameterListChanged(OptionParameter p) {
   lvFiles->setCell(row, joblist::kColOptionIndex,
                    optionlists::WithPair(lvFiles->cell(row, joblist::kColOptionIndex), p, list->itemIndex()));
   const QString text = list->shownText();
-  SetFieldFromListText(CurrentSettings, p, text);
-  if (const auto column = optionlists::ColumnTextFromListText(p, text))
-    lvFiles->setCell(row, optionlists::RowColumn(p), *column);
+  std::array<bool, optionlists::kParameterCount> left = parametersLeftToStandard();
+  if (left[IndexOf(p)]) {
+    // Back at a disc preset's default: the standard decides again.
+    left.fill(false);
+    left[IndexOf(p)] = true;
+    applyStandardValues(left);
+    lvFiles->setCell(row, optionlists::RowColumn(p), ColumnText(CurrentSettings, p));
+  } else {
+    SetFieldFromListText(CurrentSettings, p, text);
+    if (const auto column = optionlists::ColumnTextFromListText(p, text))
+      lvFiles->setCell(row, optionlists::RowColumn(p), *column);
+  }
   lvFiles->setFocus();
 }
 
@@ -134,8 +194,14 @@ void TForm1::writeListsToSelectedRow() {
   }
   const optionlists::RowParameterCells cells = optionlists::CellsFromLists(texts, positions, current);
   lvFiles->setCell(row, joblist::kColOptionIndex, cells.optionIndexString);
+  // A disc preset's list at its default leaves the entry's value, which the standard decides.
+  const std::array<bool, optionlists::kParameterCount> left = parametersLeftToStandard();
+  presets::CurrentSettings standard;
+  if (const presets::OutputSettings* entry = tables_.presets.outputSettings.find(currentPresetId()))
+    standard.ApplyEntry(*entry);
   for (OptionParameter p : optionlists::kFillOrder)
-    lvFiles->setCell(row, optionlists::RowColumn(p), cells.columns[IndexOf(p)]);
+    lvFiles->setCell(row, optionlists::RowColumn(p),
+                     left[IndexOf(p)] ? ColumnText(standard, p) : cells.columns[IndexOf(p)]);
 }
 
 }  // namespace shell

@@ -1,11 +1,11 @@
 // The preset catalogue in the main window: the category and preset lists, applying the current
 // preset to CurrentSettings and to the selected row, and restoring a row's choices when it is
 // selected. UI thread only; the handlers run nested inside the lists' notifications.
-#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMap>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <exception>
@@ -110,12 +110,8 @@ void TForm1::Button5Click(PresetFor purpose) {
     // the new name must not meet. No row is written.
     presets::OutputNameRules rules;
     rules.overwriteExisting = Form5 && Form5->overwriteOutput();
-    const QString folder = Video_OutPut_Folder_Edit->text();
-    for (int r = 0; r < lvFiles->rowCountValue(); ++r) {
-      rules.otherRowsOutputPaths.insert(QDir(folder).filePath(lvFiles->cell(r, joblist::kColOutputName)));
-      rules.rowsInputPaths.insert(lvFiles->cell(r, joblist::kColInputFile));
-    }
-    presets::ApplyPresetForAdd(CurrentSettings, *entry, folder, rules);
+    rules.rows = &takenOutputNames_;
+    presets::ApplyPresetForAdd(CurrentSettings, *entry, Video_OutPut_Folder_Edit->text(), rules);
     return;
   }
 
@@ -143,14 +139,24 @@ void TForm1::bsSkinOfficeComboBox1Change() {
   Button5Click(PresetFor::SelectedRow);
   Button13Click();
   // The table's values for the six parameters may differ from what the lists show (and a
-  // list whose text did not change kept its old pair): the row converts with what it shows.
+  // list whose text did not change kept its old pair): the row converts with what it shows,
+  // except where a disc preset leaves a value to its standard.
   writeListsToSelectedRow();
-  // The new extension may meet another row's output or an input: the name then takes a number.
-  const QString renamed = presets::NameWithExtension(lvFiles->cell(row, joblist::kColOutputName), extension);
-  lvFiles->setCell(row, joblist::kColOutputName, QFileInfo(freeRowOutputPath(row, renamed, extension)).fileName());
+  // A restore passes through its category's first preset: only its end names the row.
+  if (!restoringRow_) giveSelectedRowExtension(extension);
   lvFiles->setCell(row, joblist::kColPresetKey,
                    presets::RowPresetKey({bsSkinOfficeComboBox2->itemIndex(), presetPosition}));
   lvFiles->setFocus();
+}
+
+void TForm1::giveSelectedRowExtension(const QString& extension) {
+  const int row = lvFiles->itemIndex();
+  if (row < 0) return;
+  const QString name = lvFiles->cell(row, joblist::kColOutputName);
+  // The user's own name stays while the extension stays: it is never numbered against itself.
+  if (presets::ExtensionOf(name) == extension) return;
+  const QString renamed = presets::NameWithExtension(name, extension);
+  lvFiles->setCell(row, joblist::kColOutputName, QFileInfo(freeRowOutputPath(row, renamed, extension)).fileName());
 }
 
 void TForm1::lvFilesSelectItem(int /*row*/, bool selected) {
@@ -179,8 +185,13 @@ void TForm1::restoreSelectedRow() {
   const presets::PresetCategory* category = tables_.presets.catalogue.categoryAt(key->category);
   if (!category || key->preset >= category->presets.size()) return;
 
-  bsSkinOfficeComboBox2->setItemIndex(key->category);
-  bsSkinOfficeComboBox1->setItemIndex(key->preset);
+  {
+    // The passes over the category's first preset and the stored one leave the row's name alone.
+    restoringRow_ = true;
+    const auto done = qScopeGuard([this] { restoringRow_ = false; });
+    bsSkinOfficeComboBox2->setItemIndex(key->category);
+    bsSkinOfficeComboBox1->setItemIndex(key->preset);
+  }
   if (const auto entry = tables_.optionLists.entry(currentPresetId())) {
     const optionlists::OptionPositions positions = optionlists::RestorePositions(*entry, *stored);
     for (optionlists::OptionParameter p : optionlists::kOptionIndexOrder)
@@ -189,6 +200,8 @@ void TForm1::restoreSelectedRow() {
   // A list whose text did not change ran no handler: its column and pair are written here.
   writeListsToSelectedRow();
   Button13Click();
+  giveSelectedRowExtension(
+      presets::PresetTitleExtension(bsSkinOfficeComboBox1->item(bsSkinOfficeComboBox1->itemIndex()).title));
   bsSkinSlider1->setValue(0);
   T_Movie_PLayer_FileName = lvFiles->cell(row, joblist::kColInputFile);
   Button31Click();

@@ -12,6 +12,7 @@
 
 #include "engine/FFLogger.h"
 #include "engine/FFmpegVCL.h"
+#include "joblist/RowNameTracker.h"
 #include "platform/DesktopServices.h"
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <array>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -34,6 +35,10 @@ class PositionSlider;
 class PreviewPanel;
 class TextListBox;
 }  // namespace platform
+
+namespace joblist {
+class RowNameTracker;
+}  // namespace joblist
 
 namespace engine {
 class TFFLogger;
@@ -148,8 +153,10 @@ class TForm1 : public QWidget {
   void lvFilesDblClick();
   void edtExit();
   // Row `row`'s output path for `name` (ending in `extension`), numbered when another row's
-  // output or any row's input already has that name.
+  // output or any row's input already has that name; the row's own name never counts.
   QString freeRowOutputPath(int row, const QString& name, const QString& extension) const;
+  // The output names and inputs of every row, kept in step with the rows as they change.
+  const presets::TakenOutputNames& takenOutputNames() const { return takenOutputNames_; }
   // The engine records of each row, in row order (see joblist/JobSlot.h).
   std::vector<joblist::JobSlot> JobSlots;
   // The file-type list both open dialogs offer, in the platform dialog's form.
@@ -315,7 +322,21 @@ class TForm1 : public QWidget {
   // Columns 16 to 21 and every pair of 视频选项 of the selected row, from the lists as they stand.
   void writeListsToSelectedRow();
 
+  // The selected row's output name takes `extension` when its own differs; the name is then made
+  // free against the other rows and the inputs.
+  void giveSelectedRowExtension(const QString& extension);
+  // The six parameters the current preset leaves to its disc standard: for a preset with a target
+  // type, each list that shows its default; the row then keeps the entry's value.
+  std::array<bool, optionlists::kParameterCount> parametersLeftToStandard() const;
+  // The current preset's entry values into CurrentSettings for the parameters marked in `left`.
+  void applyStandardValues(const std::array<bool, optionlists::kParameterCount>& left);
+
   presets::StartupTables tables_;
+  // Declared before the tracker that updates it, so that the tracker goes first.
+  presets::TakenOutputNames takenOutputNames_;
+  std::unique_ptr<joblist::RowNameTracker> rowNameTracker_;
+  // True while a selected row is restored: the preset passes on the way leave its name alone.
+  bool restoringRow_ = false;
 
   bool closing_ = false;
   // Task index to row index for the run the engine holds: the rows whose file the engine refused

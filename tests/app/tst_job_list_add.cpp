@@ -325,6 +325,112 @@ class TestJobListAdd : public QObject {
     QCOMPARE(Column(*f_->lvFiles, 3), QStringList({"clip.wma", "tone.wma", "clip_1.wma"}));
   }
 
+  // Selecting rows never renames their outputs: the restore's pass over the category's first
+  // preset (2000, ".avi") takes no name, and a name the user gave survives.
+  void selectingRowsKeepsTheirOutputNames() {
+    const QString movie = copyOf(clip_, media_.filePath("names/movie.mkv"));
+    const QString inOutput = copyOf(clip_, QDir(outputFolder()).filePath("clip.avi"));
+    platform::JobListView& list = *f_->lvFiles;
+    const auto addWith = [&](int preset, const QString& file) {
+      list.setItemIndex(-1);  // the choice is for the next file, not for a row
+      f_->bsSkinOfficeComboBox2->setItemIndex(4);  // Android视频
+      f_->bsSkinOfficeComboBox1->setItemIndex(preset);
+      dialogs_->openFileAnswers.push_back(file);
+      f_->btnAddClick();
+    };
+    addWith(0, movie);     // 2000: movie.avi
+    addWith(1, movie);     // 2001: movie.mp4 is free, and the restore on selection keeps it
+    addWith(1, inOutput);  // an input in the output folder, but its output is clip.mp4
+    QCOMPARE(Column(list, joblist::kColOutputName), QStringList({"movie.avi", "movie.mp4", "clip.mp4"}));
+    QCOMPARE(list.itemIndex(), 2);
+
+    // The user names the second row "movie" again: clicking away and back keeps it.
+    list.setItemIndex(1);
+    f_->bsSkinButton21Click();
+    f_->edt->setText("movie");
+    f_->edtExit();
+    QCOMPARE(list.cell(1, joblist::kColOutputName), QString("movie.mp4"));
+    f_->bsSkinButton21Click();
+    f_->edt->setText("film");
+    f_->edtExit();
+    for (int row : {0, 1, 2, 1, 0, 1}) list.setItemIndex(row);
+    QCOMPARE(Column(list, joblist::kColOutputName), QStringList({"movie.avi", "film.mp4", "clip.mp4"}));
+
+    // A preset of the row's own extension leaves the name; another extension is made free once.
+    f_->bsSkinOfficeComboBox1->setItemIndex(2);  // 2002, ".mp4"
+    QCOMPARE(list.cell(1, joblist::kColOutputName), QString("film.mp4"));
+    list.setItemIndex(0);
+    f_->bsSkinOfficeComboBox1->setItemIndex(2);
+    QCOMPARE(list.cell(0, joblist::kColOutputName), QString("movie.mp4"));
+    list.setItemIndex(2);
+    f_->bsSkinOfficeComboBox1->setItemIndex(0);  // 2000: clip.avi is the row's own input
+    QCOMPARE(list.cell(2, joblist::kColOutputName), QString("clip_1.avi"));
+    for (int row : {0, 1, 2}) list.setItemIndex(row);
+    QCOMPARE(Column(list, joblist::kColOutputName), QStringList({"movie.mp4", "film.mp4", "clip_1.avi"}));
+    // The engine's records keep the name the row had when it was added or renamed.
+    QCOMPARE(QFileInfo(QString::fromStdString(f_->JobSlots[1].OO1.FileName)).fileName(), QString("film.mp4"));
+  }
+
+  // Files added with a disc preset carry no frame size, frame rate, bitrate or sample rate of
+  // the lists' defaults: the disc standard decides them, also for the rows never selected.
+  void discPresetAddsLeaveValuesToTheStandard() {
+    f_->bsSkinOfficeComboBox2->setItemIndex(17);  // VCD视频
+    f_->bsSkinOfficeComboBox1->setItemIndex(1);   // 2501, NTSC VCD
+    QCOMPARE(f_->bsSkinComboBox2->shownText(), QString("528 kbps"));
+    dialogs_->openFilesAnswers.push_back({clip_, tone_});
+    f_->Button8Click();
+    platform::JobListView& list = *f_->lvFiles;
+    QCOMPARE(list.rowCountValue(), 2);
+    QCOMPARE(list.itemIndex(), 1);
+    for (int r = 0; r < 2; ++r) {
+      const engine::TOutputOptions& out = f_->JobSlots[size_t(r)].OO1;
+      QVERIFY(out.VideoBitrate <= 0);
+      QVERIFY(out.AudioBitrate <= 0);
+      QVERIFY(out.AudioSampleRate <= 0);
+      QVERIFY(out.FrameSize.empty());
+      QVERIFY(out.FrameRate.empty());
+      QCOMPARE(out.TargetType, engine::ttVCD);
+      QCOMPARE(out.NormType, engine::ntNTSC);
+      QCOMPARE(list.cell(r, joblist::kColFrameSize), QString());
+      QCOMPARE(list.cell(r, joblist::kColTargetType), QString("vcd"));
+    }
+    QCOMPARE(list.cell(0, joblist::kColVideoBitrate), QString("-1"));  // unset, as the engine's record has it
+    QCOMPARE(list.cell(1, joblist::kColVideoBitrate), QString("-1000"));  // the selected row, restored
+
+    // A list the user changed before adding is the user's value.
+    list.setItemIndex(-1);
+    f_->bsSkinComboBox2->setItemIndex(7);  // "2000 kbps"
+    dialogs_->openFileAnswers.push_back(clip_);
+    f_->btnAddClick();
+    QCOMPARE(f_->JobSlots[2].OO1.VideoBitrate, 2000000);
+    QCOMPARE(list.cell(2, joblist::kColVideoBitrate), QString("2000000"));
+    QVERIFY(f_->JobSlots[2].OO1.FrameSize.empty());
+  }
+
+  // The names the rows hold follow removing, moving and clearing rows.
+  void namesComeFreeWithTheirRows() {
+    platform::JobListView& list = *f_->lvFiles;
+    dialogs_->openFilesAnswers.push_back({clip_, tone_});
+    f_->Button8Click();
+    QCOMPARE(Column(list, joblist::kColOutputName), QStringList({"tone.wma", "clip.wma"}));
+    list.setItemIndex(1);
+    f_->bsSkinButton3Click();  // up: the names move with their rows
+    dialogs_->openFileAnswers.push_back(clip_);
+    f_->btnAddClick();
+    QCOMPARE(Column(list, joblist::kColOutputName), QStringList({"clip.wma", "tone.wma", "clip_1.wma"}));
+
+    list.setItemIndex(0);
+    f_->btnRemoveClick();
+    dialogs_->openFileAnswers.push_back(clip_);
+    f_->btnAddClick();
+    QCOMPARE(Column(list, joblist::kColOutputName), QStringList({"tone.wma", "clip_1.wma", "clip.wma"}));
+
+    f_->btnClearClick();
+    dialogs_->openFilesAnswers.push_back({tone_, clip_});
+    f_->Button8Click();
+    QCOMPARE(Column(list, joblist::kColOutputName), QStringList({"clip.wma", "tone.wma"}));
+  }
+
   // No cap on the number of files: 600 files added and removed, the records in step throughout.
   void sixHundredFilesAddedAndRemoved() {
     QTemporaryDir folder;

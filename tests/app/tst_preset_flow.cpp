@@ -271,6 +271,66 @@ class TestPresetFlow : public QObject {
     QCOMPARE(f_->lvFiles->cell(row, joblist::kColOutputName), expected);
   }
 
+  // A disc preset leaves frame size, frame rate, bitrates and sample rate to its standard: the
+  // row keeps the entry's values while a list shows its default, and takes what the user picks.
+  void discPresetRowsLeaveValuesToTheStandard_data() {
+    QTest::addColumn<int>("category");
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("norm");
+    QTest::newRow("2500 VCD PAL") << 17 << 0 << "vcd" << "PAL";
+    QTest::newRow("2503 SVCD NTSC") << 17 << 3 << "svcd" << "NTSC";
+    QTest::newRow("2504 DVD PAL") << 17 << 4 << "dvd" << "PAL";
+    QTest::newRow("2212 VCD among the MTS presets") << 16 << 12 << "vcd" << "PAL";
+  }
+  void discPresetRowsLeaveValuesToTheStandard() {
+    QFETCH(int, category);
+    QFETCH(int, preset);
+    QFETCH(QString, target);
+    QFETCH(QString, norm);
+    const int row = AddWmaRow("/media/clip.avi");
+    const int other = AddWmaRow("/media/other.avi");
+    const auto settings = [this, row] {
+      return f_->lvFiles->rowCells(row).mid(joblist::kFirstSettingsColumn);
+    };
+    f_->lvFiles->setItemIndex(row);
+    Choose(*f_, category, preset);
+    QStringList standard{"", "", "", "", "", "", "-1000", "", "-1000", "", "", "False", target, norm};
+    QCOMPARE(settings(), standard);
+    QCOMPARE(f_->lvFiles->cell(row, joblist::kColOutputName), QString("clip.mpg"));
+    QCOMPARE(f_->CurrentSettings.Video_VideoBitrate, -1000);
+    QCOMPARE(f_->CurrentSettings.Video_AudioBitrate, -1000);
+    QVERIFY(f_->CurrentSettings.Video_FrameSize.isEmpty());
+    QVERIFY(f_->CurrentSettings.Video_FrameRate.isEmpty());
+    QVERIFY(f_->CurrentSettings.Video_AudioSampleRate.isEmpty());
+    // The lists still show their defaults, which the standard may contradict.
+    QVERIFY(!f_->bsSkinComboBox2->shownText().isEmpty());
+    f_->lvFiles->setItemIndex(other);
+    f_->lvFiles->setItemIndex(row);
+    QCOMPARE(settings(), standard);
+
+    // What the user picks is written as on any other row, and a restore keeps it.
+    const auto lists = f_->tables().optionLists.entry(f_->tables().presets.catalogue.presetIdAt(category, preset));
+    QVERIFY(lists.has_value());
+    const int bitrateDefault = lists->choice(OptionParameter::VideoBitrate).defaultPosition;
+    f_->bsSkinComboBox2->setItemIndex(7);  // "2000 kbps"
+    f_->bsSkinComboBox1->setItemIndex(6);  // "352*288"
+    standard[joblist::kColVideoBitrate - joblist::kFirstSettingsColumn] = "2000000";
+    standard[joblist::kColFrameSize - joblist::kFirstSettingsColumn] = "352*288";
+    QCOMPARE(settings(), standard);
+    QCOMPARE(f_->CurrentSettings.Video_VideoBitrate, 2000000);
+    f_->lvFiles->setItemIndex(other);
+    f_->lvFiles->setItemIndex(row);
+    QCOMPARE(settings(), standard);
+    QCOMPARE(f_->bsSkinComboBox2->shownText(), QString("2000 kbps"));
+
+    // Back at its default, a list leaves the value to the standard again.
+    f_->bsSkinComboBox2->setItemIndex(bitrateDefault);
+    standard[joblist::kColVideoBitrate - joblist::kFirstSettingsColumn] = "-1000";
+    QCOMPARE(settings(), standard);
+    QCOMPARE(f_->CurrentSettings.Video_VideoBitrate, -1000);
+  }
+
   void presetChoiceWithoutARowWritesNothing() {
     const int row = AddWmaRow("/media/clip.avi");
     const QStringList before = f_->lvFiles->rowCells(row);
