@@ -16,19 +16,19 @@ constexpr int kLogWarning = 24;  // FFmpeg's AV_LOG_WARNING
 }  // namespace
 
 void TForm1::bsSkinButton11Click() {
-  btnPauseClick();  // the invisible button "Pause"
+  btnPauseClick();  // pauses the engine and offers "继续"
   bsSkinButton11->hide();
   bsSkinButton12->show();
 }
 
 void TForm1::bsSkinButton12Click() {
-  btnResumeClick();  // the invisible button "Resume"
+  btnResumeClick();  // resumes the engine and offers "暂停"
   bsSkinButton11->show();
   bsSkinButton12->hide();
 }
 
 void TForm1::bsSkinButton10Click() {
-  btnStopClick();  // the invisible button "Stop"
+  btnStopClick();  // ends the run and returns the controls to idle
 }
 
 void TForm1::btnPauseClick() {

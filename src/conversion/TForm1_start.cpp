@@ -60,7 +60,7 @@ void TForm1::setAddCommandsEnabled(bool enabled) {
 }
 
 void TForm1::bsSkinButton2Click() {
-  btnStartClick();  // the invisible button "Start"
+  btnStartClick();  // builds the tasks from the rows and starts the engine
 }
 
 void TForm1::btnStartClick() {

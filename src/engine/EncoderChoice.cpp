@@ -44,17 +44,27 @@ std::string ChannelLayoutText(const AVChannelLayout& layout) {
   return buf;
 }
 
+namespace {
+
+// Appends one more alternative to a "|"-separated list of FFmpeg option values.
+void AppendAlternative(std::string& list, const std::string& value) {
+  if (!list.empty()) list += '|';
+  list += value;
+}
+
+}  // namespace
+
 std::string AudioFormatConstraints(const AVCodec* encoder, int sampleRate, int channels) {
   std::string formats, rates, layouts;
   if (encoder->sample_fmts) {
     for (const AVSampleFormat* f = encoder->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f) {
-      formats += (formats.empty() ? "" : "|") + std::string(av_get_sample_fmt_name(*f));
+      AppendAlternative(formats, av_get_sample_fmt_name(*f));
     }
   }
   if (sampleRate > 0) {
     rates = std::to_string(sampleRate);
   } else if (encoder->supported_samplerates) {
-    for (const int* r = encoder->supported_samplerates; *r; ++r) rates += (rates.empty() ? "" : "|") + std::to_string(*r);
+    for (const int* r = encoder->supported_samplerates; *r; ++r) AppendAlternative(rates, std::to_string(*r));
   }
   if (channels > 0) {
     AVChannelLayout l{};
@@ -63,7 +73,7 @@ std::string AudioFormatConstraints(const AVCodec* encoder, int sampleRate, int c
     av_channel_layout_uninit(&l);
   } else if (encoder->ch_layouts) {
     for (const AVChannelLayout* l = encoder->ch_layouts; l->nb_channels; ++l) {
-      layouts += (layouts.empty() ? "" : "|") + ChannelLayoutText(*l);
+      AppendAlternative(layouts, ChannelLayoutText(*l));
     }
   }
   std::string options;
@@ -71,7 +81,8 @@ std::string AudioFormatConstraints(const AVCodec* encoder, int sampleRate, int c
                                     {"sample_rates", rates},
                                     {"channel_layouts", layouts}}) {
     if (values.empty()) continue;
-    options += (options.empty() ? "" : ":") + std::string(key) + "=" + values;
+    if (!options.empty()) options += ':';
+    options.append(key).append("=").append(values);
   }
   return options;
 }

@@ -2,8 +2,8 @@
 // Converting one input to one output on the calling thread, with the semantics of the
 // ffmpeg command-line tool on the same options.
 //
-// Seam note: ConversionResult has one field more than first agreed, `warning`, for an input
-// that ends early (a truncated file): the task is finished, yet the user should be told.
+// ConversionResult carries a `warning` beside the error for an input that ends early (a
+// truncated file): the task is finished, yet the user should be told.
 #include <atomic>
 #include <cstdint>
 #include <functional>

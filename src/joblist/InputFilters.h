@@ -11,7 +11,7 @@ namespace joblist {
 
 struct InputFilter {
   QString name;  // as the dialog shows it, such as "AVI文件 (*.avi)"
-  QString mask;  // as written for the original dialog, such as "*.avi" or "*.rm;*.rmvb"
+  QString mask;  // the patterns, ";" between two, such as "*.avi" or "*.rm;*.rmvb"
 };
 
 // The 42 entries in their order; the first, "所有文件格式 (*.*)", is preselected.

@@ -142,7 +142,7 @@ void TForm1::selectLastRow() {
 
 void TForm1::btnAddClick() {
   if (!beginAddCommand()) return;
-  const QString file = platform::UserDialogs().OpenFile(this, QStringLiteral("打开文件"), OpenDialogFilters);
+  const QString file = platform::UserDialogs().OpenFile(this, QStringLiteral("打开文件"), OpenDialogFilters, OpenDialog1);
   if (file.isEmpty()) return;  // cancelled
   if (!IsExistingFile(file)) {
     logJobList(kLogWarning, QStringLiteral("Adding \"%1\" refused: it is not a regular file").arg(file));
@@ -167,7 +167,7 @@ bool TForm1::addFilesLastToFirst(const QStringList& files) {
 
 void TForm1::Button8Click() {
   if (!beginAddCommand()) return;
-  const QStringList files = platform::UserDialogs().OpenFiles(this, QStringLiteral("打开文件"), OpenDialogFilters);
+  const QStringList files = platform::UserDialogs().OpenFiles(this, QStringLiteral("打开文件"), OpenDialogFilters, OpenDialog2);
   if (files.isEmpty()) return;
   if (!addFilesLastToFirst(files)) return;
   selectLastRow();

@@ -61,11 +61,11 @@ void TForm1::Button15Click() {
 }
 
 void TForm1::bsSkinButton7Click() {
-  btnRemoveClick();  // the invisible button "Remove"
+  btnRemoveClick();  // removes the selected row and its task
 }
 
 void TForm1::bsSkinButton8Click() {
-  btnClearClick();  // the invisible button "Clear"
+  btnClearClick();  // empties the list and the engine's tasks
 }
 
 void TForm1::btnRemoveClick() {

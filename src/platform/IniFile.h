@@ -1,11 +1,13 @@
 #pragma once
-// A line-preserving INI file in the manner of the Windows profile functions.
+// A line-preserving INI file.
 //
 // Every call reads the file afresh and a write goes straight back to disk, so no object
 // needs to live between two accesses. Section and key names match whatever their letter
 // case; a value is replaced in place, a new key goes to the end of its section, a new
-// section to the end of the file, and every other line stays exactly as it was.
-// The file is UTF-8 and written atomically. UI thread only (no lock guards the file).
+// section to the end of the file, and every other line stays exactly as it was, its line end
+// included; a new line takes the line end of the line before it. The file is UTF-8 and written
+// atomically, or in place when its folder refuses a new file. UI thread only (no lock guards
+// the file).
 #include <QString>
 
 namespace platform {
@@ -19,8 +21,9 @@ class IniFile {
   // The stored value, or `defaultValue` when the file, the section or the key is missing.
   QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
 
-  // False, and nothing written, when the value holds a line break, a name is unusable, or
-  // the file cannot be written. Never throws.
+  // False, and nothing written, when the value holds a line break, a name would not read back
+  // as itself (spaces around it, a key starting with ";" or "[" or holding "="), or the file
+  // cannot be written. Never throws.
   bool WriteString(const QString& section, const QString& key, const QString& value);
 
  private:

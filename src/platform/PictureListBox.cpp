@@ -94,7 +94,8 @@ PictureListBox::PictureListBox(QWidget* parent) : QComboBox(parent) {
   setItemDelegate(new EntryDelegate(&images_, &iconSize_, this));
   // A style sheet of its own keeps an application-wide skin from restyling the list.
   view()->setStyleSheet(QStringLiteral("QListView { background: #ffffff; color: #262626; border: 1px solid #d26a2c; }"));
-  setStyleSheet(QStringLiteral("platform--PictureListBox { background: #ffffff; color: #262626; }"));
+  // combobox-popup: 0 keeps the drop-down at its four entries instead of a screen-high menu.
+  setStyleSheet(QStringLiteral("platform--PictureListBox { background: #ffffff; color: #262626; combobox-popup: 0; }"));
   connect(this, qOverload<int>(&QComboBox::activated), this, [this](int) { report(); });
 }
 

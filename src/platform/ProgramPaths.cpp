@@ -41,6 +41,10 @@ QString ProgramPaths::ProgramDir() {
   return QCoreApplication::applicationDirPath();
 }
 
+QString ProgramPaths::HomeFolder() {
+  return HomeDir();
+}
+
 QString ProgramPaths::CompletionSound() {
   return QDir(ProgramDir()).filePath(QStringLiteral("sounds/ring001.wav"));
 }

@@ -16,6 +16,8 @@ class ProgramPaths {
   static QString DefaultOutputFolder();     // ~/Zantiv视频软件/输出
   static QString DefaultSnapshotFolder();   // ~/Zantiv视频软件/快照
   static QString ProgramDir();
+  // The user's home folder: where the open dialogs start before any file was chosen.
+  static QString HomeFolder();
   static QString CompletionSound();         // <program>/sounds/ring001.wav
 
   // Replaces the folders above until the next call; an empty field keeps the real one.

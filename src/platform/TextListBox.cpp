@@ -10,7 +10,9 @@
 namespace platform {
 
 TextListBox::TextListBox(QWidget* parent) : QComboBox(parent) {
-  setMaxVisibleItems(12);
+  setMaxVisibleItems(8);
+  // A skinned drop-down would otherwise open as tall as the screen allows and ignore the count.
+  setStyleSheet(QStringLiteral("platform--TextListBox { combobox-popup: 0; }"));
   connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) { setItemIndex(index); });
 }
 

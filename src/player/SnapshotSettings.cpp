@@ -16,6 +16,11 @@ bool IsMissing(const QString& v) {
   return v.isEmpty() || v == kMissing;
 }
 
+// A relative folder would land wherever the program happened to be started from.
+bool IsMissingFolder(const QString& v) {
+  return IsMissing(v) || !QDir::isAbsolutePath(v);
+}
+
 bool WriteSetting(const QString& iniPath, const QString& key, const QString& value) {
   QDir().mkpath(QFileInfo(iniPath).absolutePath());
   return platform::IniFile(iniPath).WriteString(kSection, key, value);
@@ -28,7 +33,7 @@ SnapshotSetting SnapshotFolderRule(const QString& iniPath, const QString& defaul
   const QString stored = QFileInfo::exists(iniPath)
                              ? platform::IniFile(iniPath).ReadString(kSection, QStringLiteral("Dir"), kMissing)
                              : QString();
-  if (!IsMissing(stored)) {
+  if (!IsMissingFolder(stored)) {
     // A folder that cannot be created shows up when the picture is written.
     if (!QFileInfo(stored).isDir()) QDir().mkpath(stored);
     result.value = stored;

@@ -10,8 +10,9 @@ struct SnapshotSetting {
   bool writeFailed = false;  // a missing value had to be written back and the write failed
 };
 
-// The folder: a stored value other than empty or "Error" is used as it stands (and created when
-// missing); otherwise `defaultFolder` is created, written back and used.
+// The folder: a stored absolute path other than "Error" is used as it stands (and created when
+// missing); otherwise (nothing, empty, "Error" or a relative path) `defaultFolder` is created,
+// written back and used.
 SnapshotSetting SnapshotFolderRule(const QString& iniPath, const QString& defaultFolder);
 
 // The type: exactly "BMP", "JPG", "GIF" or "PNG"; anything else (or nothing) becomes "BMP",

@@ -1,6 +1,5 @@
 #include "player/SnapshotWriter.h"
 
-#include <algorithm>
 #include <csetjmp>
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
@@ -16,6 +16,8 @@ extern "C" {
 #include <jpeglib.h>
 #include <png.h>
 }
+
+#include "player/SnapshotPalette.h"
 
 namespace player {
 
@@ -28,11 +30,41 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-// Creates the file; fails when it exists already, so no picture ever replaces another file.
-FilePtr CreateNew(const std::string& path, std::string& error) {
-  FILE* f = std::fopen(path.c_str(), "wbx");
-  if (!f) error = "cannot create " + path + ": " + std::strerror(errno);
-  return FilePtr(f);
+// The file this write created, known by its device and inode so that a failed write removes
+// only that file, never one that took the name in the meantime.
+struct CreatedFile {
+  FilePtr stream;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// Creates the file, with the user's umask like any other file the program writes. O_EXCL makes
+// an existing name, a dangling link included, a failure: no picture ever replaces another file.
+bool CreateNew(const std::string& path, CreatedFile& created, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = "cannot create " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  FILE* stream = ::fstat(fd, &st) == 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (!stream) {
+    error = "cannot create " + path + ": " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(path.c_str());  // just made by us, still empty
+    return false;
+  }
+  created.stream.reset(stream);
+  created.device = st.st_dev;
+  created.inode = st.st_ino;
+  return true;
+}
+
+void RemoveCreated(const std::string& path, const CreatedFile& created) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && st.st_dev == created.device && st.st_ino == created.inode) {
+    ::unlink(path.c_str());
+  }
 }
 
 // Closes and checks the stream: a full disk often shows only here.
@@ -48,7 +80,7 @@ void PutLE(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-bool WriteBmp(const engine::TFrameRGB& frame, const std::string& path, std::string& error) {
+bool WriteBmp(const engine::TFrameRGB& frame, FILE* file, std::string& error) {
   const uint32_t stride = (static_cast<uint32_t>(frame.Width) * 3 + 3) & ~3u;
   const uint32_t imageSize = stride * static_cast<uint32_t>(frame.Height);
   std::vector<uint8_t> out;
@@ -78,13 +110,11 @@ bool WriteBmp(const engine::TFrameRGB& frame, const std::string& path, std::stri
     }
     for (uint32_t pad = static_cast<uint32_t>(frame.Width) * 3; pad < stride; ++pad) out.push_back(0);
   }
-  FilePtr file = CreateNew(path, error);
-  if (!file) return false;
-  if (std::fwrite(out.data(), 1, out.size(), file.get()) != out.size()) {
-    error = "cannot write " + path;
+  if (std::fwrite(out.data(), 1, out.size(), file) != out.size()) {
+    error = "BMP data could not be written";
     return false;
   }
-  return Finish(file, path, error);
+  return true;
 }
 
 // libjpeg reports errors by calling error_exit, which must not return: it jumps back into
@@ -130,8 +160,17 @@ bool WriteJpeg(const engine::TFrameRGB& frame, FILE* file, std::string& error) {
   return true;
 }
 
+// libpng reports an error here and expects no return: the message goes to the caller's error
+// text (which outlives the jump), not to standard error, and the jump returns into WritePng.
+void PngError(png_structp png, png_const_charp message) {
+  *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+  png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
 bool WritePng(const engine::TFrameRGB& frame, FILE* file, std::string& error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, PngError, PngWarning);
   if (!png) {
     error = "PNG encoder could not be created";
     return false;
@@ -139,7 +178,7 @@ bool WritePng(const engine::TFrameRGB& frame, FILE* file, std::string& error) {
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    error = "PNG encoding failed";
+    error = "PNG encoding failed: " + error;
     return false;
   }
   png_init_io(png, file);
@@ -157,82 +196,38 @@ bool WritePng(const engine::TFrameRGB& frame, FILE* file, std::string& error) {
   return true;
 }
 
-// Index of the palette colour nearest to (r, g, b).
-int Nearest(const GifColorType* colours, int count, int r, int g, int b) {
-  int best = 0;
-  long bestDistance = -1;
-  for (int i = 0; i < count; ++i) {
-    const long dr = r - colours[i].Red, dg = g - colours[i].Green, db = b - colours[i].Blue;
-    const long d = dr * dr + dg * dg + db * db;
-    if (bestDistance < 0 || d < bestDistance) {
-      bestDistance = d;
-      best = i;
-    }
-  }
-  return best;
+int PutBytes(GifFileType* gif, const GifByteType* bytes, int count) {
+  return static_cast<int>(std::fwrite(bytes, 1, static_cast<size_t>(count), static_cast<FILE*>(gif->UserData)));
 }
 
-// Maps the frame onto the palette with Floyd-Steinberg error diffusion.
-std::vector<GifPixelType> Dither(const engine::TFrameRGB& frame, const GifColorType* colours, int count) {
-  const int w = frame.Width, h = frame.Height;
-  std::vector<int> work(frame.Pixels.begin(), frame.Pixels.end());
-  std::vector<GifPixelType> indices(static_cast<size_t>(w) * h);
-  auto spread = [&](int x, int y, const int err[3], int weight) {
-    if (x < 0 || x >= w || y >= h) return;
-    int* p = &work[(static_cast<size_t>(y) * w + x) * 3];
-    for (int c = 0; c < 3; ++c) p[c] += err[c] * weight / 16;
-  };
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      int* p = &work[(static_cast<size_t>(y) * w + x) * 3];
-      const int r = std::clamp(p[0], 0, 255), g = std::clamp(p[1], 0, 255), b = std::clamp(p[2], 0, 255);
-      const int i = Nearest(colours, count, r, g, b);
-      indices[static_cast<size_t>(y) * w + x] = static_cast<GifPixelType>(i);
-      const int err[3] = {r - colours[i].Red, g - colours[i].Green, b - colours[i].Blue};
-      spread(x + 1, y, err, 7);
-      spread(x - 1, y + 1, err, 3);
-      spread(x, y + 1, err, 5);
-      spread(x + 1, y + 1, err, 1);
-    }
-  }
-  return indices;
-}
-
-bool WriteGif(const engine::TFrameRGB& frame, const std::string& path, std::string& error) {
-  const size_t n = static_cast<size_t>(frame.Width) * frame.Height;
-  std::vector<GifByteType> r(n), g(n), b(n);
-  for (size_t i = 0; i < n; ++i) {
-    r[i] = frame.Pixels[i * 3];
-    g[i] = frame.Pixels[i * 3 + 1];
-    b[i] = frame.Pixels[i * 3 + 2];
-  }
-  int mapSize = 256;
-  std::vector<GifColorType> colours(256);
-  std::vector<GifByteType> quantised(n);
-  if (GifQuantizeBuffer(static_cast<unsigned>(frame.Width), static_cast<unsigned>(frame.Height), &mapSize, r.data(),
-                        g.data(), b.data(), quantised.data(), colours.data()) == GIF_ERROR) {
+bool WriteGif(const engine::TFrameRGB& frame, FILE* file, std::string& error) {
+  IndexedPicture picture;
+  if (!ReduceTo256Colours(frame, picture)) {
     error = "GIF colour reduction failed";
     return false;
   }
-  std::vector<GifPixelType> indices = Dither(frame, colours.data(), std::clamp(mapSize, 1, 256));
-
+  // Always a full table of 256 entries: the unused ones stay black.
+  GifColorType colours[256] = {};
+  for (size_t i = 0; i < picture.Palette.size(); ++i) {
+    colours[i] = {picture.Palette[i].Red, picture.Palette[i].Green, picture.Palette[i].Blue};
+  }
   int code = 0;
-  // testExistence: the file is created only when it does not exist yet.
-  GifFileType* gif = EGifOpenFileName(path.c_str(), true, &code);
+  // Written through our own stream, which giflib leaves open.
+  GifFileType* gif = EGifOpen(file, PutBytes, &code);
   if (!gif) {
-    error = "cannot create " + path + ": " + GifErrorString(code);
+    error = std::string("GIF encoder could not be created: ") + GifErrorString(code);
     return false;
   }
-  ColorMapObject* map = GifMakeMapObject(256, colours.data());
+  ColorMapObject* map = GifMakeMapObject(256, colours);
   bool ok = map && EGifPutScreenDesc(gif, frame.Width, frame.Height, 8, 0, map) == GIF_OK &&
             EGifPutImageDesc(gif, 0, 0, frame.Width, frame.Height, false, nullptr) == GIF_OK;
   for (int y = 0; ok && y < frame.Height; ++y) {
-    ok = EGifPutLine(gif, indices.data() + static_cast<size_t>(y) * frame.Width, frame.Width) == GIF_OK;
+    ok = EGifPutLine(gif, picture.Indices.data() + static_cast<size_t>(y) * frame.Width, frame.Width) == GIF_OK;
   }
-  if (!ok) error = std::string("GIF encoding failed: ") + GifErrorString(gif->Error);
+  if (!ok) error = std::string("GIF encoding failed: ") + GifErrorString(map ? gif->Error : E_GIF_ERR_NOT_ENOUGH_MEM);
   GifFreeMapObject(map);
   if (EGifCloseFile(gif, &code) == GIF_ERROR && ok) {
-    error = "cannot write " + path + ": " + GifErrorString(code);
+    error = std::string("GIF encoding failed: ") + GifErrorString(code);
     ok = false;
   }
   return ok;
@@ -247,31 +242,27 @@ bool WriteSnapshot(const engine::TFrameRGB& frame, const std::string& type, cons
     error = "no picture to save";
     return false;
   }
-  if (access(path.c_str(), F_OK) == 0) {
-    error = "cannot create " + path + ": the file exists";
-    return false;
-  }
-  bool ok = false;
-  if (type == "BMP") {
-    ok = WriteBmp(frame, path, error);
-  } else if (type == "GIF") {
-    ok = WriteGif(frame, path, error);
-  } else if (type == "JPG" || type == "PNG") {
-    FilePtr file = CreateNew(path, error);
-    if (file) {
-      ok = type == "JPG" ? WriteJpeg(frame, file.get(), error) : WritePng(frame, file.get(), error);
-      std::string closeError;
-      if (!Finish(file, path, closeError) && ok) {
-        error = closeError;
-        ok = false;
-      }
-    }
-  } else {
+  bool (*write)(const engine::TFrameRGB&, FILE*, std::string&) = type == "BMP"   ? WriteBmp
+                                                                 : type == "JPG" ? WriteJpeg
+                                                                 : type == "GIF" ? WriteGif
+                                                                 : type == "PNG" ? WritePng
+                                                                                 : nullptr;
+  if (!write) {
     error = "unknown picture type " + type;
     return false;
   }
-  // The file did not exist before: whatever is left of a failed write is ours to remove.
-  if (!ok) unlink(path.c_str());
+  CreatedFile created;
+  if (!CreateNew(path, created, error)) return false;
+  bool ok = write(frame, created.stream.get(), error);
+  if (ok) {
+    ok = Finish(created.stream, path, error);
+  } else if (!error.empty()) {
+    error = path + ": " + error;
+  }
+  if (!ok) {
+    created.stream.reset();
+    RemoveCreated(path, created);
+  }
   return ok;
 }
 

@@ -91,12 +91,12 @@ void TForm1::MenuItem2Click() {
   // The dialog is shared with the output folder chooser and starts where either was last confirmed.
   const std::optional<QString> chosen = platform::UserDialogs().SelectFolder(
       this, QStringLiteral("选择输出目录"), selectDirectoryDialog2Directory);
-  if (chosen) selectDirectoryDialog2Directory = *chosen;
-  const QString folder = selectDirectoryDialog2Directory;
-  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+  if (!chosen) return;  // cancelled: nothing changes
+  selectDirectoryDialog2Directory = *chosen;
+  if (!QDir::isAbsolutePath(*chosen) || !QFileInfo(*chosen).isDir()) return;
   const QString ini = platform::ProgramPaths::SettingsFile();
   QDir().mkpath(QFileInfo(ini).absolutePath());
-  if (!platform::IniFile(ini).WriteString("SnapShot", "Dir", folder)) SettingsWriteReport::Failed(this, ini);
+  if (!platform::IniFile(ini).WriteString("SnapShot", "Dir", *chosen)) SettingsWriteReport::Failed(this, ini);
 }
 
 void TForm1::chooseSnapshotType(QAction* item, const QString& type) {

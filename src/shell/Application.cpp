@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "shell/AppTitle.h"
 #include "shell/SettingsWriteReport.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
@@ -16,7 +15,7 @@ namespace shell {
 void PrepareApplication(QCoreApplication& app) {
   // option.ini lives in ~/.config/zantiv-converter/.
   QCoreApplication::setApplicationName(QStringLiteral("zantiv-converter"));
-  QGuiApplication::setApplicationDisplayName(kAppTitle);
+  // No display name: the platform would append it to every window's title ("选项 — ...").
   QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   // Qt's own buttons and dialogs speak Chinese too.
   auto* translator = new QTranslator(&app);
@@ -47,6 +46,7 @@ Windows CreateWindows() {
 }
 
 void ShowMainWindow(Windows& windows) {
+  windows.form1->centreOnScreen();
   windows.form1->show();
   SettingsWriteReport::EndStartup(windows.form1.get());
 }

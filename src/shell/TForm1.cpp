@@ -2,7 +2,9 @@
 
 #include <QCloseEvent>
 #include <QEvent>
-#include <QIcon>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -19,6 +21,7 @@
 #include "shell/AppTitle.h"
 #include "shell/TForm2.h"
 #include "shell/TForm5.h"
+#include "shell/WindowPlacement.h"
 
 namespace shell {
 
@@ -43,7 +46,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   bsSkinData1.SetSkinIndex(1);
   setObjectName("Form1");
   setWindowTitle(kAppTitle);
-  setWindowIcon(QIcon(":/resources/icons/product.svg"));
+  // Caption buttons close and minimize only; no window icon is set, so the caption shows none of ours.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
   setFixedSize(839, 522);
   QFont f = font();
   f.setPixelSize(12);
@@ -62,6 +67,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connectRunHandlers();
   connectSnapshotHandlers();
   connectPreviewHandlers();
+  connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) { focusWindowChanged(now); });
   FormCreate();
 }
 
@@ -115,9 +121,26 @@ void TForm1::FormActivate() {
   if (bsSkinOfficeComboBox1->isEnabled() && bsSkinOfficeComboBox1->isVisible()) bsSkinOfficeComboBox1->setFocus();
 }
 
-void TForm1::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+void TForm1::focusWindowChanged(QWindow* now) {
+  if (!now) {
+    focusWasInOwnWindow_ = false;  // another application: coming back from it moves no focus
+    return;
+  }
+  // Menus, drop-downs and hints take the focus only while they are open.
+  if (now->type() == Qt::Popup || now->type() == Qt::ToolTip) return;
+  if (now != windowHandle()) {
+    focusWasInOwnWindow_ = true;
+    return;
+  }
+  const bool run = !activatedOnce_ || focusWasInOwnWindow_;
+  activatedOnce_ = true;
+  focusWasInOwnWindow_ = false;
+  if (run) FormActivate();
+}
+
+void TForm1::centreOnScreen() {
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (s) move(CentredTopLeft(size(), s->availableGeometry()));
 }
 
 void TForm1::FormCloseQuery() {

@@ -14,6 +14,7 @@
 #include "engine/FrameRGB.h"
 #include "joblist/JobSlot.h"
 #include "optionlists/OptionParameter.h"
+#include "platform/Dialogs.h"
 #include "presets/CurrentSettings.h"
 #include "presets/StartupTables.h"
 #include "shell/SkinStore.h"
@@ -27,6 +28,7 @@ class QMenuBar;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class QWindow;
 
 namespace platform {
 class JobListView;
@@ -64,7 +66,11 @@ class TForm1 : public QWidget {
 
   // ---- Application shell ----
   void FormCreate();
+  // Runs when the window becomes the active one: at its first activation and whenever the
+  // focus comes back to it from another window of the program, never from another application.
   void FormActivate();
+  // Places the window in the middle of its screen before it first shows.
+  void centreOnScreen();
   void FormCloseQuery();
   void N4Click();    // "退出"
   void N5Click();    // "关于软件"
@@ -161,6 +167,9 @@ class TForm1 : public QWidget {
   std::vector<joblist::JobSlot> JobSlots;
   // The file-type list both open dialogs offer, in the platform dialog's form.
   QStringList OpenDialogFilters;
+  // Where each open dialog starts and which file type it preselects: its own last choice.
+  platform::FileDialogMemory OpenDialog1;  // one file
+  platform::FileDialogMemory OpenDialog2;  // several files
   // The folder dialog's folder: the one last confirmed there.
   QString bsSkinSelectDirectoryDialog1Directory;
 
@@ -220,7 +229,7 @@ class TForm1 : public QWidget {
   void GIF1Click();
   void PNG1Click();
 
-  // ---- Widgets, named as the program names them ----
+  // ---- Widgets; each has its field name as object name, by which tests find it ----
   QMenuBar* bsSkinMainMenuBar1;
   QMenu* bsSkinPopupMenu1;  // the add menu of the toolbar button "添加"
   QMenu* bsSkinPopupMenu2;  // the snapshot menu of the preview's "设置" button
@@ -272,7 +281,6 @@ class TForm1 : public QWidget {
   QString bsSkinSlider1_down_UP;
 
  protected:
-  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -337,6 +345,12 @@ class TForm1 : public QWidget {
   std::unique_ptr<joblist::RowNameTracker> rowNameTracker_;
   // True while a selected row is restored: the preset passes on the way leave its name alone.
   bool restoringRow_ = false;
+
+  // The application's focus window changed to `now` (null: another application has it).
+  void focusWindowChanged(QWindow* now);
+  bool activatedOnce_ = false;
+  // Another window of the program had the focus since this one last had it.
+  bool focusWasInOwnWindow_ = false;
 
   bool closing_ = false;
   // Task index to row index for the run the engine holds: the rows whose file the engine refused

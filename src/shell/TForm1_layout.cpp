@@ -184,7 +184,7 @@ void TForm1::buildJobList() {
   bsSkinPanel1 = Named(new QWidget(this), "bsSkinPanel1");
   bsSkinPanel1->setGeometry(274, 107, 552, 236);
   lvFiles = Named(new platform::JobListView(bsSkinPanel1), "lvFiles");
-  lvFiles->setGeometry(7, 10, 538, 172);
+  lvFiles->setGeometry(7, 10, 515, 155);
   QStringList captions;
   QList<int> widths;
   for (int c = 0; c < joblist::kJobColumnCount; ++c) {
@@ -204,10 +204,9 @@ void TForm1::buildJobList() {
   bsSkinPanel5 = Named(new QWidget(this), "bsSkinPanel5");
   bsSkinPanel5->setGeometry(274, 105, 552, 238);
   bsSkinPanel5->setAutoFillBackground(true);
+  // The picture itself comes with the skin ("#Image1 { image: ... }"): light or dark to suit it.
   Image1 = Named(new QLabel(bsSkinPanel5), "Image1");
   Image1->setGeometry(0, 0, 552, 238);
-  Image1->setPixmap(Icon("empty_list").pixmap(552, 238));
-  Image1->setAlignment(Qt::AlignCenter);
 }
 
 void TForm1::buildSettingsArea() {

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "platform/DesktopServices.h"
+#include "platform/LinkLabel.h"
 #include "shell/AppTitle.h"
 
 namespace shell {
@@ -20,12 +21,8 @@ QFont PixelFont(const QStringList& families, int pixels, bool bold = false) {
 }
 
 QLabel* MakeLink(const QString& shown, QWidget* parent, const char* name) {
-  auto* l = new QLabel(parent);
+  auto* l = new platform::LinkLabel(shown, parent);
   l->setObjectName(QString::fromLatin1(name));
-  l->setText(QStringLiteral("<a href=\"%1\" style=\"color:#1a5fb4;\">%1</a>").arg(shown.toHtmlEscaped()));
-  l->setTextFormat(Qt::RichText);
-  l->setCursor(Qt::PointingHandCursor);
-  l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   return l;
 }
 

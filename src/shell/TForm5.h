@@ -43,7 +43,7 @@ class TForm5 : public QDialog {
   // Sets the live-preview box and tells the engine, even when the state does not change.
   void setLivePreview(bool on);
 
-  // Controls, named as the program names them.
+  // Controls; each has its field name as object name, by which tests find it.
   QTabWidget* bsSkinPageControl1;
   QWidget* bsSkinTabSheet1;
   QWidget* bsSkinTabSheet2;

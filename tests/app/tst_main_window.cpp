@@ -8,16 +8,23 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QAbstractItemView>
+#include <QScreen>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"
 #include "platform/PreviewPanel.h"
+#include "platform/TextListBox.h"
 #include "shell/Application.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
+#include "shell/TForm5.h"
+#include "shell/WindowPlacement.h"
 #include "support/FakeDesktop.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -26,6 +33,19 @@ QStringList Captions(const QMenu* menu) {
   QStringList out;
   for (const QAction* a : menu->actions()) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
   return out;
+}
+
+// How many entries the opened drop-down of `box` shows whole.
+int VisibleRows(QComboBox* box) {
+  box->showPopup();
+  const QAbstractItemView* view = box->view();
+  int rows = 0;
+  for (int r = 0; r < box->count(); ++r) {
+    const QRect item = view->visualRect(view->model()->index(r, 0));
+    if (item.height() > 0 && item.top() >= 0 && item.bottom() < view->viewport()->height()) ++rows;
+  }
+  box->hidePopup();
+  return rows;
 }
 
 }  // namespace
@@ -120,6 +140,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(form.bsSkinPanel3->title(), QString("视频预览"));
     QCOMPARE(QRect(form.Panel6->mapTo(&form, QPoint(0, 0)), form.Panel6->size()), QRect(15, 132, 240, 145));
     QCOMPARE(form.bsSkinPanel1->geometry(), QRect(274, 107, 552, 236));
+    QCOMPARE(form.lvFiles->geometry(), QRect(7, 10, 515, 155));
     QCOMPARE(form.bsSkinPanel5->geometry(), QRect(274, 105, 552, 238));
     QCOMPARE(form.bsSkinPageControl1->geometry(), QRect(8, 351, 819, 160));
     QCOMPARE(form.bsSkinPageControl1->tabText(0), QString("常规设置"));
@@ -183,6 +204,136 @@ class TestMainWindow : public QObject {
     form.FormActivate();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.lvFiles));
     QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  // The focus moves to the preset list when the window first becomes active and when it comes
+  // back from another window of the program, never when the user returns from another
+  // application or a menu closes.
+  void activationFromTheProgramsOwnWindowsOnly() {
+    shell::Windows w = shell::CreateWindows();
+    shell::TForm1& form = *w.form1;
+    shell::ShowMainWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.bsSkinOfficeComboBox1));
+
+    form.lvFiles->setFocus();
+    emit qGuiApp->focusWindowChanged(nullptr);  // another application took the focus...
+    emit qGuiApp->focusWindowChanged(form.windowHandle());  // ...and gave it back
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.lvFiles));
+
+    QWindow menu;
+    menu.setFlags(Qt::Popup);
+    emit qGuiApp->focusWindowChanged(&menu);
+    emit qGuiApp->focusWindowChanged(form.windowHandle());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.lvFiles));
+
+    // The about box really opens and closes over the window.
+    QTimer::singleShot(0, w.form2.get(), [&w] { w.form2->bsSkinButton1->click(); });
+    form.N5Click();
+    form.activateWindow();  // as the window manager does when a dialog closes
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.bsSkinOfficeComboBox1));
+  }
+
+  // An open rename editor keeps its focus, and stays open, across a visit to another application.
+  void renameEditorKeepsTheFocusAcrossAnotherApplication() {
+    shell::Windows w = shell::CreateWindows();
+    shell::TForm1& form = *w.form1;
+    shell::ShowMainWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.edt->show();
+    form.edt->setFocus();
+    emit qGuiApp->focusWindowChanged(nullptr);
+    emit qGuiApp->focusWindowChanged(form.windowHandle());
+    QVERIFY(form.edt->isVisible());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.edt));
+  }
+
+  // The frame offers close and minimize only, shows no icon and starts centred on its screen.
+  void frameButtonsIconAndPlace() {
+    shell::Windows w = shell::CreateWindows();
+    shell::TForm1& form = *w.form1;
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.windowIcon().isNull());
+    shell::ShowMainWindow(w);
+    // Placed before the first show, when the frame's size is not known yet: the window's own size counts.
+    QCOMPARE(form.pos(), shell::CentredTopLeft(form.size(), form.screen()->availableGeometry()));
+  }
+
+  void centredTopLeft_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("topLeft");
+    QTest::newRow("full HD") << QSize(839, 522) << QRect(0, 0, 1920, 1080) << QPoint(540, 279);
+    QTest::newRow("under a top panel") << QSize(839, 522) << QRect(0, 27, 1366, 741) << QPoint(263, 136);
+    QTest::newRow("second screen") << QSize(839, 522) << QRect(1920, 0, 1280, 1024) << QPoint(2140, 251);
+    QTest::newRow("screen smaller than the window") << QSize(839, 522) << QRect(0, 0, 800, 480) << QPoint(0, 0);
+  }
+  void centredTopLeft() {
+    QFETCH(QSize, window);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, topLeft);
+    QCOMPARE(shell::CentredTopLeft(window, screen), topLeft);
+  }
+
+  // Titles read exactly as the program gives them: nothing is appended to any window's title.
+  void titlesAreExact() {
+    shell::PrepareApplication(*qApp);
+    // Without a display name of its own the platform appends nothing to a title.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    shell::Windows w = shell::CreateWindows();
+    shell::TForm1& form = *w.form1;
+    QCOMPARE(form.windowTitle(), QString("ZantivWMA WAV音频转换器"));
+    QCOMPARE(w.form2->windowTitle(), QString("关于软件"));
+    QCOMPARE(w.form5->windowTitle(), QString("选项"));
+    form.bsSkinButton5Click();
+    form.btnAddClick();
+    form.Button8Click();
+    form.Button12Click();
+    QCOMPARE(dialogs_->titles, QStringList({"选择输出目录", "打开文件", "打开文件", "选择目录"}));
+  }
+
+  // Each open dialog starts in the home folder, then where its own last file was; the folder
+  // dialogs start at the folder last confirmed in them (nothing yet: the dialog's root).
+  void choosersStartWhereTheyShould() {
+    shell::TForm1 form;
+    const QString a = paths_->root() + "/a", b = paths_->root() + "/b";
+    QVERIFY(QDir().mkpath(a) && QDir().mkpath(b));
+    QVERIFY(testsupport::WriteAll(a + "/one.txt", "x"));
+    QVERIFY(testsupport::WriteAll(b + "/two.txt", "x"));
+    dialogs_->openFileAnswers = {a + "/one.txt"};
+    form.btnAddClick();
+    form.btnAddClick();  // cancelled
+    dialogs_->openFilesAnswers = {{b + "/two.txt"}};
+    form.Button8Click();
+    form.Button8Click();
+    QCOMPARE(dialogs_->openStartFolders, QStringList({paths_->home(), a, paths_->home(), b}));
+    form.Button12Click();
+    form.bsSkinButton5Click();
+    QCOMPARE(dialogs_->folderStartDirs, QStringList({QString(), QString()}));
+  }
+
+  // The category and preset drop-downs show four entries at a time, the parameter lists eight.
+  void dropDownsShowTheirRowCount() {
+    shell::TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.bsSkinOfficeComboBox2->setItemIndex(3);  // "常用音频": 13 presets
+    QCOMPARE(VisibleRows(form.bsSkinOfficeComboBox2), 4);
+    QCOMPARE(VisibleRows(form.bsSkinOfficeComboBox1), 4);
+    form.bsSkinOfficeComboBox2->setItemIndex(4);  // a video category: all six lists filled
+    form.bsSkinPageControl1->setCurrentIndex(1);
+    bool longList = false;
+    for (auto p : {optionlists::OptionParameter::FrameSize, optionlists::OptionParameter::VideoBitrate,
+                   optionlists::OptionParameter::FrameRate, optionlists::OptionParameter::AudioBitrate,
+                   optionlists::OptionParameter::SampleRate, optionlists::OptionParameter::AspectMode}) {
+      platform::TextListBox* list = form.parameterList(p);
+      longList = longList || list->count() > 8;
+      QCOMPARE(VisibleRows(list), std::min(8, list->count()));
+    }
+    QVERIFY(longList);
   }
 
   void clickingTheFolderBoxFocusesTheJobList() {

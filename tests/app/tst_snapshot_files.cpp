@@ -8,6 +8,9 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <random>
+
+#include <sys/stat.h>
 
 extern "C" {
 #include <gif_lib.h>
@@ -17,6 +20,7 @@ extern "C" {
 #include "platform/IniFile.h"
 #include "player/SnapshotSettings.h"
 #include "player/SnapshotWriter.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -34,6 +38,16 @@ engine::TFrameRGB Ramp(int w, int h) {
       p[1] = static_cast<uint8_t>(y * 255 / std::max(1, h - 1));
       p[2] = 200;
     }
+  return f;
+}
+
+// Shading with grain, as in a frame of video: far more than 256 colours, so the GIF writer
+// has to dither.
+engine::TFrameRGB Grainy(int w, int h) {
+  engine::TFrameRGB f = Ramp(w, h);
+  std::mt19937 noise(3);
+  std::uniform_int_distribution<int> grain(-6, 6);
+  for (uint8_t& v : f.Pixels) v = static_cast<uint8_t>(std::clamp(v + grain(noise), 0, 255));
   return f;
 }
 
@@ -123,6 +137,9 @@ class TestSnapshotFiles : public QObject {
     QTest::newRow("no file") << QByteArray() << "home/snap" << "home/snap";
     QTest::newRow("Error") << QByteArray("[SnapShot]\nDir=Error\n") << "home/snap" << "home/snap";
     QTest::newRow("empty") << QByteArray("[SnapShot]\nDir=\n") << "home/snap" << "home/snap";
+    // A relative folder would depend on where the program was started: missing too.
+    QTest::newRow("relative") << QByteArray("[SnapShot]\nDir=shots\n") << "home/snap" << "home/snap";
+    QTest::newRow("dot relative") << QByteArray("[SnapShot]\nDir=./a/b\n") << "home/snap" << "home/snap";
     // Stored folders are kept as they are, created with their parents when missing.
     QTest::newRow("missing stored") << QByteArray("[SnapShot]\nDir=@/a/b/c\n") << "a/b/c" << "a/b/c";
   }
@@ -218,18 +235,117 @@ class TestSnapshotFiles : public QObject {
     QVERIFY(colours > 0 && colours <= 256);
   }
 
-  void anExistingFileIsNeverReplaced_data() {
+  void aTakenNameIsNeverReplacedNorRemoved_data() {
     QTest::addColumn<QString>("type");
-    for (const char* t : {"BMP", "JPG", "GIF", "PNG"}) QTest::newRow(t) << QString(t);
+    QTest::addColumn<bool>("danglingLink");
+    for (const char* t : {"BMP", "JPG", "GIF", "PNG"}) {
+      QTest::newRow(qPrintable(QString(t) + " file")) << QString(t) << false;
+      // Looks free to an existence test, yet the exclusive create fails on it.
+      QTest::newRow(qPrintable(QString(t) + " dangling link")) << QString(t) << true;
+    }
   }
-  void anExistingFileIsNeverReplaced() {
+  void aTakenNameIsNeverReplacedNorRemoved() {
     QFETCH(QString, type);
+    QFETCH(bool, danglingLink);
     const QString path = home("taken." + type.toLower());
-    QVERIFY(testsupport::WriteAll(path, "keep"));
+    const QString target = home("nowhere_" + type);
+    QFile::remove(path);
+    if (danglingLink) {
+      QVERIFY(QFile::link(target, path));
+    } else {
+      QVERIFY(testsupport::WriteAll(path, "keep"));
+    }
     std::string error;
     QVERIFY(!player::WriteSnapshot(Ramp(8, 8), type.toStdString(), QFile::encodeName(path).toStdString(), error));
     QVERIFY(!error.empty());
-    QCOMPARE(testsupport::ReadAll(path), QByteArray("keep"));
+    if (danglingLink) {
+      QVERIFY(QFileInfo(path).isSymLink());
+      QVERIFY(!QFileInfo::exists(target));
+    } else {
+      QCOMPARE(testsupport::ReadAll(path), QByteArray("keep"));
+    }
+  }
+
+  void aFailedWriteRemovesOnlyItsOwnFile_data() {
+    QTest::addColumn<QString>("type");
+    for (const char* t : {"BMP", "JPG", "GIF", "PNG"}) QTest::newRow(t) << QString(t);
+  }
+  void aFailedWriteRemovesOnlyItsOwnFile() {
+    QFETCH(QString, type);
+    const QString path = home("full." + type.toLower());
+    QFile::remove(path);
+    const engine::TFrameRGB frame = Grainy(200, 150);  // more than 4 KiB in every type
+    std::string error;
+    bool written = true;
+    {
+      const testsupport::FileSizeLimit full(4096);  // fails the write part-way
+      QVERIFY(full.active());
+      written = player::WriteSnapshot(frame, type.toStdString(), QFile::encodeName(path).toStdString(), error);
+    }
+    QVERIFY(!written);
+    QVERIFY2(error.find(QFile::encodeName(path).toStdString()) != std::string::npos, error.c_str());
+    QVERIFY(!QFileInfo::exists(path));
+    // The limit is gone: the same write succeeds.
+    QVERIFY2(player::WriteSnapshot(frame, type.toStdString(), QFile::encodeName(path).toStdString(), error),
+             error.c_str());
+  }
+
+  void everyTypeIsCreatedWithTheUsersUmask_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("mask");
+    for (const char* t : {"BMP", "JPG", "GIF", "PNG"}) {
+      QTest::newRow(qPrintable(QString(t) + " 022")) << QString(t) << 022;
+      QTest::newRow(qPrintable(QString(t) + " 007")) << QString(t) << 007;
+    }
+  }
+  void everyTypeIsCreatedWithTheUsersUmask() {
+    QFETCH(QString, type);
+    QFETCH(int, mask);
+    const QString path = home("mode." + type.toLower());
+    QFile::remove(path);
+    const mode_t saved = umask(static_cast<mode_t>(mask));
+    std::string error;
+    const bool written =
+        player::WriteSnapshot(Ramp(16, 9), type.toStdString(), QFile::encodeName(path).toStdString(), error);
+    umask(saved);
+    QVERIFY2(written, error.c_str());
+    struct stat st {};
+    QVERIFY(stat(QFile::encodeName(path).constData(), &st) == 0);
+    QCOMPARE(static_cast<int>(st.st_mode & 0777), 0666 & ~mask);
+  }
+
+  void gifKeepsTheColourOfEveryArea() {
+    // Dithering trades single pixels for area: the 8x8 blocks keep their mean colour. The
+    // colours stay inside the range that the palette reaches; without error diffusion the
+    // mean error is above 2.5 and the worst block 18 off.
+    engine::TFrameRGB frame = Grainy(333, 197);
+    for (uint8_t& v : frame.Pixels) v = static_cast<uint8_t>(32 + v * 3 / 4);
+    const QString path = home("area.gif");
+    QFile::remove(path);
+    std::string error;
+    QVERIFY2(player::WriteSnapshot(frame, "GIF", QFile::encodeName(path).toStdString(), error), error.c_str());
+    const QImage image = QImage(path).convertToFormat(QImage::Format_RGB888);
+    QCOMPARE(image.size(), QSize(333, 197));
+    double worst = 0, sum = 0;
+    int blocks = 0;
+    for (int by = 0; by + 8 <= 197; by += 8) {
+      for (int bx = 0; bx + 8 <= 333; bx += 8) {
+        for (int c = 0; c < 3; ++c) {
+          double want = 0, got = 0;
+          for (int y = by; y < by + 8; ++y) {
+            for (int x = bx; x < bx + 8; ++x) {
+              want += frame.Pixels[(static_cast<size_t>(y) * 333 + x) * 3 + c];
+              got += image.constScanLine(y)[x * 3 + c];
+            }
+          }
+          worst = std::max(worst, std::abs(want - got) / 64);
+          sum += std::abs(want - got) / 64;
+          ++blocks;
+        }
+      }
+    }
+    QVERIFY2(sum / blocks < 1.5, qPrintable(QString("block means off by %1 on average").arg(sum / blocks)));
+    QVERIFY2(worst < 12, qPrintable(QString("a block mean off by %1").arg(worst)));
   }
 
   void noPictureWritesNothing() {

@@ -105,24 +105,37 @@ class TestSnapshotMenu : public QObject {
     QCOMPARE(desktop_->openedFolders.last(), mine);
     QVERIFY(QFileInfo(mine).isDir());
     QCOMPARE(stored("Dir"), mine);
+    // A relative folder counts as missing.
+    store("Dir", "shots");
+    f_->MenuItem1->trigger();
+    QCOMPARE(desktop_->openedFolders.last(), folder);
+    QCOMPARE(stored("Dir"), folder);
   }
 
   void chooseFolderSharesTheOutputDialog() {
     const QString first = paths_->home() + "/first";
+    const QString output = paths_->home() + "/output";
     QVERIFY(QDir().mkpath(first));
+    QVERIFY(QDir().mkpath(output));
     dialogs_->folderAnswers = {first};
     f_->MenuItem2->trigger();
     QCOMPARE(stored("Dir"), first);
-    // Cancelled: nothing changes, and the dialog started where it was confirmed last.
+    // Cancelled: nothing is written, and the dialog started where it was confirmed last.
     store("Dir", "/elsewhere");
     dialogs_->folderAnswers = {QString()};
     f_->MenuItem2->trigger();
     QCOMPARE(dialogs_->folderStartDirs.last(), first);
-    QCOMPARE(stored("Dir"), first);  // the folder confirmed before is written again
+    QCOMPARE(stored("Dir"), QString("/elsewhere"));
+    // The output chooser's last choice is not taken over by a cancelled snapshot chooser.
+    dialogs_->folderAnswers = {output, QString()};
+    f_->bsSkinButton5Click();
+    f_->MenuItem2->trigger();
+    QCOMPARE(dialogs_->folderStartDirs.last(), output);
+    QCOMPARE(stored("Dir"), QString("/elsewhere"));
     // A chosen folder that does not exist is not stored.
     dialogs_->folderAnswers = {paths_->home() + "/gone"};
     f_->MenuItem2->trigger();
-    QCOMPARE(stored("Dir"), first);
+    QCOMPARE(stored("Dir"), QString("/elsewhere"));
     // The output chooser starts from the snapshot folder's last choice.
     dialogs_->folderAnswers = {QString()};
     f_->bsSkinButton5Click();

@@ -4,11 +4,73 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/IniFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 
 using testsupport::ReadAll;
 using testsupport::WriteAll;
+
+namespace {
+
+// Makes a file or folder refuse changes while it lives: no write permission, and for root, who
+// passes permission checks, the file system's immutable flag. A folder so locked refuses new
+// files while the files in it stay writable.
+class Locked {
+ public:
+  explicit Locked(const QString& path) : path_(QFile::encodeName(path)) {
+    struct stat st {};
+    if (::stat(path_.constData(), &st) != 0) return;
+    mode_ = st.st_mode & 07777;
+    ::chmod(path_.constData(), mode_ & ~0222);
+    if (::geteuid() == 0) immutable_ = SetImmutable(true);
+  }
+  ~Locked() {
+    if (immutable_) SetImmutable(false);
+    if (mode_) ::chmod(path_.constData(), mode_);
+  }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+
+ private:
+  bool SetImmutable(bool on) {
+    const int fd = ::open(path_.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+  }
+
+  QByteArray path_;
+  mode_t mode_ = 0;
+  bool immutable_ = false;
+};
+
+// True when no new file can be made in `folder` (the lock took effect).
+bool RefusesNewFiles(const QString& folder) {
+  QFile probe(folder + "/probe");
+  if (!probe.open(QIODevice::WriteOnly)) return true;
+  probe.remove();
+  return false;
+}
+
+ino_t Inode(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+}  // namespace
 
 class TestIniFile : public QObject {
   Q_OBJECT
@@ -69,6 +131,26 @@ class TestIniFile : public QObject {
                                           << "2" << QByteArray("\xEF\xBB\xBF[Skin]\nSetSkin=2\n");
     QTest::newRow("no final newline, new key")
         << QByteArray("[Options]\nA=1") << "Options" << "B" << "x" << QByteArray("[Options]\nA=1\nB=x\n");
+    QTest::newRow("no final newline, replaced") << QByteArray("[Options]\nA=1") << "Options" << "A" << "2"
+                                                << QByteArray("[Options]\nA=2");
+    // Line ends are the lines' own: one CRLF does not spread to the other lines.
+    QTest::newRow("one crlf line among lf lines") << QByteArray("; note\r\n[Options]\nA=1\nB=2\n") << "Options"
+                                                  << "B" << "3" << QByteArray("; note\r\n[Options]\nA=1\nB=3\n");
+    QTest::newRow("replaced line keeps its crlf") << QByteArray("[Options]\nA=1\r\nB=2\n") << "Options" << "A"
+                                                  << "5" << QByteArray("[Options]\nA=5\r\nB=2\n");
+    QTest::newRow("new key takes the end of the line before it")
+        << QByteArray("[Options]\nA=1\r\n\n[Skin]\nSetSkin=1\n") << "Options" << "B" << "2"
+        << QByteArray("[Options]\nA=1\r\nB=2\r\n\n[Skin]\nSetSkin=1\n");
+    QTest::newRow("new key after an lf line in a crlf file")
+        << QByteArray("[Options]\r\nA=1\n[Skin]\r\n") << "Options" << "B" << "2"
+        << QByteArray("[Options]\r\nA=1\nB=2\n[Skin]\r\n");
+    QTest::newRow("new section after a crlf last line") << QByteArray("[Options]\nA=1\r\n") << "Skin" << "SetSkin"
+                                                        << "0" << QByteArray("[Options]\nA=1\r\n[Skin]\r\nSetSkin=0\r\n");
+    QTest::newRow("no final newline in a crlf file, new key")
+        << QByteArray("[Options]\r\nA=1") << "Options" << "B" << "x" << QByteArray("[Options]\r\nA=1\r\nB=x\r\n");
+    QTest::newRow("carriage return inside a line stays")
+        << QByteArray("[Options]\nNote=a\rb\nA=1\n") << "Options" << "A" << "2"
+        << QByteArray("[Options]\nNote=a\rb\nA=2\n");
   }
   void writeKeepsEveryOtherLine() {
     QFETCH(QByteArray, before);
@@ -93,6 +175,13 @@ class TestIniFile : public QObject {
     QTest::newRow("equals sign in key") << "Options" << "a=b" << "1";
     QTest::newRow("bracket in section") << "Op]tions" << "a" << "1";
     QTest::newRow("empty key") << "Options" << "" << "1";
+    // Names that would read back as something else.
+    QTest::newRow("key starting with ;") << "OutPath" << ";x" << "1";
+    QTest::newRow("key starting with [") << "OutPath" << "[x" << "]";
+    QTest::newRow("key with a space before") << "OutPath" << " x" << "1";
+    QTest::newRow("key with a space after") << "OutPath" << "x " << "1";
+    QTest::newRow("section with a space around") << " OutPath" << "x" << "1";
+    QTest::newRow("empty section") << "" << "x" << "1";
   }
   void writeRefusesWhatWouldBreakTheFile() {
     QFETCH(QString, section);
@@ -113,6 +202,68 @@ class TestIniFile : public QObject {
     QVERIFY(QDir(dir.path()).mkdir("option.ini"));  // exists, cannot be read as a file
     QVERIFY(!platform::IniFile(path).WriteString("Options", "A", "1"));
     QVERIFY(QFileInfo(path).isDir());
+  }
+
+  // The same writes in a folder that refuses a new file: the existing file is rewritten in
+  // place, line ends and all, and no stray file is left beside it; without a file nothing can
+  // be written.
+  void writeInPlaceWhenTheFolderRefusesNewFiles_data() {
+    writeKeepsEveryOtherLine_data();
+  }
+  void writeInPlaceWhenTheFolderRefusesNewFiles() {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("option.ini");
+    if (!before.isEmpty()) QVERIFY(WriteAll(path, before));
+    const ino_t inode = Inode(path);
+    bool written = false;
+    {
+      Locked folder(dir.path());
+      if (!RefusesNewFiles(dir.path())) QSKIP("this file system cannot make a folder refuse new files");
+      written = platform::IniFile(path).WriteString(section, key, value);
+    }
+    if (before.isEmpty()) {
+      QVERIFY(!written);
+      QVERIFY(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+      return;
+    }
+    QVERIFY(written);
+    QCOMPARE(ReadAll(path), after);
+    QCOMPARE(Inode(path), inode);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"option.ini"});
+  }
+
+  void writeInPlaceThatFailsKeepsTheOldText_data() {
+    QTest::addColumn<bool>("fileLocked");  // else: no room for a longer text
+    QTest::newRow("file refuses changes too") << true;
+    QTest::newRow("no room to grow") << false;
+  }
+  void writeInPlaceThatFailsKeepsTheOldText() {
+    QFETCH(bool, fileLocked);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("option.ini");
+    const QByteArray before = "[OutPath]\r\nOutPath=/x\r\n; tail\n";
+    QVERIFY(WriteAll(path, before));
+    bool written = true;
+    {
+      Locked folder(dir.path());
+      if (!RefusesNewFiles(dir.path())) QSKIP("this file system cannot make a folder refuse new files");
+      std::optional<Locked> file;
+      std::optional<testsupport::FileSizeLimit> full;
+      if (fileLocked) {
+        file.emplace(path);
+      } else {
+        full.emplace(static_cast<rlim_t>(before.size() + 8));
+        QVERIFY(full->active());
+      }
+      written = platform::IniFile(path).WriteString("OutPath", "OutPath", "/a/folder/longer/than/eight/bytes");
+    }
+    QVERIFY(!written);
+    QCOMPARE(ReadAll(path), before);
   }
 
   void writeIntoUnwritableFolderFailsQuietly() {

@@ -38,22 +38,29 @@ class FakeDialogs final : public platform::Dialogs {
   QList<ShownMessage> messages;
   QStringList folderStartDirs;
   QStringList lastFilters;
+  QStringList titles;            // every chooser's title, in order
+  QStringList openStartFolders;  // the folder each open dialog started in
 
-  QString OpenFile(QWidget*, const QString&, const QStringList& filters) override {
-    lastFilters = filters;
+  QString OpenFile(QWidget*, const QString& title, const QStringList& filters,
+                   platform::FileDialogMemory& memory) override {
+    opened(title, filters, memory);
     if (openFileAnswers.empty()) return {};
     QString a = openFileAnswers.front();
     openFileAnswers.pop_front();
+    if (!a.isEmpty()) platform::RememberChoice(memory, a, filters.value(0));
     return a;
   }
-  QStringList OpenFiles(QWidget*, const QString&, const QStringList& filters) override {
-    lastFilters = filters;
+  QStringList OpenFiles(QWidget*, const QString& title, const QStringList& filters,
+                        platform::FileDialogMemory& memory) override {
+    opened(title, filters, memory);
     if (openFilesAnswers.empty()) return {};
     QStringList a = openFilesAnswers.front();
     openFilesAnswers.pop_front();
+    if (!a.isEmpty()) platform::RememberChoice(memory, a.first(), filters.value(0));
     return a;
   }
-  std::optional<QString> SelectFolder(QWidget*, const QString&, const QString& startDir) override {
+  std::optional<QString> SelectFolder(QWidget*, const QString& title, const QString& startDir) override {
+    titles << title;
     folderStartDirs << startDir;
     if (folderAnswers.empty()) return std::nullopt;
     const QString a = folderAnswers.front();
@@ -74,6 +81,13 @@ class FakeDialogs final : public platform::Dialogs {
     skinAnswers.pop_front();
     if (a < 0) return std::nullopt;
     return a;
+  }
+
+ private:
+  void opened(const QString& title, const QStringList& filters, const platform::FileDialogMemory& memory) {
+    titles << title;
+    lastFilters = filters;
+    openStartFolders << platform::OpenDialogStartFolder(memory);
   }
 };
 

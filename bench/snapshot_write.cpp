@@ -1,0 +1,86 @@
+// How long a snapshot of a 1920x1080 picture takes to write in each picture type: prints the
+// median and the slowest of repeated writes. Usage: snapshot_write [runs] [width height]
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/FrameRGB.h"
+#include "player/SnapshotWriter.h"
+
+namespace {
+
+// Smooth shading, hard edges and sensor noise, as in a frame of real video: a flat test card
+// would let any quantiser look fast.
+engine::TFrameRGB Picture(int w, int h) {
+  engine::TFrameRGB f;
+  f.Width = w;
+  f.Height = h;
+  f.Pixels.resize(static_cast<size_t>(w) * h * 3);
+  std::mt19937 noise(7);
+  std::normal_distribution<double> grain(0.0, 4.0);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const double u = double(x) / w, v = double(y) / h;
+      double r = 128 + 100 * std::sin(6.3 * u + 2 * v), g = 110 + 90 * std::cos(4.1 * v - 3 * u * v),
+             b = 90 + 80 * std::sin(9.0 * u * v + 1);
+      if ((x / 240 + y / 180) % 3 == 0) std::swap(r, b);  // blocks of other hues
+      const double d = std::hypot(x - w * 0.6, y - h * 0.4);
+      if (d < h * 0.25) g = 230 - d * 0.5;
+      uint8_t* p = &f.Pixels[(static_cast<size_t>(y) * w + x) * 3];
+      p[0] = static_cast<uint8_t>(std::clamp(r + grain(noise), 0.0, 255.0));
+      p[1] = static_cast<uint8_t>(std::clamp(g + grain(noise), 0.0, 255.0));
+      p[2] = static_cast<uint8_t>(std::clamp(b + grain(noise), 0.0, 255.0));
+    }
+  }
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  const int w = argc > 3 ? std::atoi(argv[2]) : 1920, h = argc > 3 ? std::atoi(argv[3]) : 1080;
+  const engine::TFrameRGB frame = Picture(w, h);
+  char folder[] = "/tmp/snapshot_write_XXXXXX";
+  if (!mkdtemp(folder)) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  std::printf("%dx%d, %d runs\n%-5s %10s %10s %10s\n", w, h, runs, "type", "median_ms", "max_ms", "bytes");
+  int status = 0;
+  for (const char* type : {"BMP", "JPG", "GIF", "PNG"}) {
+    std::vector<double> ms;
+    long bytes = 0;
+    for (int i = 0; i < runs; ++i) {
+      const std::string path = std::string(folder) + "/shot_" + std::to_string(i) + "." + type;
+      std::string error;
+      const auto t0 = std::chrono::steady_clock::now();
+      const bool ok = player::WriteSnapshot(frame, type, path, error);
+      const auto t1 = std::chrono::steady_clock::now();
+      if (!ok) {
+        std::fprintf(stderr, "%s: %s\n", type, error.c_str());
+        status = 1;
+        break;
+      }
+      ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+      if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fseek(f, 0, SEEK_END);
+        bytes = std::ftell(f);
+        std::fclose(f);
+      }
+      unlink(path.c_str());
+    }
+    if (ms.empty()) continue;
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-5s %10.1f %10.1f %10ld\n", type, ms[ms.size() / 2], ms.back(), bytes);
+  }
+  rmdir(folder);
+  return status;
+}
