@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "ConvertFile.h"
 #include "MediaFacts.h"
 #include "MpegStreamFacts.h"
 #include "MpegSystemHeader.h"
@@ -29,14 +30,6 @@ TOutputOptions EntryOptions(const QString& name, TOptionTargetType target, TOpti
   o.TargetType = target;
   o.NormType = norm;
   return o;
-}
-
-ConversionResult Convert(const QString& input, const TOutputOptions& out) {
-  TInputOptions in;
-  ResetInputOptions(in);
-  in.FileName = input.toStdString();
-  ConversionProgress progress;
-  return ConvertTask(in, out, ConversionControl{}, progress);
 }
 
 QString RateText(AVRational r) { return QString("%1/%2").arg(r.num).arg(r.den); }
@@ -120,7 +113,7 @@ class TestDiscTargets : public QObject {
     QFETCH(int, sampleRate);
     QFETCH(bool, dvdMuxer);
     TOutputOptions out = EntryOptions(Path(name), TOptionTargetType(target), TOptionNormType(norm));
-    const ConversionResult r = Convert(Source(sourceRate), out);
+    const ConversionResult r = ConvertFile(Source(sourceRate), out);
     QVERIFY2(r.finished, r.error.c_str());
     const QString path = QString::fromStdString(out.FileName);
     const MediaFacts f = ReadMediaFacts(path);
@@ -161,7 +154,7 @@ class TestDiscTargets : public QObject {
     QFETCH(int, audioStream);
     QFETCH(int, audioBound);
     TOutputOptions out = EntryOptions(Path(name), TOptionTargetType(target), TOptionNormType(norm));
-    const ConversionResult r = Convert(pal_, out);
+    const ConversionResult r = ConvertFile(pal_, out);
     QVERIFY2(r.finished, r.error.c_str());
     const QMap<int, int> bounds = SystemHeaderBufferBounds(QString::fromStdString(out.FileName));
     QVERIFY(!bounds.isEmpty());
@@ -205,7 +198,7 @@ class TestDiscTargets : public QObject {
     if (field == "audioBitrate") out.AudioBitrate = value.toInt();
     if (field == "sampleRate") out.AudioSampleRate = value.toInt();
     if (field == "frameRate") out.FrameRate = value.toStdString();
-    const ConversionResult r = Convert(pal_, out);
+    const ConversionResult r = ConvertFile(pal_, out);
     QVERIFY(!r.finished);
     QVERIFY(!r.stopped);
     const QString error = QString::fromStdString(r.error);
@@ -223,7 +216,7 @@ class TestDiscTargets : public QObject {
     out.FrameRate = "25.00";
     out.AudioBitrate = 128000;
     out.AudioSampleRate = 48000;
-    const ConversionResult r = Convert(ntsc_, out);
+    const ConversionResult r = ConvertFile(ntsc_, out);
     QVERIFY2(r.finished, r.error.c_str());
     const MediaFacts f = ReadMediaFacts(QString::fromStdString(out.FileName));
     QCOMPARE(f.width, 480);
@@ -232,7 +225,7 @@ class TestDiscTargets : public QObject {
     QCOMPARE(f.sampleRate, 48000);
     TOutputOptions vcd = EntryOptions(Path("vcdfixed.mpg"), ttVCD, ntPAL);
     vcd.VideoBitrate = 1150000;  // the fixed rate itself
-    const ConversionResult fixed = Convert(pal_, vcd);
+    const ConversionResult fixed = ConvertFile(pal_, vcd);
     QVERIFY2(fixed.finished, fixed.error.c_str());
   }
 

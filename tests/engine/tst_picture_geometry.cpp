@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "ConvertFile.h"
 #include "DisplayMatrixFixture.h"
 #include "FramePixels.h"
 #include "MediaFacts.h"
@@ -26,14 +27,6 @@ TOutputOptions Output(const QString& name) {
   o.FileName = name.toStdString();
   o.AudioVolume = 256;
   return o;
-}
-
-ConversionResult Convert(const QString& input, const TOutputOptions& out, const ConversionControl& control = {}) {
-  TInputOptions in;
-  ResetInputOptions(in);
-  in.FileName = input.toStdString();
-  ConversionProgress progress;
-  return ConvertTask(in, out, control, progress);
 }
 
 // Which corner of the picture holds the red mark: "TL", "TR", "BL", "BR" or "" (none or several).
@@ -173,7 +166,7 @@ class TestPictureGeometry : public QObject {
       preview.format = AV_PIX_FMT_RGB24;
       preview.bytes = std::move(rgb);
     };
-    const ConversionResult r = Convert(input, out, control);
+    const ConversionResult r = ConvertFile(input, out, control);
     QVERIFY2(r.finished, r.error.c_str());
     const Picture p = FirstPicture(QString::fromStdString(out.FileName));
     QCOMPARE(p.width, width);
@@ -286,7 +279,7 @@ class TestPictureGeometry : public QObject {
     out.VideoCodec = encoder.toStdString();
     if (encoder == "libx264") out.VideoPreset = "libx264-default";
     out.VideoBitrate = 4000000;
-    const ConversionResult r = Convert(odd_, out);
+    const ConversionResult r = ConvertFile(odd_, out);
     QVERIFY2(r.finished, r.error.c_str());
     const MediaFacts facts = ReadMediaFacts(QString::fromStdString(out.FileName));
     QCOMPARE(facts.width, width);
