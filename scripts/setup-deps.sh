@@ -11,6 +11,7 @@ PKGS=(
   libsdl2-dev libjpeg-dev libpng-dev zlib1g-dev libgif-dev
   fonts-noto-cjk
   ffmpeg xvfb xauth
+  dbus-daemon dbus-session-bus-common
 )
 missing=()
 for p in "${PKGS[@]}"; do

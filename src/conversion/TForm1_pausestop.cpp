@@ -1,19 +1,12 @@
 // Pausing, continuing and stopping a run. UI thread only.
 #include <QAction>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 
 #include "engine/FFmpegVCL.h"
 #include "shell/TForm1.h"
 
 namespace shell {
-
-namespace {
-
-constexpr int kLogWarning = 24;  // FFmpeg's AV_LOG_WARNING
-
-}  // namespace
 
 void TForm1::bsSkinButton11Click() {
   btnPauseClick();  // pauses the engine and offers "继续"
@@ -48,25 +41,22 @@ void TForm1::btnResumeClick() {
 }
 
 void TForm1::btnStopClick() {
+  // Until the engine reports the end, the controls stay in their stopping state: no new run, no
+  // adding, no second stop. Finishing a stopped task's output may take seconds; the workers do
+  // that on their own and the window goes on meanwhile.
   bsSkinButton10->setEnabled(false);
   N13->setEnabled(false);
-  bsSkinButton2->setEnabled(true);
-  N12->setEnabled(true);
+  // Pausing or continuing a run that is ending would do nothing.
+  for (QToolButton* b : {bsSkinButton11, bsSkinButton12}) b->setEnabled(false);
+  for (QAction* a : {N16, N17}) a->setEnabled(false);
   Button23Click();
-  const int run = FFVCL->RunNumber();
-  FFVCL->Stop(true);
+  stoppedRun_ = FFVCL->RunNumber();
+  FFVCL->Stop(false);
   StopPreviewPlayer();
-  // The workers have been joined already; the second of grace before the task list is emptied
-  // passes on a timer, so the window keeps painting and handles the stopped tasks' ends meanwhile.
-  QTimer::singleShot(1000, this, [this, run] { finishStop(run); });
 }
 
-void TForm1::finishStop(int run) {
-  // A run started during the second owns the task list and the controls now.
-  if (closing_ || run != FFVCL->RunNumber()) return;
-  if (!FFVCL->ClearTasks())
-    logJobList(kLogWarning, QStringLiteral("Clearing the engine's tasks failed: %1").arg(QString::fromStdString(FFVCL->LastErrMsg)));
-  setAddCommandsEnabled(true);
+void TForm1::finishStop() {
+  stoppedRun_ = 0;
   bsSkinButton11->show();
   bsSkinButton12->setEnabled(false);
   bsSkinButton12->hide();

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QImage>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -56,6 +57,7 @@ void TForm1::FFVCLTerminate(int run, const engine::TTerminateInfo& info) {
     setAddCommandsEnabled(true);
     bsSkinButton2->setEnabled(true);
     N12->setEnabled(true);
+    if (stoppedRun_ == run) finishStop();
     switch (Form5 ? Form5->afterDoneAction() : AfterDoneAction::Nothing) {
       case AfterDoneAction::OpenOutputFolder: Button20Click(); break;
       case AfterDoneAction::PowerOff: Button25Click(); break;
@@ -79,8 +81,11 @@ void TForm1::FFVCLPreview(int run, const engine::TPreviewInfo& frame) {
 }
 
 void TForm1::Button25Click() {
-  // The login manager may refuse or ask the user; either way the program goes on silently.
-  if (!platform::Desktop().PowerOff()) logJobList(kLogWarning, QStringLiteral("Powering off was refused"));
+  // The login manager may refuse or ask the user; either way the program goes on silently, and
+  // the answer may come after the window is gone.
+  platform::Desktop().PowerOff([window = QPointer<TForm1>(this)](bool accepted) {
+    if (window && !accepted) window->logJobList(kLogWarning, QStringLiteral("Powering off was refused"));
+  });
 }
 
 void TForm1::Button29Click() {

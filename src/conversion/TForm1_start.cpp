@@ -111,7 +111,9 @@ void TForm1::button28Click() {
     slot.IO1.FileName = FileSystemPath(input);
     conversion::RowCellsToOutputOptions(cells, slot.OO1);
 
-    const int task = FFVCL->AddTask(slot.IO1.FileName, slot.IO1);
+    // The file was read when its row was added; a file gone since ends its task once the run
+    // reaches it, so Start reads no file here.
+    const int task = FFVCL->AddCheckedTask(slot.IO1.FileName, slot.IO1);
     if (task < 0) {
       // The row ends here with the engine's reason; the rows after it keep their own tasks.
       const QString reason = QString::fromStdString(FFVCL->LastErrMsg);

@@ -35,6 +35,12 @@ int CodecThreadsPerTask(int simultaneousTasks) {
 
 }  // namespace
 
+// What the run's first worker checks before any task starts; the others wait for it.
+struct TFFmpegVCL::RunCheck {
+  std::once_flag once;
+  std::vector<TaskFiles> files;
+};
+
 // Per-task state of the worker that converts it; touched by that worker only.
 struct TFFmpegVCL::TaskRun {
   int run = 0;
@@ -81,6 +87,32 @@ int TFFmpegVCL::AddTask(const std::string& file, TInputOptions& in) {
     LastErrMsg = probe.LastErrMsg.empty() ? "Cannot open input file " + file : probe.LastErrMsg;
     return -1;
   }
+  return AppendTask(file, in);
+}
+
+int TFFmpegVCL::AddTask(const TAVProbe& probed, TInputOptions& in) {
+  if (RefuseWhileWorking("AddTask")) return -1;
+  if (probed.FileName.empty()) {
+    LastErrMsg = "The probe holds no readable file" + (probed.LastErrMsg.empty() ? "." : ": " + probed.LastErrMsg);
+    return -1;
+  }
+  if (probed.FileFormat != in.FileFormat) {
+    LastErrMsg = probed.FileName + " was read as format \"" + probed.FileFormat + "\", not \"" + in.FileFormat + "\".";
+    return -1;
+  }
+  return AppendTask(probed.FileName, in);
+}
+
+int TFFmpegVCL::AddCheckedTask(const std::string& file, TInputOptions& in) {
+  if (RefuseWhileWorking("AddCheckedTask")) return -1;
+  if (file.empty()) {
+    LastErrMsg = "No input file name given.";
+    return -1;
+  }
+  return AppendTask(file, in);
+}
+
+int TFFmpegVCL::AppendTask(const std::string& file, TInputOptions& in) {
   if (in.FileName.empty()) in.FileName = file;
   Task task;
   task.in = in;
@@ -158,10 +190,9 @@ bool TFFmpegVCL::Start(int threadCount) {
   const int count = static_cast<int>(tasks_.size());
   const int workers = std::min(std::max(threadCount, 1), count);
 
-  std::vector<TaskFiles> files;
-  files.reserve(tasks_.size());
-  for (const auto& t : tasks_) files.push_back({t.in.FileName, t.hasOutput ? t.out.FileName : std::string()});
-  runRefusals_ = FindOutputConflicts(files);
+  auto check = std::make_shared<RunCheck>();
+  check->files.reserve(tasks_.size());
+  for (const auto& t : tasks_) check->files.push_back({t.in.FileName, t.hasOutput ? t.out.FileName : std::string()});
 
   {
     std::lock_guard lock(mutex_);
@@ -183,7 +214,7 @@ bool TFFmpegVCL::Start(int threadCount) {
   std::string failure;
   for (; started < workers; ++started) {
     try {
-      workers_.emplace_back([this, run, priority, codecThreads] { WorkerMain(run, priority, codecThreads); });
+      workers_.emplace_back([this, run, priority, codecThreads, check] { WorkerMain(run, priority, codecThreads, check); });
     } catch (const std::exception& e) {
       failure = e.what();
       break;
@@ -239,10 +270,11 @@ void TFFmpegVCL::JoinWorkers() {
   workers_.clear();
 }
 
-void TFFmpegVCL::WorkerMain(int run, TThreadPriority priority, int codecThreads) {
+void TFFmpegVCL::WorkerMain(int run, TThreadPriority priority, int codecThreads, const std::shared_ptr<RunCheck>& check) {
   // Before any codec opens, so the codec's own threads inherit the priority.
   const std::string priorityError = ApplyThreadPriority(priority);
   if (!priorityError.empty()) av_log(nullptr, AV_LOG_WARNING, "%s\n", priorityError.c_str());
+  std::call_once(check->once, [&] { runRefusals_ = FindOutputConflicts(check->files); });
 
   for (;;) {
     int index = -1;

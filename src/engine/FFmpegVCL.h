@@ -75,6 +75,12 @@ class TFFmpegVCL {
   // Opens and checks `file` (then closes it again) and appends a task with a copy of `in`.
   // Returns the new index, or -1 with LastErrMsg. Fills in.FileName when it is empty.
   int AddTask(const std::string& file, TInputOptions& in);
+  // The same for the file `probed` has just read (its last LoadFile succeeded, with in.FileFormat
+  // as the forced format), without opening it again.
+  int AddTask(const TAVProbe& probed, TInputOptions& in);
+  // Appends a task for a file that was checked when it was first added, without opening it: a
+  // file that has gone or changed since then ends its task with the reason once the run reaches it.
+  int AddCheckedTask(const std::string& file, TInputOptions& in);
   // Gives task `task` the output `path` with a copy of `out`, after checking them; false with
   // LastErrMsg leaves the task without output (it then ends at once with that reason when the
   // run reaches it). Fills out.FileName when it is empty.
@@ -95,7 +101,9 @@ class TFFmpegVCL {
   void Pause();
   void Resume();
   // Breaks the run off: paused workers are let go, running tasks stop promptly, waiting tasks end
-  // without starting. With wait, returns once the workers have been joined. Runs no handler.
+  // without starting. With wait, returns once the workers have been joined; without, at once,
+  // and the stopped tasks' ends and the run's end follow as notifications once each stopped
+  // task has finished its output. Runs no handler.
   void Stop(bool wait);
 
   bool Working() const;
@@ -119,9 +127,12 @@ class TFFmpegVCL {
   };
   struct TaskRun;
 
+  struct RunCheck;
+
   bool RefuseWhileWorking(const char* operation);
+  int AppendTask(const std::string& file, TInputOptions& in);
   void JoinWorkers();
-  void WorkerMain(int run, TThreadPriority priority, int codecThreads);
+  void WorkerMain(int run, TThreadPriority priority, int codecThreads, const std::shared_ptr<RunCheck>& check);
   void LeaveRun(int run, int workers);
   void RunOneTask(int run, int index, int codecThreads);
   void AtPausePoint(TaskRun& state);
@@ -136,7 +147,9 @@ class TFFmpegVCL {
   Converter converter_;
   bool avLibLoaded_ = false;
   std::vector<Task> tasks_;  // changed by the owner thread only while not working
-  std::vector<std::string> runRefusals_;  // per task of the current run: why it may not write
+  // Per task of the current run: why it may not write. Written once by the run's first worker
+  // (finding them touches the file system, which the owner thread must not wait on).
+  std::vector<std::string> runRefusals_;
   int runNumber_ = 0;
   std::vector<std::thread> workers_;
 

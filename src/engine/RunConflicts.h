@@ -12,7 +12,8 @@ struct TaskFiles {
 
 // For each task in index order: "" or why it may not write its output. A task may not write
 // onto any task's input, nor onto a file an earlier task of the run writes. Paths are compared after
-// resolving "." and "..", symbolic links and, for files that exist, hard links.
+// resolving "." and "..", symbolic links and, for files that exist, hard links. Reads the file
+// system (may block on a slow mount); takes time linear in the number of tasks.
 std::vector<std::string> FindOutputConflicts(const std::vector<TaskFiles>& tasks);
 
 }  // namespace engine

@@ -18,6 +18,8 @@ constexpr auto kProbeTimeLimit = std::chrono::seconds(10);
 bool TAVProbe::LoadFile(const std::string& path, const std::string& format) {
   FileStreamInfo = TFileStreamInfo{};
   FileSize = 0;
+  FileName.clear();
+  FileFormat.clear();
   LastErrMsg.clear();
 
   std::error_code ec;
@@ -52,6 +54,8 @@ bool TAVProbe::LoadFile(const std::string& path, const std::string& format) {
     LastErrMsg = path + " holds no audio or video stream that can be decoded";
     return false;
   }
+  FileName = path;
+  FileFormat = format;
   return true;
 }
 

@@ -23,6 +23,10 @@ class TAVProbe {
 
   TFileStreamInfo FileStreamInfo;
   int64_t FileSize = 0;  // bytes
+  // The file and forced format of the last LoadFile when it returned true; empty otherwise. Lets
+  // the engine take the file over without reading it again.
+  std::string FileName;
+  std::string FileFormat;
   std::string LastErrMsg;
 };
 

@@ -72,7 +72,8 @@ TForm1::AddOutcome TForm1::AddJobFile(const QString& file) {
   // The tag tells this file's task from every other, also once the task numbers are stale.
   slot.IO1.Tag = nextTaskTag_;
   nextTaskTag_ = nextTaskTag_ == std::numeric_limits<int>::max() ? 1 : nextTaskTag_ + 1;
-  const int task = FFVCL->AddTask(FileSystemPath(file), slot.IO1);
+  // The engine takes the probe's file as it is: no second opening.
+  const int task = FFVCL->AddTask(probe, slot.IO1);
   if (task < 0) {
     logJobList(kLogWarning, QStringLiteral("Adding \"%1\" refused: %2").arg(file, QString::fromStdString(FFVCL->LastErrMsg)));
     return AddOutcome::Refused;

@@ -1,9 +1,13 @@
 #include "platform/DesktopServices.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
+
+#include <climits>
 
 #include "platform/SoundPlayer.h"
 
@@ -21,13 +25,22 @@ class RealDesktopServices final : public DesktopServices {
     if (!address.isValid() || address.isEmpty()) return false;
     return QDesktopServices::openUrl(address);
   }
-  bool PowerOff() override {
+  void PowerOff(PowerOffAnswer answered) override {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PowerOff"));
     call << true;  // interactive: the login manager may ask the user for permission
-    const QDBusMessage reply = QDBusConnection::systemBus().call(call, QDBus::Block, 30000);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    // No time limit: a reply timeout would only stop us listening while the login manager, and
+    // the user at its password prompt, go on deciding.
+    const QDBusPendingCall pending = QDBusConnection::systemBus().asyncCall(call, INT_MAX);
+    // Even a bus that cannot be reached answers through the watcher, from the event loop.
+    auto* watcher = new QDBusPendingCallWatcher(pending, QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [answered = std::move(answered)](QDBusPendingCallWatcher* done) {
+                       const bool accepted = !done->isError();
+                       done->deleteLater();
+                       if (answered) answered(accepted);
+                     });
   }
   bool PlaySound(const QString& path) override { return PlayWaveAsync(path); }
 };

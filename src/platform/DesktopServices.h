@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 namespace platform {
 
 class DesktopServices {
@@ -13,9 +15,13 @@ class DesktopServices {
   virtual bool OpenFolder(const QString& path) = 0;
   // Opens a web or mail address with the desktop's program for it.
   virtual bool OpenAddress(const QUrl& address) = 0;
+  // Called on the UI thread once the login manager has answered a power-off request: true when it
+  // accepted, false when it refused or could not be reached.
+  using PowerOffAnswer = std::function<void(bool accepted)>;
   // Asks the login manager to power the machine off, letting it ask the user when it must and
-  // never forcing other programs' sessions; false when it refuses or cannot be reached.
-  virtual bool PowerOff() = 0;
+  // never forcing other programs' sessions. Returns at once: the user may take as long as they
+  // like over a password prompt, and the window keeps working meanwhile.
+  virtual void PowerOff(PowerOffAnswer answered) = 0;
   // Starts playing a WAVE file and returns at once; false when the file is missing or cannot play.
   virtual bool PlaySound(const QString& path) = 0;
 };

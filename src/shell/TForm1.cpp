@@ -153,7 +153,9 @@ void TForm1::FormCloseQuery() {
   FFVCL->OnProgress = nullptr;
   FFVCL->OnTerminate = nullptr;
   FFVCL->OnPreview = nullptr;
-  FFVCL->Stop(true);
+  // The window closes at once; the stopped tasks finish their outputs meanwhile, and the window's
+  // destruction waits for the last of them.
+  FFVCL->Stop(false);
   FFLogger->OnLog = nullptr;
 }
 

@@ -317,7 +317,8 @@ class TForm1 : public QWidget {
   // The conversion run's pieces; see src/conversion.
   void connectRunHandlers();
   void setAddCommandsEnabled(bool enabled);
-  void finishStop(int run);
+  // The Stop handler's share of the run's end, once the engine has reported it.
+  void finishStop();
   // The row a task of the current run was built from; -1 when there is none.
   int rowOfTask(int task) const;
   // The enabled state of the commands that need rows: remove, rename, clear, start.
@@ -353,6 +354,8 @@ class TForm1 : public QWidget {
   bool focusWasInOwnWindow_ = false;
 
   bool closing_ = false;
+  // The run the user stopped; its end is still to come while the engine works.
+  int stoppedRun_ = 0;
   // Task index to row index for the run the engine holds: the rows whose file the engine refused
   // have no task, so later rows still meet their own task's notifications.
   std::vector<int> runTaskRows_;

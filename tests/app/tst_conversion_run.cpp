@@ -10,10 +10,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "engine/FFmpegVCL.h"
 #include "joblist/JobRow.h"
@@ -37,6 +41,38 @@ constexpr int kRunTimeout = 60000;
 QString Pair(QWidget* w, QAction* a) {
   return QStringLiteral("%1%2").arg(w->isEnabled() ? 1 : 0).arg(a->isEnabled() ? 1 : 0);
 }
+
+// Conversions that, once stopped, take seconds to finish their outputs: they finish only when
+// the test lets them, which it does only after it has seen the window work on.
+struct SlowFinish {
+  std::atomic<int> converting{0};
+  std::atomic<int> finished{0};
+  std::atomic<bool> mayFinish{false};
+  engine::TFFmpegVCL::Converter converter() {
+    return [this](const engine::TInputOptions&, const engine::TOutputOptions&, const engine::ConversionControl& control,
+                  engine::ConversionProgress&) {
+      ++converting;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!control.stopRequested() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      while (!mayFinish && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ++finished;
+      engine::ConversionResult result;
+      result.stopped = true;
+      return result;
+    };
+  }
+};
+// Counts the timer events the window's thread handles.
+struct Ticks {
+  int count = 0;
+  QTimer timer;
+  Ticks() {
+    QObject::connect(&timer, &QTimer::timeout, [this] { ++count; });
+    timer.start(10);
+  }
+};
 
 }  // namespace
 
@@ -81,9 +117,17 @@ class TestConversionRun : public QObject {
     return cells;
   }
   QString outputOf(int row) const { return QDir(f_->FileOutPutPath).filePath(cell(row, joblist::kColOutputName)); }
+  // Three rows, two converting at once until stopped, each slow to finish then.
+  bool startSlowRun(SlowFinish& slow) {
+    setThreads(2);
+    if (!f_->FFVCL->SetConverter(slow.converter())) return false;
+    addFiles(longClips_);
+    f_->bsSkinButton2->click();
+    return QTest::qWaitFor([&] { return slow.converting == 2; }, kRunTimeout);
+  }
   // Only the all-done handling enables "清空" once a run has started.
   bool allDone() const { return f_->bsSkinButton8->isEnabled() && !f_->FFVCL->Working(); }
-  // A stop is over once its second has passed: "暂停" is back in its place.
+  // A stop is over once the engine has reported the run's end: "暂停" is back in its place.
   bool stopOver() const {
     return allDone() && f_->bsSkinButton11->isVisibleTo(f_) && !f_->bsSkinButton12->isVisibleTo(f_) &&
            f_->bsSkinMenuSpeedButton1->isEnabled();
@@ -279,7 +323,6 @@ class TestConversionRun : public QObject {
     f_->bsSkinButton2->click();
     if (pausedFirst) f_->bsSkinButton11->click();
     f_->bsSkinButton10->click();
-    QVERIFY(!f_->FFVCL->Working());
     QTRY_VERIFY_WITH_TIMEOUT(stopOver(), kRunTimeout);
     // Tasks that never started leave their rows as they were; no broken-off task is "100%".
     QCOMPARE(cell(2, joblist::kColProgress), QString());
@@ -290,18 +333,18 @@ class TestConversionRun : public QObject {
     QCOMPARE(desktop_->powerOffRequests, 1);
   }
 
-  void startDuringTheStopsSecondKeepsTheNewRunIntact() {
+  void startRightAfterAStopKeepsTheNewRunIntact() {
     addFiles(longClips_);
     f_->bsSkinButton2->click();
     f_->bsSkinButton10->click();
-    // The window answers during the stop's second: the stopped run's end is handled, start is offered.
+    // The stopped run's end is handled, start is offered.
     QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
     QVERIFY(f_->bsSkinButton2->isEnabled());
     f_->bsSkinButton2->click();
     QVERIFY(f_->FFVCL->Working());
     f_->bsSkinButton11->click();  // holds the new run past the second
     QTest::qWait(1500);
-    // The old stop's remainder neither emptied the new run's tasks nor offered adding files.
+    // Nothing left of the old stop empties the new run's tasks or offers adding files.
     QCOMPARE(f_->FFVCL->TaskCount(), 3);
     QVERIFY(!f_->bsSkinMenuSpeedButton1->isEnabled());
     QVERIFY(f_->bsSkinButton12->isVisibleTo(f_));
@@ -398,7 +441,7 @@ class TestConversionRun : public QObject {
     f_->bsSkinButton2->click();
     f_->close();
     QVERIFY(f_->closing());
-    QVERIFY(!f_->FFVCL->Working());
+    QTRY_VERIFY_WITH_TIMEOUT(!f_->FFVCL->Working(), kRunTimeout);
     // Everything the stopped run posted is delivered now, and must change nothing.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -406,6 +449,60 @@ class TestConversionRun : public QObject {
     QVERIFY(dialogs_->messages.isEmpty());
     QVERIFY(desktop_->openedFolders.isEmpty());
     QVERIFY(!f_->bsSkinButton8->isEnabled());  // no all-done handling either
+  }
+
+  // Stop while the tasks take seconds to finish: the window goes on handling events, its
+  // controls stay in the stopping state (no start, no adding, no second stop) until the engine
+  // reports the end, and then take the state after a stop, with the after-done action.
+  void windowWorksWhileStoppedTasksFinish() {
+    setAfterDone(shell::AfterDoneAction::PowerOff);
+    SlowFinish slow;
+    QVERIFY(startSlowRun(slow));
+
+    f_->bsSkinButton10->click();
+    const QString stopping =
+        "add=00 remove=00 rename=00 clear=00 start=00 stop=00 pause=00 resume=00 settings=1 shown=pause";
+    QCOMPARE(controls(), stopping);
+    Ticks ticks;
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count >= 30, kRunTimeout);
+    QVERIFY(f_->FFVCL->Working());
+    QCOMPARE(slow.finished.load(), 0);
+    QCOMPARE(controls(), stopping);
+    QCOMPARE(desktop_->powerOffRequests, 0);
+
+    slow.mayFinish = true;
+    QTRY_VERIFY_WITH_TIMEOUT(stopOver(), kRunTimeout);
+    QCOMPARE(controls(), "add=11 remove=00 rename=00 clear=11 start=11 stop=00 pause=00 resume=00 settings=1 shown=pause");
+    QCOMPARE(slow.finished.load(), 2);
+    QCOMPARE(slow.converting.load(), 2);  // the waiting task never started
+    QCOMPARE(f_->FFVCL->TaskCount(), 0);
+    QVERIFY(!column(joblist::kColProgress).contains("100%"));
+    QVERIFY(dialogs_->messages.isEmpty());
+    QTRY_COMPARE(desktop_->powerOffRequests, 1);
+  }
+
+  // Closing while stopped tasks finish: the window closes at once, and its destruction ends the
+  // workers once their outputs are finished; nothing of the run reaches a handler.
+  void closingWhileStoppedTasksFinishEndsCleanly() {
+    setAfterDone(shell::AfterDoneAction::OpenOutputFolder);
+    SlowFinish slow;
+    QVERIFY(startSlowRun(slow));
+    f_->close();
+    QVERIFY(f_->closing());
+    QVERIFY(f_->FFVCL->Working());
+    Ticks ticks;
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count >= 10, kRunTimeout);
+    QCOMPARE(slow.finished.load(), 0);
+    QVERIFY(dialogs_->messages.isEmpty());
+    QVERIFY(desktop_->openedFolders.isEmpty());
+
+    // The window goes while the tasks are still finishing: it waits for them, and what they
+    // post afterwards reaches nothing.
+    slow.mayFinish = true;
+    fixture_.reset();
+    QCOMPARE(slow.finished.load(), 2);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
   }
 
   void notificationsOfAnotherRunAreDropped() {

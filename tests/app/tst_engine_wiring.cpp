@@ -39,8 +39,8 @@ class TestEngineWiring : public QObject {
     QCOMPARE(form.mmoLog().size(), shell::TForm1::kLogLines);
   }
 
-  // Closing during a run stops the engine and waits for it; no notification of the stopped
-  // tasks reaches a handler afterwards.
+  // Closing during a run stops the engine without waiting for its workers; no notification of
+  // the stopped tasks reaches a handler afterwards.
   void closingDuringARunStopsAndDetaches() {
     testsupport::TempProgramPaths paths;
     testsupport::FakeDialogs dialogs;
@@ -69,11 +69,11 @@ class TestEngineWiring : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(progress > 0, 20000);
     const int endsBefore = ends;
     w.form1->close();
-    QVERIFY(!engine.Working());
     QVERIFY(!engine.OnProgress);
     QVERIFY(!engine.OnTerminate);
     QVERIFY(!w.form1->FFLogger->OnLog);
     const int progressAtClose = progress;
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.Working(), 20000);
     QTest::qWait(300);
     QCOMPARE(progress, progressAtClose);
     QCOMPARE(ends, endsBefore);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -200,6 +201,67 @@ class TestEngineRun : public QObject {
     engine::ResetOutputOptions(out);
     QVERIFY(!e.SetOutputFile(0, Path("refused.avi"), out));
     QVERIFY(e.LastErrMsg.find("out of range") != std::string::npos);
+  }
+
+  // A task made from a probe's result, or from a row's file checked when it was added, takes the
+  // file without reading it again: a file changed or gone since then shows only when the run
+  // reaches its task, which ends with the reason while the other tasks convert.
+  void tasksTakenOverWithoutReadingAgain_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("added");
+    QTest::newRow("probed, then replaced by text") << "probed" << true;
+    QTest::newRow("checked earlier, gone now") << "checked" << true;
+    QTest::newRow("probe that failed") << "probe failed" << false;
+    QTest::newRow("probed as another format") << "other format" << false;
+    QTest::newRow("checked, no name") << "no name" << false;
+  }
+  void tasksTakenOverWithoutReadingAgain() {
+    QFETCH(QString, how);
+    QFETCH(bool, added);
+    const std::string doomed = Path("taken-over.mp4");
+    std::filesystem::remove(doomed);
+    std::filesystem::copy_file(video2s_, doomed);
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    QCOMPARE(AddConverting(e, tone1s_, "before-taken-over.mp3"), 0);
+
+    engine::TAVProbe probe;
+    QVERIFY(probe.LoadFile(doomed, how == "other format" ? "mov" : ""));
+    QCOMPARE(probe.FileName, doomed);
+    if (how == "probe failed") QVERIFY(!probe.LoadFile(Path("no-such-file.mp4"), ""));
+    if (how == "probed") {
+      std::filesystem::remove(doomed);
+      std::ofstream(doomed) << "no media any more\n";
+    }
+    if (how == "checked") std::filesystem::remove(doomed);
+    engine::TInputOptions in;
+    engine::ResetInputOptions(in);
+    const int task = how == "checked" ? e.AddCheckedTask(doomed, in)
+                     : how == "no name" ? e.AddCheckedTask(std::string(), in)
+                                        : e.AddTask(probe, in);
+    QCOMPARE(task, added ? 1 : -1);
+    if (!added) {
+      QVERIFY(!e.LastErrMsg.empty());
+      QCOMPARE(e.TaskCount(), 1);
+      return;
+    }
+    QCOMPARE(in.FileName, doomed);
+    engine::TOutputOptions out;
+    engine::ResetOutputOptions(out);
+    QVERIFY(e.SetOutputFile(task, Path("taken-over.avi"), out));
+    QCOMPARE(AddConverting(e, tone1s_, "after-taken-over.mp3"), 2);
+
+    QVERIFY(e.Start(1));
+    const int run = e.RunNumber();
+    QVERIFY(RunToEnd(q, r, run));
+    const auto end = r.Of(run, Notice::Terminate, 1);
+    QCOMPARE(end.size(), std::size_t(1));
+    QVERIFY(!end[0].end.Finished);
+    QVERIFY(end[0].end.Exception);
+    QVERIFY2(end[0].end.ExceptionMsg.find("taken-over.mp4") != std::string::npos, end[0].end.ExceptionMsg.c_str());
+    QVERIFY(!std::filesystem::exists(Path("taken-over.avi")));
+    for (int other : {0, 2}) QVERIFY(r.Of(run, Notice::Terminate, other).front().end.Finished);
   }
 
   // Adding checks the input and closes it again: a long list holds no open files.
@@ -457,6 +519,56 @@ class TestEngineRun : public QObject {
     QVERIFY(!std::filesystem::exists(Path("stop2.mp3")));
   }
 
+  // Stop without waiting returns while the stopped tasks are still finishing their outputs (here
+  // they finish only once the test has seen Stop return); their ends and the run's end follow,
+  // each task's once, the run's last, and a task that never started ends unconverted.
+  void stopWithoutWaitingLeavesTheFinishingToTheWorkers() {
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    std::atomic<int> converting{0};
+    std::atomic<bool> stopReturned{false};
+    std::atomic<int> finishedAfterStopReturned{0};
+    QVERIFY(e.SetConverter([&](const engine::TInputOptions&, const engine::TOutputOptions&,
+                               const engine::ConversionControl& control, engine::ConversionProgress&) {
+      ++converting;
+      while (!control.stopRequested()) std::this_thread::sleep_for(1ms);
+      // Writing the rest of the output: slow, and over only after the owner has gone on.
+      const auto deadline = enginetest::Clock::now() + 60s;
+      while (!stopReturned && enginetest::Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+      if (stopReturned) ++finishedAfterStopReturned;
+      engine::ConversionResult result;
+      result.stopped = true;
+      return result;
+    }));
+    for (int i = 0; i < 3; ++i) QCOMPARE(AddConverting(e, video1s_, QString("slowstop%1.avi").arg(i)), i);
+    QVERIFY(e.Start(2));
+    const int run = e.RunNumber();
+    const auto deadline = enginetest::Clock::now() + 60s;
+    while (converting < 2 && enginetest::Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    QCOMPARE(converting.load(), 2);
+
+    e.Stop(false);
+    QVERIFY(e.Working());  // the two tasks are still finishing
+    q.RunPending();
+    QCOMPARE(r.CountAllDone(run), 0);
+    stopReturned = true;
+
+    QVERIFY(RunToEnd(q, r, run));
+    q.RunPending();
+    QCOMPARE(finishedAfterStopReturned.load(), 2);
+    QCOMPARE(converting.load(), 2);
+    for (int task = 0; task < 3; ++task) {
+      const auto end = r.Of(run, Notice::Terminate, task);
+      QCOMPARE(end.size(), std::size_t(1));
+      QVERIFY(!end[0].end.Finished);
+      QVERIFY(!end[0].end.Exception);
+    }
+    QCOMPARE(r.CountAllDone(run), 1);
+    QCOMPARE(r.notices.back().end.TaskIndex, -1);
+    QVERIFY(!e.Working());
+  }
+
   // While a run works the task list cannot change and no second run starts; refusals are
   // results with a message, and the list is unchanged.
   void changesRefusedWhileWorking() {
@@ -550,6 +662,7 @@ class TestEngineRun : public QObject {
     QTest::newRow("same output through ..") << "overlap/sub/../first.avi" << true;
     QTest::newRow("same output through a link") << "overlap-link/first.avi" << true;
     QTest::newRow("another task's input") << "overlap/input-copy.avi" << true;
+    QTest::newRow("another task's input through a hard link") << "overlap/input-hard-link.avi" << true;
     QTest::newRow("different output") << "overlap/second.avi" << false;
   }
   void runRefusesOverlappingFiles() {
@@ -562,6 +675,7 @@ class TestEngineRun : public QObject {
     fs::create_directory_symlink(Path("overlap"), Path("overlap-link"));
     const std::string thirdInput = Path("overlap/input-copy.avi");
     fs::copy_file(video1s_, thirdInput);
+    fs::create_hard_link(thirdInput, Path("overlap/input-hard-link.avi"));
     const auto inputSize = fs::file_size(thirdInput);
 
     TimedQueue q;

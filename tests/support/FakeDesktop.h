@@ -1,5 +1,6 @@
 #pragma once
 // Scripted stand-ins for the dialogs and desktop services, for window tests.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
@@ -110,9 +111,12 @@ class FakeDesktop final : public platform::DesktopServices {
     openedAddresses << address;
     return true;
   }
-  bool PowerOff() override {
+  // Answers from the event loop, as the login manager's reply arrives.
+  void PowerOff(PowerOffAnswer answered) override {
     ++powerOffRequests;
-    return powerOffAnswer;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [answered, accepted = powerOffAnswer] { if (answered) answered(accepted); },
+        Qt::QueuedConnection);
   }
   bool PlaySound(const QString& path) override {
     playedSounds << path;
