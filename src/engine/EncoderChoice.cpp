@@ -1,12 +1,9 @@
 #include "engine/EncoderChoice.h"
 
-#include <algorithm>
-
 #include "engine/OutputSettings.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
-#include <libavutil/pixdesc.h>
 }
 
 namespace engine {
@@ -31,14 +28,6 @@ AVPixelFormat ChoosePixelFormat(const AVCodec* encoder, AVPixelFormat source) {
     if (*p == AV_PIX_FMT_YUV420P) return AV_PIX_FMT_YUV420P;
   }
   return avcodec_find_best_pix_fmt_of_list(encoder->pix_fmts, source, 0, nullptr);
-}
-
-void FitSizeToChroma(AVPixelFormat format, int& width, int& height) {
-  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
-  if (!desc) return;
-  const int w = 1 << desc->log2_chroma_w, h = 1 << desc->log2_chroma_h;
-  width = std::max(w, width / w * w);
-  height = std::max(h, height / h * h);
 }
 
 AVRational FitFrameRate(const AVCodec* encoder, AVRational rate) {

@@ -19,9 +19,6 @@ const AVCodec* FindEncoder(const std::string& requested, const char* targetDefau
 // format closest to `source`.
 AVPixelFormat ChoosePixelFormat(const AVCodec* encoder, AVPixelFormat source);
 
-// Rounds a picture size down to what the format's chroma subsampling divides evenly.
-void FitSizeToChroma(AVPixelFormat format, int& width, int& height);
-
 // The encoder's supported rate nearest to `rate`, within MPEG-4's limits.
 AVRational FitFrameRate(const AVCodec* encoder, AVRational rate);
 

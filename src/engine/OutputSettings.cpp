@@ -131,6 +131,8 @@ DiscTargetSettings DiscTarget(TOptionTargetType target, TOptionNormType norm) {
   const bool pal = norm != ntNTSC;
   const AVRational rate = pal ? AVRational{25, 1} : AVRational{30000, 1001};
   DiscTargetSettings s;
+  s.target = target;
+  s.norm = pal ? ntPAL : ntNTSC;
   switch (target) {
     case ttVCD:
       s.muxer = "vcd";

@@ -30,6 +30,8 @@ std::string EncoderAlias(const std::string& requested);
 
 // What a disc target sets, as the command-line tool's -target does.
 struct DiscTargetSettings {
+  TOptionTargetType target = ttIgnore;
+  TOptionNormType norm = ntPAL;  // PAL or NTSC, decided
   const char* muxer = nullptr;
   const char* videoEncoder = nullptr;
   const char* audioEncoder = nullptr;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,8 @@
 
 #include "engine/AvHandles.h"
 #include "engine/ConversionStages.h"
+#include "engine/DiscStandard.h"
+#include "engine/DisplayRotation.h"
 #include "engine/EncoderChoice.h"
 #include "engine/FFLogger.h"
 #include "engine/FFmpegError.h"
@@ -21,6 +24,7 @@
 #include "engine/InputCompleteness.h"
 #include "engine/MediaInput.h"
 #include "engine/OutputSettings.h"
+#include "engine/PictureGeometry.h"
 #include "engine/PreviewScaler.h"
 #include "engine/VideoSync.h"
 
@@ -70,6 +74,8 @@ struct StreamPath {
   AVStream* output = nullptr;
   FilterChain filters;
   std::string filterTail;  // the filters after the source, fixed once the output is decided
+  UprightTurn upright;     // turns the stored picture as its display matrix asks
+  SizeStep sizeStep;       // the encoder takes multiples of this
   FramePtr filtered;       // the filtering stage's
   PacketPtr encoded;       // the encoding stage's
   // Set when the stages run side by side: decoded frames to the filtering stage, filtered
@@ -406,11 +412,15 @@ bool TaskConverter::BuildVideoFilters(StreamPath& s, int width, int height, int 
   std::string source = args;
   if (fr.num > 0 && fr.den > 0) source += ":frame_rate=" + std::to_string(fr.num) + "/" + std::to_string(fr.den);
 
-  std::string chain;
-  if (width != s.outWidth || height != s.outHeight) {
-    chain = "scale=" + std::to_string(s.outWidth) + ":" + std::to_string(s.outHeight) + ":flags=bicubic,";
+  // As the ffmpeg tool does: turned upright first, so that the output's size applies to the
+  // upright picture and the output needs no display matrix.
+  std::string chain = s.upright.filters;
+  const int uprightWidth = s.upright.swapsSides ? height : width;
+  const int uprightHeight = s.upright.swapsSides ? width : height;
+  for (const std::string& part :
+       {FitFilter(uprightWidth, uprightHeight, s.outWidth, s.outHeight, s.sizeStep), s.filterTail}) {
+    if (!part.empty()) chain += (chain.empty() ? "" : ",") + part;
   }
-  chain += s.filterTail;
   int err = BuildFilterChain(s.filters, true, source, chain, ThreadBound());
   if (err < 0) return FailAv("Setting up the video filters", s.subject, err);
   s.inWidth = width;
@@ -429,6 +439,7 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
                 "\" (needed for " + out_.FileName + ")");
   }
   s.encoderCodec = codec;
+  if (const std::string conflict = DiscVideoConflict(out_, target_); !conflict.empty()) return Fail(conflict);
 
   AVPixelFormat source = dec->pix_fmt != AV_PIX_FMT_NONE ? dec->pix_fmt
                                                          : static_cast<AVPixelFormat>(s.input->codecpar->format);
@@ -436,7 +447,9 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
   const AVPixelFormat chosen = ChoosePixelFormat(codec, source);
   s.outFormat = chosen;
 
-  int width = dec->width, height = dec->height;
+  s.upright = UprightFilters(StreamDisplayMatrix(s.input));
+  int width = s.upright.swapsSides ? dec->height : dec->width;
+  int height = s.upright.swapsSides ? dec->width : dec->height;
   if (target_.width > 0) {
     width = target_.width;
     height = target_.height;
@@ -444,8 +457,9 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
   if (!out_.FrameSize.empty() && !ParseFrameSize(out_.FrameSize, width, height)) {
     return Fail("Invalid frame size \"" + out_.FrameSize + "\" for " + out_.FileName);
   }
-  // Encoders such as x264 refuse 4:2:0 pictures of odd sizes.
-  FitSizeToChroma(chosen, width, height);
+  // Encoders such as x264 refuse 4:2:0 pictures of odd sizes; others take any size.
+  s.sizeStep = EncoderSizeStep(codec, chosen);
+  RoundDownToStep(s.sizeStep, width, height);
   s.outWidth = width;
   s.outHeight = height;
   s.filterTail = std::string("format=pix_fmts=") + av_get_pix_fmt_name(chosen);
@@ -543,6 +557,7 @@ bool TaskConverter::SetUpAudio(StreamPath& s) {
                 "\" (needed for " + out_.FileName + ")");
   }
   s.encoderCodec = codec;
+  if (const std::string conflict = DiscAudioConflict(out_, target_); !conflict.empty()) return Fail(conflict);
 
   std::string tail;
   if (out_.AudioVolume >= 0 && out_.AudioVolume != 256) {
@@ -591,6 +606,15 @@ bool TaskConverter::AddOutputStream(StreamPath& s) {
   int err = avcodec_parameters_from_context(s.output->codecpar, s.encoder.get());
   if (err < 0) return FailAv("Adding a stream to the output", out_.FileName, err);
   s.output->time_base = s.encoder->time_base;
+  // The encoder's own stream facts, such as its coded-picture-buffer size, which the MPEG
+  // muxers write into their system headers, as the ffmpeg tool hands them on.
+  const AVCodecContext* enc = s.encoder.get();
+  for (int i = 0; i < enc->nb_coded_side_data; ++i) {
+    const AVPacketSideData& sd = enc->coded_side_data[i];
+    uint8_t* data = av_stream_new_side_data(s.output, sd.type, sd.size);
+    if (!data) return FailAv("Adding a stream to the output", out_.FileName, AVERROR(ENOMEM));
+    std::memcpy(data, sd.data, sd.size);
+  }
   if (s.type == AVMEDIA_TYPE_VIDEO) {
     s.output->avg_frame_rate = s.frameRate;
     s.output->sample_aspect_ratio = s.encoder->sample_aspect_ratio;

@@ -1,0 +1,14 @@
+#pragma once
+// One conversion of a file through the engine's real path, on the calling thread.
+#include <QString>
+
+#include "engine/TaskConversion.h"
+
+inline engine::ConversionResult ConvertFile(const QString& input, const engine::TOutputOptions& out,
+                                            const engine::ConversionControl& control = {}) {
+  engine::TInputOptions in;
+  engine::ResetInputOptions(in);
+  in.FileName = input.toStdString();
+  engine::ConversionProgress progress;
+  return engine::ConvertTask(in, out, control, progress);
+}
