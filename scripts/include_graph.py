@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Prints which src/ folders each src/ folder includes, one line per folder, and any cycle
-between folders. With --logic, the window's handler files (TForm*) are left out: they are the
-glue and may include anything; the logic below them may not form a cycle."""
+"""Prints which src/ folders each src/ folder includes, one line per folder. With --logic, the
+window's files (TForm*) are left out, and a cycle between folders is printed and fails the run:
+the window is the glue and may include anything; the logic below it may not form a cycle."""
 import argparse
 import pathlib
 import re
@@ -48,7 +48,7 @@ def main():
     edges = graph(pathlib.Path(args.src), args.logic)
     for folder in sorted(edges):
         print(f"{folder:12} -> {', '.join(sorted(edges[folder])) or '(none)'}")
-    found = cycles(edges)
+    found = cycles(edges) if args.logic else []
     for cycle in found:
         print("cycle: " + " -> ".join(cycle + (cycle[0],)))
     return 1 if found else 0
