@@ -1,6 +1,6 @@
 #pragma once
-// The settings record of one file. Both the preset logic and the job-list logic use it; the
-// job list writes it into a row's columns (joblist/RowSettingsColumns.h), so it knows nothing of rows.
+// The settings record of one file, shared by the preset and the job-list logic. Writing it into a
+// row's columns is the job list's (joblist/RowSettingsColumns.h): this header knows no rows.
 
 #include <QString>
 #include <QStringList>
