@@ -3,20 +3,14 @@
 # 20 s 1280x720 clip, preset by preset, and prints median wall times, their ratio, and the
 # frame counts and durations of both outputs.
 #   usage: bench/run_bench.sh [build-dir] [runs]
+# BASELINE=/path/to/another/convert_one adds that build's median wall time under the same load
+# (an earlier version of the engine, say), interleaved with the other two.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build/dev}
-runs=${2:-3}
-engine=$build/bench/convert_one
-[ -x "$engine" ] || { echo "build $engine first" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$here/bench_common.sh" "$here/../build/dev" 3 "$@"
 
 clip=$work/clip.mp4
-ffmpeg -nostdin -y -hide_banner -loglevel error \
-  -f lavfi -i testsrc2=size=1280x720:rate=25:duration=20 \
-  -f lavfi -i sine=frequency=440:sample_rate=44100:duration=20 \
-  -c:v libx264 -pix_fmt yuv420p -c:a aac -ac 2 "$clip"
+make_clip "$clip" 1280x720 20 44100
 
 # name | output extension | engine options | ffmpeg options
 presets=(
@@ -28,30 +22,31 @@ presets=(
 )
 
 now() { date +%s.%N; }
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-frames() {
-  ffprobe -v error -select_streams v:0 -count_frames -show_entries stream=nb_read_frames \
-    -of default=noprint_wrappers=1:nokey=1 "$1" | grep -m1 -o '^[0-9]*' || true
-}
-duration() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
 
-printf '%-20s %10s %10s %7s %8s %8s %10s %10s\n' preset engine_s ffmpeg_s ratio fr_eng fr_ff dur_eng dur_ff
+printf '%-20s %10s %10s %7s %8s %8s %10s %10s%s\n' preset engine_s ffmpeg_s ratio fr_eng fr_ff dur_eng dur_ff \
+  "${baseline:+ baseline_s}"
 for p in "${presets[@]}"; do
   IFS='|' read -r name ext eopts fopts <<<"$p"
   eout=$work/$name-engine.$ext
   fout=$work/$name-ffmpeg.$ext
-  etimes=() ftimes=()
+  etimes=() ftimes=() btimes=()
   for ((i = 0; i < runs; i++)); do
     # Alternate the two so that load from elsewhere on the machine falls on both alike.
     t0=$(now); "$engine" "$clip" "$eout" $eopts >/dev/null 2>&1; t1=$(now)
     etimes+=("$(echo "$t1 - $t0" | bc)")
     t0=$(now); ffmpeg -nostdin -y -hide_banner -loglevel error -i "$clip" $fopts "$fout"; t1=$(now)
     ftimes+=("$(echo "$t1 - $t0" | bc)")
+    if [ -n "$baseline" ]; then
+      t0=$(now); "$baseline" "$clip" "$work/$name-baseline.$ext" $eopts >/dev/null 2>&1; t1=$(now)
+      btimes+=("$(echo "$t1 - $t0" | bc)")
+    fi
   done
   em=$(printf '%s\n' "${etimes[@]}" | median)
   fm=$(printf '%s\n' "${ftimes[@]}" | median)
   ratio=$(echo "scale=3; $em / $fm" | bc)
   fe=$(frames "$eout"); ff=$(frames "$fout")
-  printf '%-20s %10.3f %10.3f %7.3f %8s %8s %10.3f %10.3f\n' "$name" "$em" "$fm" "$ratio" "${fe:--}" "${ff:--}" \
-    "$(duration "$eout")" "$(duration "$fout")"
+  bm=
+  [ -z "$baseline" ] || bm=$(printf ' %10.3f' "$(printf '%s\n' "${btimes[@]}" | median)")
+  printf '%-20s %10.3f %10.3f %7.3f %8s %8s %10.3f %10.3f%s\n' "$name" "$em" "$fm" "$ratio" "${fe:--}" "${ff:--}" \
+    "$(duration "$eout")" "$(duration "$fout")" "$bm"
 done

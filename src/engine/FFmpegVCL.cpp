@@ -284,7 +284,7 @@ void TFFmpegVCL::WorkerMain(int run, TThreadPriority priority, int codecThreads,
       if (stop_ || nextTask_ >= runTaskCount_) break;
       index = nextTask_++;
     }
-    RunOneTask(run, index, codecThreads);
+    RunOneTask(run, index, priority, codecThreads);
   }
 
   LeaveRun(run, 1);
@@ -309,7 +309,7 @@ void TFFmpegVCL::LeaveRun(int run, int workers) {
   PostTerminate(run, TTerminateInfo{-1, true, false, {}});
 }
 
-void TFFmpegVCL::RunOneTask(int run, int index, int codecThreads) {
+void TFFmpegVCL::RunOneTask(int run, int index, TThreadPriority priority, int codecThreads) {
   const Task& task = tasks_[static_cast<std::size_t>(index)];
   const std::string& refusal = runRefusals_[static_cast<std::size_t>(index)];
   if (!task.hasOutput || !refusal.empty()) {
@@ -328,6 +328,7 @@ void TFFmpegVCL::RunOneTask(int run, int index, int codecThreads) {
     PostPreview(state.run, TPreviewInfo{state.index, width, height, std::move(rgb24)});
   };
   control.maxCodecThreads = codecThreads;
+  control.threadPriority = priority;
 
   TTerminateInfo end;
   end.TaskIndex = index;

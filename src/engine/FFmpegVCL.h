@@ -134,7 +134,7 @@ class TFFmpegVCL {
   void JoinWorkers();
   void WorkerMain(int run, TThreadPriority priority, int codecThreads, const std::shared_ptr<RunCheck>& check);
   void LeaveRun(int run, int workers);
-  void RunOneTask(int run, int index, int codecThreads);
+  void RunOneTask(int run, int index, TThreadPriority priority, int codecThreads);
   void AtPausePoint(TaskRun& state);
   bool WantsPreviewNow(TaskRun& state);
 

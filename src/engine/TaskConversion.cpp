@@ -6,13 +6,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "engine/AvHandles.h"
+#include "engine/ConversionStages.h"
 #include "engine/EncoderChoice.h"
 #include "engine/FFmpegError.h"
 #include "engine/FilterChain.h"
+#include "engine/FrameQueue.h"
 #include "engine/MediaInput.h"
 #include "engine/OutputSettings.h"
 #include "engine/PreviewScaler.h"
@@ -37,8 +41,23 @@ constexpr int kPreviewMaxHeight = 240;
 // After a stop the encoders' rest and the trailer are still written so that the output plays;
 // writing that takes longer than this is given up.
 constexpr auto kStopGrace = std::chrono::seconds(10);
+// Frames waiting between two stages: enough to ride out one slow frame, few enough that a large
+// picture costs little memory.
+constexpr std::size_t kDecodedPictures = 4;
+constexpr std::size_t kFilteredPictures = 4;
+constexpr std::size_t kDecodedSounds = 8;
+
+// A filtered picture with its time in output frame slots and its length in slots (at most 1).
+struct TimedFrame {
+  FramePtr frame;
+  double slot = 0;
+  double duration = 1;
+};
 
 // Everything that belongs to one converted stream: decoder, filters, encoder, output stream.
+// The decoder belongs to the converting thread, the filters to the stream's filtering stage,
+// the encoder to its encoding stage: the same thread, or threads of their own linked by the
+// queues.
 struct StreamPath {
   AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
   AVStream* input = nullptr;
@@ -49,6 +68,12 @@ struct StreamPath {
   AVStream* output = nullptr;
   FilterChain filters;
   std::string filterTail;  // the filters after the source, fixed once the output is decided
+  FramePtr filtered;       // the filtering stage's
+  PacketPtr encoded;       // the encoding stage's
+  // Set when the stages run side by side: decoded frames to the filtering stage, filtered
+  // pictures to the encoding stage.
+  std::unique_ptr<FrameQueue<FramePtr>> decodedQueue;
+  std::unique_ptr<FrameQueue<TimedFrame>> filteredQueue;
 
   // What the filter chain was built for; a decoded frame that differs rebuilds it.
   int inWidth = 0, inHeight = 0, inFormat = -1, inSampleRate = 0;
@@ -93,7 +118,7 @@ class TaskConverter {
  public:
   TaskConverter(const TInputOptions& in, const TOutputOptions& out, const ConversionControl& control,
                 ConversionProgress& progress)
-      : in_(in), out_(out), control_(control), progress_(progress) {
+      : in_(in), out_(out), control_(control), progress_(progress), convertingThread_(std::this_thread::get_id()) {
     stopFn_ = [this] { return control_.stopRequested && control_.stopRequested(); };
   }
 
@@ -106,8 +131,14 @@ class TaskConverter {
     return static_cast<TaskConverter*>(opaque)->OutputWriteInterrupted() ? 1 : 0;
   }
   int ThreadBound() const { return ThreadLimit(control_.maxCodecThreads); }
+  // Any thread. The first failure is the task's error; it ends every stage.
   bool Fail(const std::string& message) {
-    if (error_.empty()) error_ = message;
+    {
+      std::lock_guard lock(errorMutex_);
+      if (error_.empty()) error_ = message;
+    }
+    failed_.store(true);
+    CancelHandOvers();
     return false;
   }
   bool FailAv(const std::string& step, const std::string& subject, int err) {
@@ -125,13 +156,26 @@ class TaskConverter {
   bool AddOutputStream(StreamPath& s);
   bool OpenOutputFile();
   bool Transcode();
+  int CoreShare() const;
+  bool StartStages(StageThreads& threads);
+  void FilterStage(StreamPath& s);
+  void EncodeStage(StreamPath& s);
+  void PausePoint();
+  bool PollStop();
+  void BeginStop();
+  void CancelHandOvers();
   bool DecodePacket(StreamPath& s, const AVPacket* packet);
+  bool HandToFilters(StreamPath& s, AVFrame* frame);
+  bool EndStream(StreamPath& s);
   bool FilterFrame(StreamPath& s, AVFrame* frame);
   bool DrainFilters(StreamPath& s);
-  bool EncodeVideo(StreamPath& s, AVFrame* frame);
+  bool HandToEncoder(StreamPath& s, AVFrame* frame);
+  bool EncodeVideo(StreamPath& s, AVFrame* frame, double slot, double duration);
   bool EncodeVideoCopies(StreamPath& s, const VideoSync::Decision& d, AVFrame* current);
   bool SendToEncoder(StreamPath& s, AVFrame* frame);
-  bool FlushStream(StreamPath& s, bool drainDecoder);
+  bool WritePacket(const StreamPath& s, AVPacket* pkt);
+  bool FinishFilters(StreamPath& s);
+  bool FinishEncoding(StreamPath& s);
   bool WriteTrailer();
   void UpdateProgress(bool final);
   void OfferPreview(const AVFrame* frame);
@@ -144,9 +188,15 @@ class TaskConverter {
   const ConversionControl& control_;
   ConversionProgress& progress_;
   std::function<bool()> stopFn_;
+  const std::thread::id convertingThread_;
 
-  std::string error_;
-  bool stopped_ = false;
+  std::mutex errorMutex_;
+  std::string error_;            // read by the converting thread once the stages have ended
+  std::atomic<bool> failed_{false};
+  bool stopped_ = false;         // the converting thread's
+  std::atomic<bool> stopping_{false};  // the stop the converting thread saw, for the stages
+  PauseGate pauseGate_;
+  std::mutex outputMutex_;       // the output context and what is measured of it while stages write
   InputContextPtr input_;
   OutputContextPtr output_;
   const AVOutputFormat* muxer_ = nullptr;
@@ -158,20 +208,20 @@ class TaskConverter {
   std::vector<StreamPath*> byInputIndex_;
   int64_t inputOffset_ = 0;  // microseconds added to input times so that the input starts at 0
   PacketPtr packet_;
-  PacketPtr encoded_;
   FramePtr decoded_;
-  FramePtr filtered_;
   PreviewScaler preview_;
-  int64_t outputEnd_ = 0;  // microseconds of output written
+  int64_t outputEnd_ = 0;  // microseconds of output written; under outputMutex_ while the stages run
   int64_t inputEnd_ = 0;   // microseconds of the converted streams read, from the input's start
   int64_t videoPacketsRead_ = 0;
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point stopSeenAt_{};  // when the output's interrupt first saw the stop
 };
 
-// Called by FFmpeg on the converting thread before output writes.
+// Called by FFmpeg before output writes, on the thread that writes. Only the converting thread
+// asks the caller; the stages go by the stop it saw.
 bool TaskConverter::OutputWriteInterrupted() {
-  if (!Stopping()) return false;
+  const bool stop = std::this_thread::get_id() == convertingThread_ ? Stopping() : stopping_.load();
+  if (!stop) return false;
   const auto now = std::chrono::steady_clock::now();
   if (stopSeenAt_ == std::chrono::steady_clock::time_point{}) stopSeenAt_ = now;
   return now - stopSeenAt_ > kStopGrace;
@@ -193,10 +243,8 @@ ConversionResult TaskConverter::Run() {
     return result;
   }
   packet_.reset(av_packet_alloc());
-  encoded_.reset(av_packet_alloc());
   decoded_.reset(av_frame_alloc());
-  filtered_.reset(av_frame_alloc());
-  if (!packet_ || !encoded_ || !decoded_ || !filtered_) {
+  if (!packet_ || !decoded_) {
     result.error = AvErrorMessage("Allocating frames", in_.FileName, AVERROR(ENOMEM));
     return result;
   }
@@ -566,14 +614,31 @@ bool TaskConverter::OpenOutputFile() {
   return true;
 }
 
+// Runs on the converting thread: reads and decodes, and either carries every frame through the
+// other stages itself or hands it to the stage threads.
 bool TaskConverter::Transcode() {
+  for (StreamPath* s : {video_.get(), audio_.get()}) {
+    if (!s) continue;
+    s->filtered.reset(av_frame_alloc());
+    s->encoded.reset(av_packet_alloc());
+    if (!s->filtered || !s->encoded) return FailAv("Allocating frames", s->subject, AVERROR(ENOMEM));
+  }
+  StageThreads stages(control_.threadPriority);
+  // Whatever way this ends, no stage thread is left waiting for a frame that never comes.
+  struct StagesEnd {
+    TaskConverter& task;
+    StageThreads& threads;
+    ~StagesEnd() {
+      task.CancelHandOvers();
+      threads.Join();
+    }
+  } stagesEnd{*this, stages};
+  if (!StartStages(stages)) return false;
+
   AVPacket* pkt = packet_.get();
   for (;;) {
-    if (control_.pausePoint) control_.pausePoint();
-    if (Stopping()) {
-      stopped_ = true;
-      break;
-    }
+    PausePoint();
+    if (PollStop()) break;
     int err = av_read_frame(input_.get(), pkt);
     if (err == AVERROR(EAGAIN)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -582,10 +647,11 @@ bool TaskConverter::Transcode() {
     if (err == AVERROR_EOF) break;
     if (err < 0) {
       if (Stopping()) {
-        stopped_ = true;
+        BeginStop();
         break;
       }
-      return FailAv("Reading", in_.FileName, err);
+      FailAv("Reading", in_.FileName, err);
+      break;
     }
     StreamPath* s = pkt->stream_index < static_cast<int>(byInputIndex_.size()) ? byInputIndex_[pkt->stream_index] : nullptr;
     if (s) {
@@ -599,7 +665,8 @@ bool TaskConverter::Transcode() {
       }
       const bool ok = DecodePacket(*s, pkt);
       av_packet_unref(pkt);
-      if (!ok) return false;
+      if (!ok) break;
+      std::lock_guard lock(outputMutex_);
       UpdateProgress(false);
     } else {
       av_packet_unref(pkt);
@@ -607,9 +674,100 @@ bool TaskConverter::Transcode() {
   }
   // A stopped task skips what the decoders still hold but keeps what the encoders hold.
   for (StreamPath* s : {video_.get(), audio_.get()}) {
-    if (s && !FlushStream(*s, !stopped_)) return false;
+    if (s && !failed_.load() && !EndStream(*s)) break;
+  }
+  stages.WaitUntilDone([this] { PollStop(); });
+  return !failed_.load();
+}
+
+// How many cores the task may keep busy: its codecs' thread bound, or all of them.
+int TaskConverter::CoreShare() const {
+  const int bound = ThreadBound();
+  return bound == 0 ? av_cpu_count() : bound;
+}
+
+// The stages take threads of their own as the task's share of the cores allows, the converting
+// thread reading and decoding on one core: with two cores one thread filters and encodes the
+// picture; with three filtering (slice-threaded scaling of a large picture) and encoding each
+// take one; with four the sound gets one too, so that its encoder (AAC's above all) no longer
+// holds up the decoding. What has no thread of its own runs on the converting thread.
+bool TaskConverter::StartStages(StageThreads& threads) {
+  const int share = CoreShare();
+  auto start = [this, &threads](StreamPath& s, void (TaskConverter::*stage)(StreamPath&)) {
+    const std::string error = threads.Start([this, &s, stage] {
+      try {
+        (this->*stage)(s);
+      } catch (const std::exception& e) {
+        Fail("Converting " + s.subject + " failed: " + e.what());
+      }
+    });
+    return error.empty() || Fail(error);
+  };
+  if (video_ && share >= 2) {
+    StreamPath& v = *video_;
+    v.decodedQueue = std::make_unique<FrameQueue<FramePtr>>(kDecodedPictures);
+    if (share >= 3) v.filteredQueue = std::make_unique<FrameQueue<TimedFrame>>(kFilteredPictures);
+    if (!start(v, &TaskConverter::FilterStage)) return false;
+    if (v.filteredQueue && !start(v, &TaskConverter::EncodeStage)) return false;
+  }
+  if (audio_ && video_ && share >= 4) {
+    audio_->decodedQueue = std::make_unique<FrameQueue<FramePtr>>(kDecodedSounds);
+    if (!start(*audio_, &TaskConverter::FilterStage)) return false;
   }
   return true;
+}
+
+// A stage thread: filters the decoded frames of one stream, and encodes them too when the
+// stream has no encoding thread of its own.
+void TaskConverter::FilterStage(StreamPath& s) {
+  while (std::optional<FramePtr> frame = s.decodedQueue->Pop()) {
+    pauseGate_.Pass();
+    if (!FilterFrame(s, frame->get())) return;
+  }
+  if (!failed_.load()) FinishFilters(s);
+}
+
+// A stage thread: fits the filtered pictures onto the output rate, encodes and writes them.
+void TaskConverter::EncodeStage(StreamPath& s) {
+  while (std::optional<TimedFrame> item = s.filteredQueue->Pop()) {
+    pauseGate_.Pass();
+    if (!EncodeVideo(s, item->frame.get(), item->slot, item->duration)) return;
+  }
+  if (!failed_.load()) FinishEncoding(s);
+}
+
+// The stage threads stand still too while the converting thread waits at the pause point.
+void TaskConverter::PausePoint() {
+  if (!control_.pausePoint) return;
+  pauseGate_.Close();
+  struct Reopen {
+    PauseGate& gate;
+    ~Reopen() { gate.Open(); }
+  } reopen{pauseGate_};
+  control_.pausePoint();
+}
+
+// Converting thread: true when the task is to end now, failed or stopped.
+bool TaskConverter::PollStop() {
+  if (failed_.load() || stopping_.load()) return true;
+  if (!Stopping()) return false;
+  BeginStop();
+  return true;
+}
+
+void TaskConverter::BeginStop() {
+  stopped_ = true;
+  stopping_.store(true);
+  // Frames still on their way are dropped; the encoders still hand over what they hold.
+  CancelHandOvers();
+}
+
+void TaskConverter::CancelHandOvers() {
+  for (StreamPath* s : {video_.get(), audio_.get()}) {
+    if (!s) continue;
+    if (s->decodedQueue) s->decodedQueue->Cancel();
+    if (s->filteredQueue) s->filteredQueue->Cancel();
+  }
 }
 
 bool TaskConverter::DecodePacket(StreamPath& s, const AVPacket* packet) {
@@ -623,11 +781,30 @@ bool TaskConverter::DecodePacket(StreamPath& s, const AVPacket* packet) {
     if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) break;
     if (err == AVERROR(ENOMEM)) return FailAv("Decoding", s.subject, err);
     if (err < 0) break;
-    const bool ok = FilterFrame(s, decoded_.get());
+    const bool ok = HandToFilters(s, decoded_.get());
     av_frame_unref(decoded_.get());
     if (!ok) return false;
   }
   return true;
+}
+
+// False only when the task failed; a frame refused because the task stops is no failure.
+bool TaskConverter::HandToFilters(StreamPath& s, AVFrame* frame) {
+  if (!s.decodedQueue) return FilterFrame(s, frame);
+  FramePtr item(av_frame_alloc());
+  if (!item) return FailAv("Decoding", s.subject, AVERROR(ENOMEM));
+  av_frame_move_ref(item.get(), frame);
+  return s.decodedQueue->Push(std::move(item), [this] { return PollStop(); }) || !failed_.load();
+}
+
+// The converting thread's end of a stream: after it only the stages' own rest remains.
+bool TaskConverter::EndStream(StreamPath& s) {
+  if (!stopped_ && !DecodePacket(s, nullptr)) return false;
+  if (s.decodedQueue) {
+    s.decodedQueue->Close();
+    return true;
+  }
+  return FinishFilters(s);
 }
 
 bool TaskConverter::FilterFrame(StreamPath& s, AVFrame* frame) {
@@ -664,14 +841,14 @@ bool TaskConverter::FilterFrame(StreamPath& s, AVFrame* frame) {
 }
 
 bool TaskConverter::DrainFilters(StreamPath& s) {
-  AVFrame* frame = filtered_.get();
+  AVFrame* frame = s.filtered.get();
   for (;;) {
     int err = av_buffersink_get_frame(s.filters.sink, frame);
     if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
     if (err < 0) return FailAv("Filtering", s.subject, err);
     bool ok = true;
     if (s.type == AVMEDIA_TYPE_VIDEO) {
-      ok = EncodeVideo(s, frame);
+      ok = HandToEncoder(s, frame);
     } else {
       frame->pts = av_rescale_q(frame->pts, av_buffersink_get_time_base(s.filters.sink), s.encoder->time_base);
       ok = SendToEncoder(s, frame);
@@ -681,7 +858,9 @@ bool TaskConverter::DrainFilters(StreamPath& s) {
   }
 }
 
-bool TaskConverter::EncodeVideo(StreamPath& s, AVFrame* frame) {
+// Times the filtered picture in output frame slots while the filters it came from are at hand.
+// False only when the task failed.
+bool TaskConverter::HandToEncoder(StreamPath& s, AVFrame* frame) {
   const AVRational filterTb = av_buffersink_get_time_base(s.filters.sink);
   const AVRational encTb = s.encoder->time_base;
   double slot;
@@ -697,6 +876,14 @@ bool TaskConverter::EncodeVideo(StreamPath& s, AVFrame* frame) {
   const AVRational filterRate = av_buffersink_get_frame_rate(s.filters.sink);
   if (filterRate.num > 0 && filterRate.den > 0) duration = std::min(1.0, 1.0 / (av_q2d(filterRate) * av_q2d(encTb)));
 
+  if (!s.filteredQueue) return EncodeVideo(s, frame, slot, duration);
+  TimedFrame item{FramePtr(av_frame_alloc()), slot, duration};
+  if (!item.frame) return FailAv("Filtering", s.subject, AVERROR(ENOMEM));
+  av_frame_move_ref(item.frame.get(), frame);
+  return s.filteredQueue->Push(std::move(item)) || !failed_.load();
+}
+
+bool TaskConverter::EncodeVideo(StreamPath& s, AVFrame* frame, double slot, double duration) {
   const VideoSync::Decision d = s.sync->Next(slot, duration);
   if (!EncodeVideoCopies(s, d, frame)) return false;
   OfferPreview(frame);
@@ -726,7 +913,7 @@ bool TaskConverter::SendToEncoder(StreamPath& s, AVFrame* frame) {
   if (err < 0 && err != AVERROR_EOF) {
     return FailAv(std::string("Encoding with ") + s.encoderCodec->name, s.subject, err);
   }
-  AVPacket* pkt = encoded_.get();
+  AVPacket* pkt = s.encoded.get();
   for (;;) {
     err = avcodec_receive_packet(enc, pkt);
     if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
@@ -739,24 +926,44 @@ bool TaskConverter::SendToEncoder(StreamPath& s, AVFrame* frame) {
     }
     pkt->stream_index = s.output->index;
     av_packet_rescale_ts(pkt, enc->time_base, s.output->time_base);
+    if (!WritePacket(s, pkt)) return false;
+  }
+}
+
+// Any stage: the streams' encoders take turns at the output, whose interleaving puts their
+// packets in order of time whichever comes first.
+bool TaskConverter::WritePacket(const StreamPath& s, AVPacket* pkt) {
+  int err = 0;
+  {
+    std::lock_guard lock(outputMutex_);
     const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
     if (ts != AV_NOPTS_VALUE) {
       outputEnd_ = std::max(outputEnd_, av_rescale_q(ts + pkt->duration, s.output->time_base, AV_TIME_BASE_Q));
     }
     err = av_interleaved_write_frame(output_.get(), pkt);
-    if (err < 0) return FailAv("Writing", out_.FileName, err);
   }
+  if (err < 0) return FailAv("Writing", out_.FileName, err);
+  return true;
 }
 
-bool TaskConverter::FlushStream(StreamPath& s, bool drainDecoder) {
-  if (drainDecoder) {
-    if (!DecodePacket(s, nullptr)) return false;
+// The filtering stage's end of a stream: what the filters hold goes on unless the task stops.
+bool TaskConverter::FinishFilters(StreamPath& s) {
+  if (!stopping_.load()) {
     int err = av_buffersrc_add_frame(s.filters.source, nullptr);
     if (err < 0) return FailAv("Filtering", s.subject, err);
     if (!DrainFilters(s)) return false;
-    if (s.type == AVMEDIA_TYPE_VIDEO && s.lastFrame) {
-      if (!EncodeVideoCopies(s, s.sync->Finish(), nullptr)) return false;
-    }
+  }
+  if (s.filteredQueue) {
+    s.filteredQueue->Close();
+    return true;
+  }
+  return FinishEncoding(s);
+}
+
+// The encoding stage's end of a stream: the last picture's repeats, then what the encoder holds.
+bool TaskConverter::FinishEncoding(StreamPath& s) {
+  if (!stopping_.load() && s.type == AVMEDIA_TYPE_VIDEO && s.lastFrame) {
+    if (!EncodeVideoCopies(s, s.sync->Finish(), nullptr)) return false;
   }
   return SendToEncoder(s, nullptr);
 }

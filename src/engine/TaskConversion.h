@@ -1,6 +1,6 @@
 #pragma once
-// Converting one input to one output on the calling thread, with the semantics of the
-// ffmpeg command-line tool on the same options.
+// Converting one input to one output, with the semantics of the ffmpeg command-line tool on
+// the same options.
 //
 // ConversionResult carries a `warning` beside the error for an input that ends early (a
 // truncated file): the task is finished, yet the user should be told.
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/EngineOptions.h"
+#include "engine/ThreadPriority.h"
 
 namespace engine {
 
@@ -25,13 +26,18 @@ struct ConversionProgress {
   std::atomic<double> Quality{0};
 };
 
-// Supplied by the caller; every callback is invoked on the converting thread.
+// Supplied by the caller. stopRequested and pausePoint are invoked on the converting thread
+// only; wantPreview and preview on the one thread that encodes the task's video (the converting
+// thread when the task runs its stages on one thread).
 struct ConversionControl {
-  std::function<bool()> stopRequested;  // polled between packets and from FFmpeg's interrupt callback (must be cheap, thread-safe)
-  std::function<void()> pausePoint;     // called between packets; blocks while the run is paused, returns at once when stopping
+  std::function<bool()> stopRequested;  // polled between packets, while waiting for the other stages and from FFmpeg's interrupt callback (must be cheap)
+  std::function<void()> pausePoint;     // called between packets; blocks while the run is paused, returns at once when stopping.
+                                        // Every stage of the task stands still while it blocks
   std::function<bool()> wantPreview;    // asked at most once per converted video frame; true when a preview copy is wanted now
   std::function<void(int width, int height, std::vector<uint8_t> rgb24)> preview;  // a small scaled RGB24 copy of the latest frame
-  int maxCodecThreads = 0;              // upper bound for each codec's threads; 0 = automatic as the ffmpeg tool sets it
+  int maxCodecThreads = 0;              // the task's share of the cores: upper bound for each codec's threads; 0 = automatic as
+                                        // the ffmpeg tool sets it. With a bound of one the task's stages run on the converting thread
+  TThreadPriority threadPriority = tpNormal;  // the priority the caller gave the converting thread; the task's stage threads take it too
 };
 
 struct ConversionResult {
@@ -42,8 +48,10 @@ struct ConversionResult {
   std::string warning;    // non-empty when finished but the input ended well before its stated length
 };
 
-// Runs on the calling thread until the task ends; the output path is out.FileName. Several
-// tasks may run at once on different threads, each with its own records and progress.
+// Runs until the task ends, on the calling thread and, unless control.maxCodecThreads is one,
+// on a few stage threads of its own that end before it returns; the output path is
+// out.FileName. Several tasks may run at once on different threads, each with its own records
+// and progress.
 ConversionResult ConvertTask(const TInputOptions& in, const TOutputOptions& out,
                              const ConversionControl& control, ConversionProgress& progress);
 
