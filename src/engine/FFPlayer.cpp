@@ -1,16 +1,27 @@
 #include "engine/FFPlayer.h"
 
-#include <SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <initializer_list>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/AVLibrary.h"
 #include "engine/AvHandles.h"
+#include "engine/DisplayRotation.h"
 #include "engine/FFmpegError.h"
 #include "engine/MediaInput.h"
+#include "engine/PlayerSound.h"
+#include "engine/RgbConversion.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -24,42 +35,29 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Micros = std::chrono::microseconds;
 
-// Sound is queued this far ahead of its time; playback stays locked to the start of the queue.
+// Sound is queued this far ahead of the moment heard.
 constexpr int64_t kSoundLead = 200'000;
+// Packets of the picture read ahead, at most, to reach the sound stored after them.
+constexpr size_t kMaxReadAhead = 1024;
 constexpr size_t kMaxPendingSound = 256;
 constexpr auto kPositionInterval = std::chrono::milliseconds(100);
+// The longest the owner waits for a file to open; a file that takes longer is not shown.
+constexpr auto kOpenPatience = std::chrono::seconds(3);
+// How often a waiting picture looks at the sound's clock again.
+constexpr int64_t kClockPoll = 5'000;
 
 struct SwrDeleter {
   void operator()(SwrContext* s) const { swr_free(&s); }
 };
 using SwrContextPtr = std::unique_ptr<SwrContext, SwrDeleter>;
 
-// One reference to SDL's audio subsystem, for the player thread that uses it.
-class SdlAudio {
- public:
-  SdlAudio() { ok_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
-  ~SdlAudio() {
-    if (ok_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-  SdlAudio(const SdlAudio&) = delete;
-  SdlAudio& operator=(const SdlAudio&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  bool ok_ = false;
-};
-
-// SDL's subsystem reference counting is not thread-safe: the player threads of several players
-// start and end their sound under this lock.
-std::mutex& SdlMutex() {
-  static std::mutex m;
-  return m;
-}
+enum class OpenState { Opening, Opened, Failed };
 
 }  // namespace
 
 struct PlayerSession {
   int number = 0;
+  std::string fileName;
   // Declared before the input, which polls it until it is closed.
   std::function<bool()> interrupted;
   InputContextPtr input;
@@ -67,15 +65,23 @@ struct PlayerSession {
   int audioStream = -1;
   CodecContextPtr video;
   CodecContextPtr audio;
+  int rotation = 0;       // degrees clockwise that turn the picture upright
   int64_t startTime = 0;  // microseconds; positions count from here
   int64_t duration = 0;
 
   // Shared between the owner thread and the player thread.
   std::mutex mutex;
   std::condition_variable changed;
+  OpenState openState = OpenState::Opening;
+  std::string openError;
+  bool go = false;  // the owner took the opened file: play it
   bool stop = false;
   bool paused = false;
-  int64_t clockBase = 0;                 // position at clockStart (or the position while paused)
+  uint64_t resumes = 0;
+  // The clock: the position at clockStart, running unless paused or held. It is held from a
+  // seek until the first frame after it is shown, and follows the sound while sound flows.
+  bool held = true;
+  int64_t clockBase = 0;
   Clock::time_point clockStart = Clock::now();
   bool seekPending = false;
   int64_t seekTarget = 0;
@@ -88,21 +94,29 @@ struct PlayerSession {
 
   // Under mutex.
   int64_t PositionLocked() const {
-    if (paused) return clockBase;
+    if (paused || held) return clockBase;
     return clockBase + std::chrono::duration_cast<Micros>(Clock::now() - clockStart).count();
   }
 };
 
 namespace {
 
-// Everything the player thread owns: decoding state, the sound device and the converters.
+FramePtr NewFrame() {
+  FramePtr f(av_frame_alloc());
+  if (!f) throw std::bad_alloc();
+  return f;
+}
+
+// Everything the player thread owns once the file is open: decoding state, the sound output
+// and the converters.
 class PlayerLoop {
  public:
   PlayerLoop(PlayerSession& s, std::function<void(int64_t)> position, std::function<void(TPlayState)> state,
              std::function<void(TFrameRGB&&)> picture, const std::atomic<bool>& mute)
       : s_(s), postPosition_(std::move(position)), postState_(std::move(state)), publish_(std::move(picture)),
-        mute_(mute) {}
-  ~PlayerLoop() { CloseSound(); }
+        mute_(mute) {
+    if (!packet_) throw std::bad_alloc();
+  }
 
   void Run();
 
@@ -110,20 +124,30 @@ class PlayerLoop {
   enum class Wait { Due, Interrupted };
 
   bool TakeCommand();
-  void DoSeek(int64_t target);
+  void StartSeek(int64_t target);
+  bool NextSeekStage();
+  bool LandedLate(int64_t pts, int64_t length);
   void Decode(AVCodecContext* codec, const AVPacket* packet);
+  int ReadPacket(AVPacket* packet);
+  void FeedSound();
+  bool SoundWanted();
   void HandleVideo(const AVFrame* frame);
   void HandleAudio(const AVFrame* frame);
-  void QueueSound(const AVFrame* frame);
-  Wait WaitUntil(int64_t pts, int64_t lead);
-  void WaitForEndOrCommand();
-  int64_t FramePts(const AVFrame* frame, const AVStream* stream) const;
+  void QueueSound(const AVFrame* frame, int64_t pts);
+  Wait WaitUntil(int64_t pts, int64_t lead, int64_t* lateness = nullptr, bool feedSound = false);
+  Wait WaitForSoundRoom();
+  int64_t MasterClockLocked();
+  void AtEnd();
+  void Hold();
+  struct StreamTimes {
+    bool statesTimes = false;         // some frame had a presentation time of its own
+    int64_t next = AV_NOPTS_VALUE;    // where the next frame starts, when known
+  };
+  std::optional<int64_t> FramePts(const AVFrame* frame, const AVStream* stream, StreamTimes& times,
+                                  int64_t length) const;
   void MaybePostPosition(int64_t pts, bool force);
-  void MarkFirstFrameShown();
-
-  bool OpenSound(const AVFrame* frame);
-  void CloseSound();
-  void SyncSound(bool paused);
+  void MarkFirstFrameShown(int64_t pts, bool shown);
+  void SyncSoundLocked();
 
   PlayerSession& s_;
   std::function<void(int64_t)> postPosition_;
@@ -131,35 +155,62 @@ class PlayerLoop {
   std::function<void(TFrameRGB&&)> publish_;
   const std::atomic<bool>& mute_;
 
-  FramePtr frame_{av_frame_alloc()};
+  FramePtr videoFrame_ = NewFrame();
+  FramePtr audioFrame_ = NewFrame();
   PacketPtr packet_{av_packet_alloc()};
-  SwsContext* sws_ = nullptr;  // freed in Run
+  // Picture packets read ahead while a picture waited and the sound ran short.
+  std::deque<PacketPtr> readAhead_;
+  int readAheadEnd_ = 0;  // the read error that ended reading ahead, 0 while none
+  RgbConverter rgb_;
   SwrContextPtr swr_;
   std::vector<uint8_t> soundBuffer_;
-  std::vector<FramePtr> pendingSound_;  // sound decoded before playback ran
+  std::vector<std::pair<FramePtr, int64_t>> pendingSound_;  // sound decoded before the first picture was shown
+  PlayerSound sound_;
+  bool soundFailed_ = false;
 
-  // After opening and after a seek: the next picture at or after `showFrom_` is shown at once.
+  // After opening and after a seek: the first frame at or after `showFrom_` is shown at once.
   bool awaitingFirstFrame_ = true;
-  int64_t showFrom_ = 0;
+  int64_t showFrom_ = INT64_MIN;
+  // The seek under way lands in stages, each further back, until it lands at or before its target.
+  int64_t seekTarget_ = 0;
+  int seekStage_ = 0;
+  bool triedStartByTime_ = false;
+  bool triedStartByBytes_ = false;
+  bool landingChecked_ = true;  // the first frame after the latest landing was looked at
+  bool seekFailed_ = false;
+  int64_t firstPts_ = 0;         // the file's first frame, once opening showed it
+  bool endReported_ = false;     // no picture shown since the end was reported
+
   bool eof_ = false;
   bool interrupted_ = false;  // a stop or a seek broke off the frame at hand
   int64_t lastPts_ = 0;       // end of the latest frame handled, for the end of the file
+  StreamTimes videoTimes_;
+  StreamTimes audioTimes_;
   Clock::time_point lastPositionPost_{};
   uint64_t takenSeek_ = 0;  // the latest seek request taken up
-
-  std::unique_ptr<SdlAudio> sdl_;
-  SDL_AudioDeviceID device_ = 0;
-  SDL_AudioSpec spec_{};
-  bool soundFailed_ = false;
-  bool devicePaused_ = true;
-  bool deviceMuted_ = false;
 };
 
-int64_t PlayerLoop::FramePts(const AVFrame* frame, const AVStream* stream) const {
-  int64_t ts = frame->best_effort_timestamp;
-  if (ts == AV_NOPTS_VALUE) ts = frame->pts;
-  if (ts == AV_NOPTS_VALUE) return lastPts_;
-  return av_rescale_q(ts, stream->time_base, AVRational{1, AV_TIME_BASE}) - s_.startTime;
+std::optional<int64_t> PlayerLoop::FramePts(const AVFrame* frame, const AVStream* stream, StreamTimes& times,
+                                            int64_t length) const {
+  // A presentation time the file states; many packets of program streams state none, and the
+  // times libavformat makes up for them from decoding times are a frame or two off after a seek.
+  int64_t ts = frame->pts;
+  if (ts != AV_NOPTS_VALUE) {
+    times.statesTimes = true;
+  } else if (!times.statesTimes) {
+    ts = frame->best_effort_timestamp;  // a file that gives decoding times only
+  }
+  std::optional<int64_t> pts;
+  if (ts != AV_NOPTS_VALUE) {
+    pts = av_rescale_q(ts, stream->time_base, AVRational{1, AV_TIME_BASE}) - s_.startTime;
+  } else if (times.next != AV_NOPTS_VALUE) {
+    pts = times.next;  // the previous frame's end
+  } else if (!awaitingFirstFrame_ || showFrom_ == INT64_MIN || triedStartByBytes_) {
+    pts = lastPts_;  // a stream without any times plays frame after frame
+  }
+  // Else just after a landing: where this frame belongs is not known yet.
+  if (pts) times.next = *pts + length;
+  return pts;
 }
 
 bool PlayerLoop::TakeCommand() {
@@ -172,54 +223,123 @@ bool PlayerLoop::TakeCommand() {
     target = s_.seekTarget;
     takenSeek_ = s_.seeksRequested;
   }
-  DoSeek(target);
+  StartSeek(target);
   return true;
 }
 
-void PlayerLoop::DoSeek(int64_t target) {
-  // Land on the key frame before the target and decode forward from there.
-  const int err = av_seek_frame(s_.input.get(), -1, target + s_.startTime, AVSEEK_FLAG_BACKWARD);
-  if (err < 0) av_seek_frame(s_.input.get(), -1, s_.startTime, AVSEEK_FLAG_BACKWARD);
-  if (s_.video) avcodec_flush_buffers(s_.video.get());
-  if (s_.audio) avcodec_flush_buffers(s_.audio.get());
-  if (device_) SDL_ClearQueuedAudio(device_);
-  pendingSound_.clear();
-  eof_ = false;
-  awaitingFirstFrame_ = true;
+void PlayerLoop::StartSeek(int64_t target) {
+  seekTarget_ = target;
+  seekStage_ = 0;
+  triedStartByTime_ = false;
+  triedStartByBytes_ = false;
+  seekFailed_ = false;
   showFrom_ = target;
-  lastPts_ = target;
+  awaitingFirstFrame_ = true;
+  if (!NextSeekStage()) {
+    seekFailed_ = true;
+    eof_ = true;
+  }
 }
 
-PlayerLoop::Wait PlayerLoop::WaitUntil(int64_t pts, int64_t lead) {
+// Seeks to the next landing point: the target, then further back by 1, 2, 4 ... seconds, then
+// the file's start by time and by bytes (demuxers without an index land where they can, often
+// a GOP late, and some cannot seek by time at all). False when no stage is left.
+bool PlayerLoop::NextSeekStage() {
+  AVFormatContext* input = s_.input.get();
+  for (;;) {
+    const int stage = seekStage_++;
+    const int64_t back = stage == 0 ? 0 : int64_t{1'000'000} << std::min(stage - 1, 30);
+    int err = 0;
+    if (seekTarget_ > firstPts_ && seekTarget_ - back > firstPts_) {
+      err = av_seek_frame(input, -1, seekTarget_ - back + s_.startTime, AVSEEK_FLAG_BACKWARD);
+    } else if (!triedStartByTime_) {
+      triedStartByTime_ = true;
+      err = av_seek_frame(input, -1, s_.startTime, AVSEEK_FLAG_BACKWARD);
+    } else if (!triedStartByBytes_) {
+      triedStartByBytes_ = true;
+      if (input->iformat->flags & AVFMT_NO_BYTE_SEEK) continue;
+      err = av_seek_frame(input, -1, 0, AVSEEK_FLAG_BYTE);
+    } else {
+      return false;
+    }
+    if (err < 0) continue;
+    if (s_.video) avcodec_flush_buffers(s_.video.get());
+    if (s_.audio) avcodec_flush_buffers(s_.audio.get());
+    sound_.Clear();
+    swr_.reset();
+    pendingSound_.clear();
+    readAhead_.clear();
+    readAheadEnd_ = 0;
+    eof_ = false;
+    landingChecked_ = false;
+    lastPts_ = seekTarget_;
+    videoTimes_.next = AV_NOPTS_VALUE;
+    audioTimes_.next = AV_NOPTS_VALUE;
+    return true;
+  }
+}
+
+// Looks at the first frame of the stream that positions the file after a landing: when it
+// comes after the target, the landing was too late and the next stage is under way.
+bool PlayerLoop::LandedLate(int64_t pts, int64_t length) {
+  if (landingChecked_) return false;
+  landingChecked_ = true;
+  if (pts <= std::max(seekTarget_, firstPts_) + length) return false;
+  if (triedStartByBytes_) return false;  // nothing earlier to go to: show what there is
+  if (!NextSeekStage()) return false;
+  interrupted_ = true;
+  return true;
+}
+
+int64_t PlayerLoop::MasterClockLocked() {
+  if (!s_.paused && !s_.held) {
+    if (const std::optional<int64_t> heard = sound_.Clock()) {
+      s_.clockBase = *heard;
+      s_.clockStart = Clock::now();
+    }
+  }
+  return s_.PositionLocked();
+}
+
+PlayerLoop::Wait PlayerLoop::WaitUntil(int64_t pts, int64_t lead, int64_t* lateness, bool feedSound) {
   std::unique_lock lock(s_.mutex);
   for (;;) {
     if (s_.stop || s_.seekPending) return Wait::Interrupted;
-    SyncSound(s_.paused);
+    SyncSoundLocked();
     if (s_.paused) {
       s_.changed.wait(lock);
       continue;
     }
-    const int64_t remaining = pts - lead - s_.PositionLocked();
-    if (remaining <= 0) return Wait::Due;
-    s_.changed.wait_for(lock, Micros(std::min<int64_t>(remaining, 50'000)));
+    const int64_t remaining = pts - lead - MasterClockLocked();
+    if (remaining <= 0) {
+      if (lateness) *lateness = -remaining;
+      return Wait::Due;
+    }
+    if (feedSound && SoundWanted()) {
+      lock.unlock();
+      FeedSound();
+      lock.lock();
+      if (interrupted_) return Wait::Interrupted;
+      continue;
+    }
+    s_.changed.wait_for(lock, Micros(std::min(remaining, kClockPoll)));
   }
 }
 
-void PlayerLoop::SyncSound(bool paused) {
-  if (!device_) return;
-  if (paused != devicePaused_) {
-    SDL_PauseAudioDevice(device_, paused ? 1 : 0);
-    devicePaused_ = paused;
+// With a sound device the sound paces itself: it waits only while enough is queued.
+PlayerLoop::Wait PlayerLoop::WaitForSoundRoom() {
+  std::unique_lock lock(s_.mutex);
+  for (;;) {
+    if (s_.stop || s_.seekPending) return Wait::Interrupted;
+    SyncSoundLocked();
+    if (!s_.paused && sound_.QueuedMicros() < kSoundLead) return Wait::Due;
+    s_.changed.wait_for(lock, Micros(kClockPoll));
   }
-  const bool muted = mute_.load();
-  if (muted && !deviceMuted_) {
-    // Silence what is queued without changing its length, so that sound and picture stay together.
-    const Uint32 queued = SDL_GetQueuedAudioSize(device_);
-    SDL_ClearQueuedAudio(device_);
-    std::vector<uint8_t> silence(queued, spec_.silence);
-    if (queued > 0) SDL_QueueAudio(device_, silence.data(), queued);
-  }
-  deviceMuted_ = muted;
+}
+
+void PlayerLoop::SyncSoundLocked() {
+  sound_.SetPaused(s_.paused || s_.held);
+  sound_.SetMuted(mute_.load());
 }
 
 void PlayerLoop::MaybePostPosition(int64_t pts, bool force) {
@@ -229,119 +349,116 @@ void PlayerLoop::MaybePostPosition(int64_t pts, bool force) {
   postPosition_(std::max<int64_t>(pts, 0));
 }
 
-void PlayerLoop::MarkFirstFrameShown() {
+void PlayerLoop::MarkFirstFrameShown(int64_t pts, bool shown) {
   awaitingFirstFrame_ = false;
+  if (shown) endReported_ = false;
   std::lock_guard lock(s_.mutex);
   s_.seeksServed = takenSeek_;
+  if (shown && s_.held) {
+    s_.held = false;
+    s_.clockBase = pts;
+    s_.clockStart = Clock::now();
+  }
   s_.changed.notify_all();
 }
 
 void PlayerLoop::HandleVideo(const AVFrame* frame) {
   const AVStream* stream = s_.input->streams[s_.videoStream];
-  const int64_t pts = FramePts(frame, stream);
-  const bool first = awaitingFirstFrame_;
-  if (first && pts < showFrom_) return;  // decoding up to the seek target
-  if (!first && WaitUntil(pts, 0) == Wait::Interrupted) {
-    interrupted_ = true;
-    return;
-  }
   int64_t frameDuration = 40'000;
   if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0)
     frameDuration = av_rescale_q(1, av_inv_q(stream->avg_frame_rate), AVRational{1, AV_TIME_BASE});
+  const std::optional<int64_t> stamped = FramePts(frame, stream, videoTimes_, frameDuration);
+  if (!stamped) return;
+  const int64_t pts = *stamped;
+  const bool first = awaitingFirstFrame_;
+  if (first) {
+    if (LandedLate(pts, 0)) return;
+    if (pts < showFrom_) return;  // decoding up to the seek target
+  } else {
+    int64_t lateness = 0;
+    if (WaitUntil(pts, 0, &lateness, true) == Wait::Interrupted) {
+      interrupted_ = true;
+      return;
+    }
+    if (lateness > frameDuration) {
+      // Behind the sound: the picture catches up by leaving this one out.
+      lastPts_ = std::max(lastPts_, pts + frameDuration);
+      MaybePostPosition(pts, false);
+      return;
+    }
+  }
   lastPts_ = std::max(lastPts_, pts + frameDuration);
 
   TFrameRGB rgb;
-  sws_ = sws_getCachedContext(sws_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                              frame->width, frame->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (sws_ && frame->width > 0 && frame->height > 0) {
+  if (rgb_.Convert(frame, frame->width, frame->height, rgb.Pixels)) {
     rgb.Width = frame->width;
     rgb.Height = frame->height;
-    rgb.Pixels.resize(static_cast<size_t>(rgb.Width) * rgb.Height * 3);
-    uint8_t* dst[4] = {rgb.Pixels.data(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {rgb.Width * 3, 0, 0, 0};
-    if (sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dstStride) != rgb.Height) rgb = {};
+    RotateRgb(rgb.Pixels, rgb.Width, rgb.Height, s_.rotation);
   }
   // A picture that cannot be converted leaves no picture rather than a stale one.
   publish_(std::move(rgb));
-  MaybePostPosition(first ? std::max(pts, showFrom_) : pts, first);
-  if (first) MarkFirstFrameShown();
-}
-
-bool PlayerLoop::OpenSound(const AVFrame* frame) {
-  std::lock_guard sdlLock(SdlMutex());
-  sdl_ = std::make_unique<SdlAudio>();
-  if (!sdl_->ok()) return false;
-  SDL_AudioSpec wanted{};
-  wanted.freq = frame->sample_rate;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = static_cast<Uint8>(std::clamp(frame->ch_layout.nb_channels, 1, 2));
-  wanted.samples = 1024;
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &spec_,
-                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-  if (device_ == 0) return false;
-  if (spec_.format != AUDIO_S16SYS || spec_.channels < 1 || spec_.channels > 8) {
-    CloseSound();
-    return false;
+  MaybePostPosition(pts, first);
+  if (first) {
+    if (showFrom_ == INT64_MIN) firstPts_ = pts;
+    MarkFirstFrameShown(pts, true);
   }
-  devicePaused_ = true;  // devices open paused
-  return true;
-}
-
-void PlayerLoop::CloseSound() {
-  std::lock_guard sdlLock(SdlMutex());
-  if (device_) SDL_CloseAudioDevice(device_);
-  device_ = 0;
-  if (!sdl_) return;
-  sdl_.reset();
-  // SDL keeps per-thread error texts for threads it did not make; this thread ends soon.
-  SDL_TLSCleanup();
-  // With nothing of SDL in use any more, its remaining global state goes too.
-  if (SDL_WasInit(0) == 0) SDL_Quit();
 }
 
 void PlayerLoop::HandleAudio(const AVFrame* frame) {
   const AVStream* stream = s_.input->streams[s_.audioStream];
-  const int64_t pts = FramePts(frame, stream);
   const int64_t length = frame->sample_rate > 0 ? int64_t{frame->nb_samples} * AV_TIME_BASE / frame->sample_rate : 0;
+  const std::optional<int64_t> stamped = FramePts(frame, stream, audioTimes_, length);
+  if (!stamped) return;
+  const int64_t pts = *stamped;
   if (awaitingFirstFrame_) {
+    if (!s_.video && LandedLate(pts, length)) return;
     if (pts + length <= showFrom_) return;  // decoding up to the seek target
     lastPts_ = std::max(lastPts_, pts + length);
     if (!s_.video) {
       MaybePostPosition(std::max(pts, showFrom_), true);
-      MarkFirstFrameShown();
+      if (showFrom_ == INT64_MIN) firstPts_ = pts;
+      MarkFirstFrameShown(std::max(pts, showFrom_), true);
     }
     // Kept until playback runs: a preview held paused never opens the sound device.
-    if (pendingSound_.size() < kMaxPendingSound) pendingSound_.emplace_back(av_frame_clone(frame));
+    if (pendingSound_.size() < kMaxPendingSound) {
+      FramePtr kept(av_frame_clone(frame));
+      if (!kept) throw std::bad_alloc();
+      pendingSound_.emplace_back(std::move(kept), pts);
+    }
     return;
   }
-  if (WaitUntil(pts, kSoundLead) == Wait::Interrupted) {
+  const Wait wait = sound_.IsOpen() ? WaitForSoundRoom() : WaitUntil(pts, kSoundLead);
+  if (wait == Wait::Interrupted) {
     interrupted_ = true;
     return;
   }
   lastPts_ = std::max(lastPts_, pts + length);
   if (!s_.video) MaybePostPosition(pts, false);
-  for (const FramePtr& kept : pendingSound_)
-    if (kept) QueueSound(kept.get());
+  for (const auto& [kept, keptPts] : pendingSound_) QueueSound(kept.get(), keptPts);
   pendingSound_.clear();
-  QueueSound(frame);
+  QueueSound(frame, pts);
 }
 
-void PlayerLoop::QueueSound(const AVFrame* frame) {
+void PlayerLoop::QueueSound(const AVFrame* frame, int64_t pts) {
   if (soundFailed_) return;
-  if (!device_ && !OpenSound(frame)) {
-    soundFailed_ = true;  // no audio device: the picture plays on without sound
-    CloseSound();
-    return;
+  if (!sound_.IsOpen()) {
+    if (!sound_.Open(frame->sample_rate, frame->ch_layout.nb_channels)) {
+      soundFailed_ = true;  // no audio device: the picture plays on without sound
+      return;
+    }
+    s_.soundOpen.store(true);
+    std::lock_guard lock(s_.mutex);
+    SyncSoundLocked();
   }
-  s_.soundOpen.store(true);
+  const int channels = sound_.Channels();
   if (!swr_) {
     AVChannelLayout out{};
     AVChannelLayout in{};
-    av_channel_layout_default(&out, spec_.channels);
+    av_channel_layout_default(&out, channels);
     SwrContext* raw = nullptr;
     int err = av_channel_layout_copy(&in, &frame->ch_layout);
     if (err >= 0)
-      err = swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_S16, spec_.freq, &in,
+      err = swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_S16, sound_.Rate(), &in,
                                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&in);
     av_channel_layout_uninit(&out);
@@ -354,38 +471,108 @@ void PlayerLoop::QueueSound(const AVFrame* frame) {
   }
   const int capacity = swr_get_out_samples(swr_.get(), frame->nb_samples);
   if (capacity <= 0) return;
-  soundBuffer_.resize(static_cast<size_t>(capacity) * spec_.channels * 2);
+  soundBuffer_.resize(static_cast<size_t>(capacity) * channels * 2);
   uint8_t* out[1] = {soundBuffer_.data()};
   const int samples = swr_convert(swr_.get(), out, capacity, const_cast<const uint8_t**>(frame->extended_data),
                                   frame->nb_samples);
   if (samples <= 0) return;
-  const size_t bytes = static_cast<size_t>(samples) * spec_.channels * 2;
-  if (mute_.load()) std::fill_n(soundBuffer_.begin(), bytes, spec_.silence);
-  SDL_QueueAudio(device_, soundBuffer_.data(), static_cast<Uint32>(bytes));
-  std::lock_guard lock(s_.mutex);
-  SyncSound(s_.paused);
+  // Sound from before a seek target is not heard.
+  int64_t skip = 0;
+  if (pts < showFrom_) skip = std::min<int64_t>((showFrom_ - pts) * sound_.Rate() / AV_TIME_BASE, samples);
+  const size_t frameBytes = static_cast<size_t>(channels) * 2;
+  sound_.Push(soundBuffer_.data() + skip * frameBytes, (samples - skip) * frameBytes, std::max(pts, showFrom_));
 }
 
 void PlayerLoop::Decode(AVCodecContext* codec, const AVPacket* packet) {
   if (avcodec_send_packet(codec, packet) < 0 && packet) return;  // a damaged packet is skipped
+  const bool video = codec == s_.video.get();
+  AVFrame* frame = video ? videoFrame_.get() : audioFrame_.get();
   for (;;) {
-    const int err = avcodec_receive_frame(codec, frame_.get());
+    const int err = avcodec_receive_frame(codec, frame);
+    if (err == AVERROR(ENOMEM)) throw std::bad_alloc();
     if (err < 0) return;  // needs input, drained, or a decoding error: go on with the next packet
-    if (codec == s_.video.get())
-      HandleVideo(frame_.get());
+    if (video)
+      HandleVideo(frame);
     else
-      HandleAudio(frame_.get());
-    av_frame_unref(frame_.get());
+      HandleAudio(frame);
+    av_frame_unref(frame);
     if (interrupted_) return;
   }
 }
 
-void PlayerLoop::WaitForEndOrCommand() {
+int PlayerLoop::ReadPacket(AVPacket* packet) {
+  if (!readAhead_.empty()) {
+    av_packet_move_ref(packet, readAhead_.front().get());
+    readAhead_.pop_front();
+    return 0;
+  }
+  if (readAheadEnd_ < 0) return readAheadEnd_;
+  const int err = av_read_frame(s_.input.get(), packet);
+  if (err == AVERROR(ENOMEM)) throw std::bad_alloc();
+  return err;
+}
+
+bool PlayerLoop::SoundWanted() {
+  return s_.audio && sound_.IsOpen() && !awaitingFirstFrame_ && readAheadEnd_ == 0 &&
+         readAhead_.size() < kMaxReadAhead && sound_.QueuedMicros() < kSoundLead;
+}
+
+// While a picture waits for its time, reads on until the sound has enough queued: files store
+// a second or more of picture before the sound that plays with it, and sound that runs dry
+// would hold the clock back.
+void PlayerLoop::FeedSound() {
+  PacketPtr packet(av_packet_alloc());
+  if (!packet) throw std::bad_alloc();
+  while (SoundWanted() && !interrupted_) {
+    const int err = av_read_frame(s_.input.get(), packet.get());
+    if (err == AVERROR(ENOMEM)) throw std::bad_alloc();
+    if (err < 0) {
+      readAheadEnd_ = err;
+      return;
+    }
+    if (packet->stream_index == s_.audioStream) {
+      Decode(s_.audio.get(), packet.get());
+      av_packet_unref(packet.get());
+    } else if (packet->stream_index == s_.videoStream) {
+      readAhead_.push_back(std::move(packet));
+      packet.reset(av_packet_alloc());
+      if (!packet) throw std::bad_alloc();
+    } else {
+      av_packet_unref(packet.get());
+    }
+  }
+}
+
+// Holds the last picture, paused, until a seek or a stop; play does not move it.
+void PlayerLoop::Hold() {
+  uint64_t seen = 0;
+  std::unique_lock lock(s_.mutex);
+  for (;;) {
+    if (!s_.paused) {
+      s_.clockBase = s_.PositionLocked();
+      s_.paused = true;
+      postState_(TPlayState::psPause);
+    }
+    SyncSoundLocked();
+    seen = s_.resumes;
+    s_.changed.wait(lock, [&] { return s_.stop || s_.seekPending || s_.resumes != seen; });
+    if (s_.stop || s_.seekPending) return;
+  }
+}
+
+void PlayerLoop::AtEnd() {
+  const bool bySeek = awaitingFirstFrame_;
+  if (bySeek) MarkFirstFrameShown(lastPts_, false);  // a seek past the last frame ends here
+  if (seekFailed_ || endReported_) {
+    // Reported already, and the seek after it found nothing to show: stay where the picture is.
+    Hold();
+    return;
+  }
   // The last frame plays out before the end is reported.
-  if (!awaitingFirstFrame_ && WaitUntil(lastPts_, 0) == Wait::Interrupted) return;
-  if (awaitingFirstFrame_) MarkFirstFrameShown();  // a seek past the last frame ends here
+  if (!bySeek && WaitUntil(lastPts_, 0) == Wait::Interrupted) return;
   MaybePostPosition(lastPts_, true);
   postState_(TPlayState::psEnd);
+  endReported_ = true;
   std::unique_lock lock(s_.mutex);
   s_.changed.wait(lock, [this] { return s_.stop || s_.seekPending; });
 }
@@ -394,15 +581,22 @@ void PlayerLoop::Run() {
   while (TakeCommand()) {
     interrupted_ = false;
     if (eof_) {
-      WaitForEndOrCommand();
+      AtEnd();
       continue;
     }
-    const int err = av_read_frame(s_.input.get(), packet_.get());
+    const int err = ReadPacket(packet_.get());
     if (err < 0) {
       // The end of the file, or a read error that ends it: drain what the decoders hold.
       if (s_.video) Decode(s_.video.get(), nullptr);
       if (!interrupted_ && s_.audio) Decode(s_.audio.get(), nullptr);
-      if (!interrupted_) eof_ = true;
+      if (interrupted_) continue;
+      // A landing that met no frame at all: try further back before giving up.
+      if (awaitingFirstFrame_ && !landingChecked_) {
+        landingChecked_ = true;
+        if (NextSeekStage()) continue;
+        seekFailed_ = true;
+      }
+      eof_ = true;
       continue;
     }
     if (packet_->stream_index == s_.videoStream)
@@ -411,8 +605,15 @@ void PlayerLoop::Run() {
       Decode(s_.audio.get(), packet_.get());
     av_packet_unref(packet_.get());
   }
-  sws_freeContext(sws_);
-  sws_ = nullptr;
+}
+
+// The picture is turned only by whole right angles, as the ffmpeg tool turns it without a
+// rotate filter; any other angle shows it as stored.
+int RightAngle(double degrees) {
+  for (int right : {0, 90, 180, 270, 360}) {
+    if (std::fabs(degrees - right) < 1.0) return right % 360;
+  }
+  return 0;
 }
 
 // The decoder for stream `index`, or an empty pointer with `error`.
@@ -440,6 +641,58 @@ CodecContextPtr OpenDecoder(AVFormatContext* input, int index, const std::string
   return codec;
 }
 
+// Opens the session's file and its decoders; false with `error`. Player thread.
+bool OpenSessionInput(PlayerSession& s, std::string& error) {
+  const std::string& fileName = s.fileName;
+  // A pipe or a device would block the read, or never end.
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) != 0) {
+    error = AvErrorMessage("Opening the file", fileName, AVERROR(errno));
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = fileName + " is not a regular file";
+    return false;
+  }
+  OpenedInput opened = OpenMediaInput(fileName, "", &s.interrupted);
+  if (!opened.context) {
+    error = opened.error;
+    return false;
+  }
+  s.input = std::move(opened.context);
+  AVFormatContext* input = s.input.get();
+  for (unsigned i = 0; i < input->nb_streams; ++i) {
+    AVStream* stream = input->streams[i];
+    stream->discard = AVDISCARD_ALL;
+    if (!IsDecodableStream(stream)) continue;
+    const AVMediaType type = stream->codecpar->codec_type;
+    if (type == AVMEDIA_TYPE_VIDEO && s.videoStream < 0 && !IsAttachedPicture(stream)) {
+      s.video = OpenDecoder(input, static_cast<int>(i), fileName, error);
+      if (s.video) s.videoStream = static_cast<int>(i);
+    } else if (type == AVMEDIA_TYPE_AUDIO && s.audioStream < 0) {
+      s.audio = OpenDecoder(input, static_cast<int>(i), fileName, error);
+      if (s.audio) s.audioStream = static_cast<int>(i);
+    }
+  }
+  if (!s.video && !s.audio) {
+    if (error.empty()) error = fileName + " has neither picture nor sound that can be played";
+    return false;
+  }
+  error.clear();
+  if (s.videoStream >= 0) {
+    input->streams[s.videoStream]->discard = AVDISCARD_DEFAULT;
+    s.rotation = RightAngle(DisplayRotation(StreamDisplayMatrix(input->streams[s.videoStream])));
+  }
+  if (s.audioStream >= 0) input->streams[s.audioStream]->discard = AVDISCARD_DEFAULT;
+  s.startTime = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
+  s.duration = input->duration != AV_NOPTS_VALUE && input->duration > 0 ? input->duration : 0;
+  return true;
+}
+
+std::string FailureText(const std::string& fileName, const char* what) {
+  return "Playing " + fileName + " failed: " + what;
+}
+
 }  // namespace
 
 TFFPlayer::TFFPlayer(Dispatcher dispatcher)
@@ -460,73 +713,105 @@ bool TFFPlayer::LoadAVLib(const std::string&) {
   return avLibLoaded_;
 }
 
+void TFFPlayer::RunSession(TFFPlayer* player, std::shared_ptr<PlayerSession> session) {
+  PlayerSession& s = *session;
+  std::string error;
+  bool ok = false;
+  try {
+    ok = OpenSessionInput(s, error);
+  } catch (const std::exception& e) {
+    error = FailureText(s.fileName, e.what());
+  } catch (...) {
+    error = FailureText(s.fileName, "unknown failure");
+  }
+  {
+    std::unique_lock lock(s.mutex);
+    s.openState = ok ? OpenState::Opened : OpenState::Failed;
+    s.openError = error;
+    s.changed.notify_all();
+    if (!ok) return;
+    // The owner may have given up waiting: then it has let this thread go and never says go.
+    s.changed.wait(lock, [&] { return s.go || s.stop; });
+    if (s.stop) return;
+  }
+  // From here the owner holds the session and joins this thread before it goes.
+  const int number = s.number;
+  try {
+    PlayerLoop loop(
+        s, [player, number](int64_t pts) { player->PostPosition(number, pts); },
+        [player, number](TPlayState state) { player->PostState(number, state); },
+        [player, number](TFrameRGB&& rgb) {
+          {
+            std::lock_guard lock(player->frameMutex_);
+            player->frame_ = std::move(rgb);
+          }
+          player->PostPicture(number);
+        },
+        player->mute_);
+    loop.Run();
+  } catch (const std::bad_alloc&) {
+    player->PostFailure(number, FailureText(s.fileName, "out of memory"));
+  } catch (const std::exception& e) {
+    player->PostFailure(number, FailureText(s.fileName, e.what()));
+  } catch (...) {
+    player->PostFailure(number, FailureText(s.fileName, "unknown failure"));
+  }
+}
+
 bool TFFPlayer::Open(const std::string& fileName, bool paused) {
   Stop();
-  auto s = std::make_unique<PlayerSession>();
+  auto s = std::make_shared<PlayerSession>();
   s->number = ++sessionNumber_;
+  s->fileName = fileName;
+  s->paused = paused;
   PlayerSession* raw = s.get();
   s->interrupted = [raw] { return raw->stopFlag.load(); };
-  OpenedInput opened = OpenMediaInput(fileName, "", &s->interrupted);
-  if (!opened.context) {
-    LastErrMsg = opened.error;
+  try {
+    s->thread = std::thread(&TFFPlayer::RunSession, this, s);
+  } catch (const std::system_error& e) {
+    LastErrMsg = FailureText(fileName, e.what());
     return false;
   }
-  s->input = std::move(opened.context);
-  AVFormatContext* input = s->input.get();
-  std::string error;
-  for (unsigned i = 0; i < input->nb_streams; ++i) {
-    AVStream* stream = input->streams[i];
-    stream->discard = AVDISCARD_ALL;
-    if (!IsDecodableStream(stream)) continue;
-    const AVMediaType type = stream->codecpar->codec_type;
-    if (type == AVMEDIA_TYPE_VIDEO && s->videoStream < 0 && !IsAttachedPicture(stream)) {
-      s->video = OpenDecoder(input, static_cast<int>(i), fileName, error);
-      if (s->video) s->videoStream = static_cast<int>(i);
-    } else if (type == AVMEDIA_TYPE_AUDIO && s->audioStream < 0) {
-      s->audio = OpenDecoder(input, static_cast<int>(i), fileName, error);
-      if (s->audio) s->audioStream = static_cast<int>(i);
+  {
+    std::unique_lock lock(s->mutex);
+    if (!s->changed.wait_for(lock, kOpenPatience, [&] { return s->openState != OpenState::Opening; })) {
+      // Blocked in the file system: the thread is let go and ends by itself whenever the open returns.
+      s->stop = true;
+      s->stopFlag.store(true);
+      s->changed.notify_all();
+      lock.unlock();
+      s->thread.detach();
+      LastErrMsg = fileName + " did not open in time";
+      return false;
+    }
+    if (s->openState == OpenState::Failed) {
+      LastErrMsg = s->openError;
+      lock.unlock();
+      s->thread.join();
+      return false;
     }
   }
-  if (!s->video && !s->audio) {
-    LastErrMsg = error.empty() ? fileName + " has neither picture nor sound that can be played" : error;
-    return false;
-  }
-  if (s->videoStream >= 0) input->streams[s->videoStream]->discard = AVDISCARD_DEFAULT;
-  if (s->audioStream >= 0) input->streams[s->audioStream]->discard = AVDISCARD_DEFAULT;
-  s->startTime = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
-  s->duration = input->duration != AV_NOPTS_VALUE && input->duration > 0 ? input->duration : 0;
-  s->paused = paused;
   duration_ = s->duration;
   {
     std::lock_guard lock(frameMutex_);
     frame_ = {};
   }
-
   if (OnFileOpen) {
-    int screenWidth = s->video ? s->video->width : 0;
-    int screenHeight = s->video ? s->video->height : 0;
+    int width = s->video ? s->video->width : 0;
+    int height = s->video ? s->video->height : 0;
+    if (s->rotation == 90 || s->rotation == 270) std::swap(width, height);
+    int screenWidth = width;
+    int screenHeight = height;
     const auto handler = OnFileOpen;
-    handler(s->duration, s->video ? s->video->width : 0, s->video ? s->video->height : 0, screenWidth,
-            screenHeight);
+    handler(s->duration, width, height, screenWidth, screenHeight);
   }
-
   const int number = s->number;
   session_ = std::move(s);
-  PlayerSession& session = *session_;
-  session.thread = std::thread([this, &session, number] {
-    PlayerLoop loop(
-        session, [this, number](int64_t pts) { PostPosition(number, pts); },
-        [this, number](TPlayState state) { PostState(number, state); },
-        [this, number](TFrameRGB&& rgb) {
-          {
-            std::lock_guard lock(frameMutex_);
-            frame_ = std::move(rgb);
-          }
-          PostPicture(number);
-        },
-        mute_);
-    loop.Run();
-  });
+  {
+    std::lock_guard lock(session_->mutex);
+    session_->go = true;
+    session_->changed.notify_all();
+  }
   if (!paused) PostState(number, TPlayState::psPlay);
   return true;
 }
@@ -571,6 +856,7 @@ void TFFPlayer::Resume() {
     if (!session_->paused) return;
     session_->clockStart = Clock::now();
     session_->paused = false;
+    ++session_->resumes;
     session_->changed.notify_all();
   }
   PostState(session_->number, TPlayState::psResume);
@@ -589,8 +875,9 @@ void TFFPlayer::Seek(int64_t pts, int /*flags*/, bool waitForSeekEnd) {
   std::unique_lock lock(s.mutex);
   s.seekPending = true;
   s.seekTarget = target;
+  // The clock waits at the target until the frame there is shown.
   s.clockBase = target;
-  s.clockStart = Clock::now();
+  s.held = true;
   const uint64_t request = ++s.seeksRequested;
   s.changed.notify_all();
   if (waitForSeekEnd) s.changed.wait(lock, [&] { return s.seeksServed >= request; });
@@ -644,6 +931,16 @@ void TFFPlayer::PostPicture(int session) {
     if (!player->OnPicture) return;
     const auto handler = player->OnPicture;
     handler();
+  });
+}
+
+void TFFPlayer::PostFailure(int session, std::string message) {
+  if (!dispatcher_) return;
+  dispatcher_([liveness = liveness_, session, message = std::move(message)] {
+    TFFPlayer* player = liveness->player;
+    if (!player || session != player->sessionNumber_) return;
+    player->LastErrMsg = message;
+    player->Stop();
   });
 }
 

@@ -5,8 +5,10 @@
 // an audio device the picture plays without sound).
 //
 // Threads: every member function and handler member is for the owner thread (the thread the
-// dispatcher runs notifications on). One player thread per open file reads, decodes, keeps time
-// and feeds the sound; it never waits for the owner thread, it only posts notifications.
+// dispatcher runs notifications on). One player thread per open file opens it, reads, decodes,
+// keeps time and feeds the sound; it never waits for the owner thread, it only posts
+// notifications. The owner waits for the opening only a bounded time, so a file that blocks
+// (a pipe, a stalled mount) never holds the owner. Time follows the sound while there is sound.
 // Notifications carry the session they belong to (each Open and each Stop starts a new one) and
 // are dropped on delivery when their session has ended, their handler is empty or the player is gone.
 #include <atomic>
@@ -27,13 +29,13 @@ struct PlayerSession;
 
 enum class TPlayState { psPlay, psPause, psResume, psStep, psStop, psEnd };
 
-// Seek flags. The player always lands on the first frame at or after the target.
+// Seek flags. The player always shows the first frame at or after the target.
 enum TSeekFlag : int { sfBackward = 1, sfByte = 2, sfAny = 4, sfFrame = 8 };
 
 class TFFPlayer {
  public:
   // Raised inside Open on the owner thread: the duration in microseconds (0 when unknown) and the
-  // frame size (0 x 0 without video); the handler may set the size the picture is meant for.
+  // upright frame size (0 x 0 without video); the handler may set the size the picture is meant for.
   using FileOpenHandler =
       std::function<void(int64_t duration, int frameWidth, int frameHeight, int& screenWidth, int& screenHeight)>;
   using PositionHandler = std::function<void(int64_t pts)>;
@@ -51,7 +53,8 @@ class TFFPlayer {
   // about ten times a second while playing.
   PositionHandler OnPosition;
   // psPlay (opened playing), psPause, psResume, psEnd from the dispatcher; psStop directly from
-  // inside Stop, before it returns.
+  // inside Stop, before it returns. The end is reported once: when the file ends again before a
+  // picture was shown (a rewind that failed), the player holds its last picture, paused.
   StateHandler OnState;
   // The picture in CurrentFrame has changed. At most one is queued at a time.
   PictureHandler OnPicture;
@@ -60,16 +63,18 @@ class TFFPlayer {
   // The libraries are linked in; this checks that they are the ones the player was built for.
   bool LoadAVLib(const std::string& path);
 
-  // Stops what was open, then opens `fileName` (a local file only). With `paused` the file is
-  // held on its first frame. False with LastErrMsg when it cannot be opened or has neither
-  // picture nor sound.
+  // Stops what was open, then opens `fileName` (a regular local file only). With `paused` the
+  // file is held on its first frame. False with LastErrMsg when it cannot be opened, has neither
+  // picture nor sound, or does not open within a few seconds. A failure while playing (memory
+  // running out, say) ends playback as Stop does, with the reason in LastErrMsg.
   bool Open(const std::string& fileName, bool paused);
   // Ends playback, closes the file and waits for the player thread. Raises psStop when a file was open.
   void Stop();
   void Pause();
   void Resume();
-  // Continues from `pts` microseconds, limited to 0..duration; with waitForSeekEnd it returns
-  // once the frame there is shown (or the end was reached).
+  // Continues from `pts` microseconds, limited to 0..duration, showing the first frame at or
+  // after it (the file's first frame for 0); with waitForSeekEnd it returns once that frame is
+  // shown (or the end was reached).
   void Seek(int64_t pts, int flags, bool waitForSeekEnd);
 
   void SetMute(bool mute);
@@ -78,7 +83,7 @@ class TFFPlayer {
   bool IsOpen() const { return session_ != nullptr; }
   bool Paused() const;
   int64_t Duration() const { return duration_; }
-  // A copy of the latest picture; 0 x 0 when nothing is open or the file has no video.
+  // A copy of the latest picture, upright; 0 x 0 when nothing is open or the file has no video.
   TFrameRGB CurrentFrame() const;
   // Whether the open file's sound reaches an audio device (false before the first sound frame).
   bool SoundOutputOpen() const;
@@ -93,13 +98,15 @@ class TFFPlayer {
   void PostPosition(int session, int64_t pts);
   void PostState(int session, TPlayState state);
   void PostPicture(int session);
+  void PostFailure(int session, std::string message);
+  static void RunSession(TFFPlayer* player, std::shared_ptr<PlayerSession> session);
 
   Dispatcher dispatcher_;
   std::shared_ptr<Liveness> liveness_;
   bool avLibLoaded_ = false;
   int sessionNumber_ = 0;  // owner thread
   int64_t duration_ = 0;   // owner thread
-  std::unique_ptr<PlayerSession> session_;
+  std::shared_ptr<PlayerSession> session_;  // shared with its player thread
   std::atomic<bool> mute_{false};
   std::atomic<bool> picturePending_{false};
 

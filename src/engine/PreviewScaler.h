@@ -3,18 +3,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/AvHandles.h"
+#include "engine/RgbConversion.h"
 
 namespace engine {
 
 class PreviewScaler {
  public:
   // Scales `frame` to fit within maxWidth x maxHeight, keeping its display aspect.
-  // False when the frame cannot be converted.
+  // False when the frame cannot be converted or memory runs out.
   bool Scale(const AVFrame* frame, int maxWidth, int maxHeight, int& width, int& height, std::vector<uint8_t>& rgb);
 
  private:
-  SwsContextPtr context_;
+  RgbConverter converter_;
 };
 
 }  // namespace engine

@@ -6,12 +6,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <memory>
+
+#include "engine/SdlAudio.h"
 
 namespace platform {
 namespace {
 
-// The sound that plays now: its device and its samples, freed once it has ended.
+// The sound that plays now: its hold on SDL's audio, its device and its samples, all let go
+// once it has ended.
 struct PlayingSound {
+  std::unique_ptr<engine::SdlAudioUse> audio;
   SDL_AudioDeviceID device = 0;
   Uint8* samples = nullptr;
   int generation = 0;
@@ -24,52 +29,51 @@ PlayingSound& Current() {
 
 void CloseCurrent() {
   PlayingSound& s = Current();
-  if (s.device != 0) SDL_CloseAudioDevice(s.device);
+  if (s.audio) s.audio->CloseDevice(s.device);
   if (s.samples) SDL_FreeWAV(s.samples);
   s.device = 0;
   s.samples = nullptr;
+  s.audio.reset();
 }
 
-bool AudioReady() {
-  static bool ready = [] {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    // The subsystem ends with the program, after the last sound was closed.
-    if (auto* app = QCoreApplication::instance()) {
-      QObject::connect(app, &QCoreApplication::aboutToQuit, [] {
-        CloseCurrent();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      });
-    }
-    return true;
-  }();
-  return ready;
+// A sound still playing when the program ends is cut off before SDL goes.
+void CloseAtQuit() {
+  static bool connected = false;
+  if (connected) return;
+  if (auto* app = QCoreApplication::instance()) {
+    QObject::connect(app, &QCoreApplication::aboutToQuit, [] { CloseCurrent(); });
+    connected = true;
+  }
 }
 
 }  // namespace
 
 bool PlayWaveAsync(const QString& path) {
   if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
-  if (!AudioReady()) return false;
+  auto audio = std::make_unique<engine::SdlAudioUse>();
+  if (!audio->ok()) return false;
+  CloseAtQuit();
   SDL_AudioSpec wanted{};
   Uint8* samples = nullptr;
   Uint32 length = 0;
   const QByteArray name = QFile::encodeName(path);
   if (!SDL_LoadWAV(name.constData(), &wanted, &samples, &length)) return false;
-
   CloseCurrent();
+
   wanted.callback = nullptr;  // queued, not pulled
   // SDL converts to whatever the device plays.
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  const SDL_AudioDeviceID device = audio->OpenDevice(wanted, nullptr, 0);
   if (device == 0) {
     SDL_FreeWAV(samples);
     return false;
   }
   if (SDL_QueueAudio(device, samples, length) != 0) {
-    SDL_CloseAudioDevice(device);
+    audio->CloseDevice(device);
     SDL_FreeWAV(samples);
     return false;
   }
   PlayingSound& s = Current();
+  s.audio = std::move(audio);
   s.device = device;
   s.samples = samples;
   const int generation = ++s.generation;

@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 #include "joblist/JobRow.h"
@@ -238,6 +240,81 @@ class TestPreviewPlayer : public QObject {
     QVERIFY(!f_->FFPlayer->IsOpen());
     QVERIFY(shown().isEmpty());
     QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  void thePanelShowsThePictureToItsLastColumn() {
+    // 854 x 480 lost its 6 right-most columns in the conversion to RGB.
+    QString error;
+    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "color=white:s=854x480:r=25:d=0.2", "-pix_fmt", "yuv420p",
+                                     media("white854.mp4")},
+                                    &error),
+             qPrintable(error));
+    addRows({"white854.mp4"});
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), QSize(854, 480), kPatience);
+    const QImage grabbed = f_->Panel6->grab().toImage();
+    const int w = grabbed.width();
+    const int mid = grabbed.height() / 2;
+    QVERIFY2(qGray(grabbed.pixel(w - 1, mid)) > 200, qPrintable(QString::number(qGray(grabbed.pixel(w - 1, mid)))));
+    QVERIFY(qGray(grabbed.pixel(0, mid)) > 200);
+  }
+
+  void aPortraitPhoneVideoIsShownUpright() {
+    QString error;
+    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "color=white:s=160x90:r=25:d=0.2", "-pix_fmt", "yuv420p",
+                                     media("landscape.mp4")},
+                                    &error),
+             qPrintable(error));
+    QVERIFY2(testsupport::RunFfmpeg({"-i", media("landscape.mp4"), "-c", "copy", "-metadata:s:v:0", "rotate=90",
+                                     media("phone.mp4")},
+                                    &error),
+             qPrintable(error));
+    addRows({"phone.mp4"});
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), QSize(90, 160), kPatience);
+    // Upright in the wide panel: black bars left and right, picture through the full height.
+    const QImage grabbed = f_->Panel6->grab().toImage();
+    const int midY = grabbed.height() / 2;
+    QCOMPARE(qGray(grabbed.pixel(2, midY)), 0);
+    QCOMPARE(qGray(grabbed.pixel(grabbed.width() - 3, midY)), 0);
+    QVERIFY(qGray(grabbed.pixel(grabbed.width() / 2, 1)) > 200);
+    QVERIFY(qGray(grabbed.pixel(grabbed.width() / 2, grabbed.height() - 2)) > 200);
+  }
+
+  void aRowWhoseFileBecameAPipeDoesNotHoldTheWindow() {
+    QVERIFY(QFile::copy(media("small.mp4"), media("piped.mp4")));
+    addRows({"small.mp4", "piped.mp4"});
+    QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
+    f_->lvFiles->setItemIndex(rowOf("small.mp4"));
+    QVERIFY(QFile::remove(media("piped.mp4")));
+    QCOMPARE(::mkfifo(QFile::encodeName(media("piped.mp4")).constData(), 0600), 0);
+    // Returns without a writer on the other end; the preview is blank and nothing is said.
+    f_->lvFiles->setItemIndex(rowOf("piped.mp4"));
+    QVERIFY(!f_->FFPlayer->IsOpen());
+    QVERIFY(shown().isEmpty());
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  void theEndOfAFileThatCannotRewindIsAnsweredOnce() {
+    QString error;
+    QVERIFY2(testsupport::MakeClip(media("cut.mpg"), 2, 320, 240, "25", true, &error), qPrintable(error));
+    QVERIFY(QFile::resize(media("cut.mpg"), QFileInfo(media("cut.mpg")).size() * 6 / 10));
+    addRows({"cut.mpg"});
+    QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
+    int ends = 0;
+    const auto windowHandler = f_->FFPlayer->OnState;
+    f_->FFPlayer->OnState = [&](engine::TPlayState st) {
+      if (st == engine::TPlayState::psEnd) ++ends;
+      windowHandler(st);
+    };
+    // Emptied behind the player's back: the rewind after the end finds nothing to read.
+    QVERIFY(QFile::resize(media("cut.mpg"), 0));
+    f_->bsSkinButton13->click();
+    QTRY_VERIFY_WITH_TIMEOUT(ends >= 1 && f_->FFPlayer->Paused(), kPatience);
+    QTest::qWait(1500);
+    QCOMPARE(ends, 1);
+    QVERIFY(f_->FFPlayer->IsOpen());
+    QVERIFY(f_->FFPlayer->Paused());
+    QVERIFY(!shown().isEmpty());
+    f_->FFPlayer->OnState = windowHandler;
   }
 
   void snapshotsAreNumberedPerType() {

@@ -4,11 +4,25 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <thread>
 #include <vector>
+
+#include "engine/SdlAudio.h"
 
 #include "engine/FFPlayer.h"
 #include "engine/NotificationQueue.h"
+#include "support/SignalHandlers.h"
 #include "support/TestMedia.h"
 
 extern "C" {
@@ -55,6 +69,35 @@ bool HasDetail(const engine::TFrameRGB& f) {
   return false;
 }
 
+// The frame number a fixture of MakeNumberedClip shows, read from its eight stripes.
+int FrameNumber(const engine::TFrameRGB& f) {
+  if (f.Width <= 0) return -1;
+  int n = 0;
+  for (int bit = 0; bit < 8; ++bit) {
+    const int x = (2 * bit + 1) * f.Width / 16;
+    if (f.Pixels[(size_t(f.Height / 2) * f.Width + x) * 3 + 1] > 128) n |= 1 << bit;
+  }
+  return n;
+}
+
+// 3 s at 25 fps, picture only; frame n shows n in binary as eight stripes, lowest bit leftmost.
+bool MakeNumberedClip(const QString& path, QString* error) {
+  return testsupport::RunFfmpeg(
+      {"-f", "lavfi", "-i",
+       "color=black:s=128x64:r=25:d=3,geq=lum='if(bitand(N,pow(2,floor(X*8/W))),235,16)':cb=128:cr=128", "-pix_fmt",
+       "yuv420p", path},
+      error);
+}
+
+
+bool SanitizedBuild() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return true;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 class TestFFPlayer : public QObject {
@@ -65,9 +108,25 @@ class TestFFPlayer : public QObject {
   std::unique_ptr<engine::NotificationQueue> queue_;
   std::unique_ptr<TFFPlayer> player_;
   Recorder rec_;
+  std::vector<void (*)(int)> handlersAtStart_;
 
   QString Path(const QString& name) const { return dir_.filePath(name); }
   bool Pump(const std::function<bool()>& done) { return queue_->RunUntil(done, kPatience); }
+  void PumpFor(std::chrono::milliseconds time) { queue_->RunUntil([] { return false; }, time); }
+  // Answers the end of the file as the main window does: back to the start, paused.
+  int RewindAtTheEnd() {
+    auto ends = std::make_shared<int>(0);
+    player_->OnState = [this, ends](TPlayState st) {
+      rec_.states.push_back(st);
+      if (st != TPlayState::psEnd) return;
+      ++*ends;
+      player_->Seek(0, engine::sfAny, false);
+      player_->Pause();
+    };
+    endCount_ = ends;
+    return 0;
+  }
+  std::shared_ptr<int> endCount_;
 
  private slots:
   void initTestCase() {
@@ -82,6 +141,7 @@ class TestFFPlayer : public QObject {
     QVERIFY2(testsupport::MakeClip(sound_, 0.6, 0, 0, "25", true, &error), qPrintable(error));
     silentPicture_ = Path("picture.mp4");
     QVERIFY2(testsupport::MakeClip(silentPicture_, 0.6, 64, 48, "25", false, &error), qPrintable(error));
+    handlersAtStart_ = testsupport::TerminationHandlers();
   }
 
   void init() {
@@ -236,6 +296,229 @@ class TestFFPlayer : public QObject {
     QVERIFY(rec_.opened.empty());
     QVERIFY(!player_->IsOpen());
     QCOMPARE(player_->CurrentFrame().Width, 0);
+  }
+
+  void pictureKeepsEveryColumn_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("426x240") << 426 << 240;
+    QTest::newRow("332x198") << 332 << 198;
+    QTest::newRow("854x480") << 854 << 480;
+    QTest::newRow("1366x768") << 1366 << 768;
+  }
+  void pictureKeepsEveryColumn() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const QString file = Path(QString("white%1x%2.mp4").arg(width).arg(height));
+    QString error;
+    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", QString("color=white:s=%1x%2:r=25:d=0.2").arg(width).arg(height),
+                                     "-pix_fmt", "yuv420p", file},
+                                    &error),
+             qPrintable(error));
+    // Switching files again and again is where a damaged heap showed.
+    for (int round = 0; round < 3; ++round) {
+      QVERIFY2(player_->Open(file.toStdString(), true), player_->LastErrMsg.c_str());
+      QVERIFY(Pump([&] { return player_->CurrentFrame().Width > 0; }));
+      const engine::TFrameRGB f = player_->CurrentFrame();
+      QCOMPARE(f.Width, width);
+      QCOMPARE(f.Height, height);
+      QCOMPARE(f.Pixels.size(), size_t(width) * height * 3);
+      for (int y : {0, height / 2, height - 1})
+        for (int x = width - 8; x < width; ++x)
+          QVERIFY2(f.Pixels[(size_t(y) * width + x) * 3] > 240, qPrintable(QString("column %1 row %2").arg(x).arg(y)));
+    }
+  }
+
+  void seeksShowTheFirstFrameAtOrAfterTheTarget_data() {
+    QTest::addColumn<QString>("container");
+    QTest::newRow("MPEG program stream") << "mpg";
+    QTest::newRow("Matroska") << "mkv";
+    QTest::newRow("MP4") << "mp4";
+  }
+  void seeksShowTheFirstFrameAtOrAfterTheTarget() {
+    QFETCH(QString, container);
+    const QString file = Path("numbered." + container);
+    QString error;
+    QVERIFY2(MakeNumberedClip(file, &error), qPrintable(error));
+    QVERIFY2(player_->Open(file.toStdString(), true), player_->LastErrMsg.c_str());
+    QVERIFY(Pump([&] { return player_->CurrentFrame().Width > 0; }));
+    QCOMPARE(FrameNumber(player_->CurrentFrame()), 0);
+    const struct {
+      int64_t target;
+      int frame;
+    } cases[] = {{200'000, 5}, {1'000'000, 25}, {2'000'000, 50}, {1'010'000, 26}, {0, 0}, {2'280'000, 57}, {40'000, 1}};
+    for (const auto& c : cases) {
+      player_->Seek(c.target, 0, true);
+      QVERIFY(Pump([&] { return !rec_.positions.empty(); }));
+      QVERIFY2(FrameNumber(player_->CurrentFrame()) == c.frame,
+               qPrintable(QString("asked %1 us, shown frame %2, expected %3")
+                              .arg(c.target)
+                              .arg(FrameNumber(player_->CurrentFrame()))
+                              .arg(c.frame)));
+    }
+    // Played to the end, the rewind shows the first frame again and holds it.
+    RewindAtTheEnd();
+    player_->Seek(2'800'000, 0, true);
+    player_->Resume();
+    QVERIFY(Pump([&] { return *endCount_ == 1 && player_->Paused() && FrameNumber(player_->CurrentFrame()) == 0; }));
+  }
+
+  void aFailedRewindHoldsTheLastPictureAndReportsTheEndOnce_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("truncated MPEG") << "truncated";
+    QTest::newRow("raw H.264 stream") << "h264";
+    QTest::newRow("file emptied while open") << "emptied";
+  }
+  void aFailedRewindHoldsTheLastPictureAndReportsTheEndOnce() {
+    QFETCH(QString, kind);
+    QString error;
+    QString file;
+    if (kind == "h264") {
+      file = Path("raw.h264");
+      QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=128x96:r=25:d=1", "-pix_fmt", "yuv420p", file},
+                                      &error),
+               qPrintable(error));
+    } else {
+      file = Path(kind + ".mpg");
+      QVERIFY2(testsupport::MakeClip(file, 2, 320, 240, "25", true, &error), qPrintable(error));
+      if (kind == "truncated") QVERIFY(QFile::resize(file, QFileInfo(file).size() * 6 / 10));
+    }
+    RewindAtTheEnd();
+    QVERIFY2(player_->Open(file.toStdString(), true), player_->LastErrMsg.c_str());
+    QVERIFY(Pump([&] { return player_->CurrentFrame().Width > 0; }));
+    if (kind == "emptied") QVERIFY(QFile::resize(file, 0));
+    player_->Resume();
+    QVERIFY(Pump([&] { return *endCount_ >= 1 && player_->Paused(); }));
+    PumpFor(1500ms);
+    QCOMPARE(*endCount_, 1);
+    QVERIFY(player_->Paused());
+    QVERIFY(player_->IsOpen());
+    QVERIFY(player_->CurrentFrame().Width > 0);
+    // A click on the slider of a file without a duration: at most one more end, then held again.
+    player_->Pause();
+    player_->Seek(0, 0, false);
+    player_->Resume();
+    PumpFor(1500ms);
+    QVERIFY(*endCount_ <= 2);
+    QVERIFY(player_->Paused() || *endCount_ == 1);
+    QVERIFY(player_->CurrentFrame().Width > 0);
+  }
+
+  void rotatedVideoIsShownUpright_data() {
+    QTest::addColumn<int>("rotate");  // the tag the file is written with
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("corner");  // where the stored picture's top-left block ends up
+    QTest::newRow("90") << 90 << QSize(48, 64) << QPoint(0, 63);
+    QTest::newRow("180") << 180 << QSize(64, 48) << QPoint(63, 47);
+    QTest::newRow("270") << 270 << QSize(48, 64) << QPoint(47, 0);
+    QTest::newRow("none") << 0 << QSize(64, 48) << QPoint(0, 0);
+  }
+  void rotatedVideoIsShownUpright() {
+    QFETCH(int, rotate);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, corner);
+    QString error;
+    const QString plain = Path("corner.mp4");
+    if (!QFile::exists(plain)) {
+      QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i",
+                                       "color=black:s=64x48:r=25:d=0.4,drawbox=x=0:y=0:w=16:h=12:color=white:t=fill",
+                                       "-pix_fmt", "yuv420p", plain},
+                                      &error),
+               qPrintable(error));
+    }
+    const QString file = Path(QString("rotated%1.mp4").arg(rotate));
+    QVERIFY2(testsupport::RunFfmpeg({"-i", plain, "-c", "copy", "-metadata:s:v:0", QString("rotate=%1").arg(rotate), file},
+                                    &error),
+             qPrintable(error));
+    QVERIFY2(player_->Open(file.toStdString(), true), player_->LastErrMsg.c_str());
+    QCOMPARE(QSize(rec_.opened.back().width, rec_.opened.back().height), size);
+    QVERIFY(Pump([&] { return player_->CurrentFrame().Width > 0; }));
+    const engine::TFrameRGB f = player_->CurrentFrame();
+    QCOMPARE(QSize(f.Width, f.Height), size);
+    auto bright = [&](int x, int y) { return f.Pixels[(size_t(y) * f.Width + x) * 3] > 128; };
+    for (int y : {0, f.Height - 1})
+      for (int x : {0, f.Width - 1}) QCOMPARE(bright(x, y), QPoint(x, y) == corner);
+  }
+
+  void aPipeIsRefusedWithoutWaiting() {
+    const QString fifo = Path("pipe.mp4");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Should the open wait for a writer, this one comes after a while and lets it fail.
+    std::atomic<bool> done{false};
+    std::atomic<bool> hadToRelease{false};
+    std::thread rescue([&] {
+      for (int i = 0; i < 200 && !done.load(); ++i) std::this_thread::sleep_for(50ms);
+      if (done.load()) return;
+      hadToRelease.store(true);
+      const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    });
+    const bool opened = player_->Open(fifo.toStdString(), true);
+    done.store(true);
+    rescue.join();
+    QVERIFY(!opened);
+    QVERIFY(!hadToRelease.load());
+    QVERIFY2(QString::fromStdString(player_->LastErrMsg).contains("not a regular file"), player_->LastErrMsg.c_str());
+    QVERIFY(!player_->IsOpen());
+  }
+
+  void soundLeavesSignalsAlone() {
+    QVERIFY(player_->Open(shortClip_.toStdString(), false));
+    QVERIFY(Pump([&] { return player_->SoundOutputOpen(); }));
+    QVERIFY(engine::SdlAudioUsers() >= 1);
+    QVERIFY(testsupport::TerminationHandlers() == handlersAtStart_);
+    QVERIFY(Pump([&] { return rec_.Saw(TPlayState::psEnd); }));
+    player_->Stop();
+    // The player's hold on SDL ends with its thread; SDL is gone with the last one.
+    QCOMPARE(engine::SdlAudioUsers(), 0);
+    QCOMPARE(SDL_WasInit(0), Uint32{0});
+    QVERIFY(testsupport::TerminationHandlers() == handlersAtStart_);
+  }
+
+  // Run in a child process by runningOutOfMemoryStopsTheFileWithAReason.
+  void memoryLimitedChild() {
+    const QByteArray file = qgetenv("ZANTIV_PLAYER_LIMITED_FILE");
+    if (file.isEmpty()) QSKIP("runs only as the child of another test");
+    // Room for the decoded frame, none for its RGB copy.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    rlim_t data = 0;
+    while (std::getline(status, line))
+      if (line.rfind("VmData:", 0) == 0) data = std::stoull(line.substr(7)) * 1024;
+    QVERIFY(data > 0);
+    const rlimit limit{data + 160u * 1024 * 1024, data + 160u * 1024 * 1024};
+    QCOMPARE(setrlimit(RLIMIT_DATA, &limit), 0);
+    QVERIFY2(player_->Open(file.toStdString(), true), player_->LastErrMsg.c_str());
+    QVERIFY(Pump([&] { return !player_->IsOpen() || player_->CurrentFrame().Width > 0; }));
+    QVERIFY(!player_->IsOpen());
+    QVERIFY2(QString::fromStdString(player_->LastErrMsg).contains("out of memory"), player_->LastErrMsg.c_str());
+    QCOMPARE(rec_.states.back(), TPlayState::psStop);
+  }
+  void runningOutOfMemoryStopsTheFileWithAReason() {
+    if (SanitizedBuild()) QSKIP("the sanitizers' allocators do not run under a data limit");
+    const QString file = Path("huge.mkv");
+    QString error;
+    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "color=gray:s=8192x8192:r=25:d=0.04", "-c:v", "mjpeg",
+                                     "-pix_fmt", "yuvj420p", "-frames:v", "1", file},
+                                    &error),
+             qPrintable(error));
+    const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
+    std::vector<std::string> args = {self.toStdString(), "memoryLimitedChild"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {"ZANTIV_PLAYER_LIMITED_FILE=" + file.toStdString()};
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    QCOMPARE(posix_spawn(&pid, self.constData(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    QVERIFY2(WIFEXITED(status), qPrintable(QString("the child ended by signal %1").arg(WTERMSIG(status))));
+    QCOMPARE(WEXITSTATUS(status), 0);
   }
 
   void muteSurvivesAnotherFile() {

@@ -4,7 +4,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <signal.h>
+
+#include <SDL.h>
+
+#include "engine/SdlAudio.h"
 #include "platform/SoundPlayer.h"
+#include "support/SignalHandlers.h"
+
 
 class TestSoundPlayer : public QObject {
   Q_OBJECT
@@ -36,6 +43,25 @@ class TestSoundPlayer : public QObject {
     QVERIFY(platform::PlayWaveAsync(chime));
     QVERIFY(platform::PlayWaveAsync(chime));
     QTest::qWait(1600);  // the device of the last one is closed on its timer
+  }
+
+  void holdsSdlOnlyWhilePlayingAndLeavesSignalsAlone() {
+    const auto before = testsupport::TerminationHandlers();
+    const QString chime = qgetenv("ZANTIV_SOURCE_DIR") + "/data/sounds/ring001.wav";
+    QVERIFY(platform::PlayWaveAsync(chime));
+    QCOMPARE(engine::SdlAudioUsers(), 1);
+    QVERIFY(SDL_WasInit(SDL_INIT_AUDIO) != 0);
+    QVERIFY(testsupport::TerminationHandlers() == before);
+    // Another user (the preview player) comes and goes while the chime plays: SDL stays up.
+    {
+      engine::SdlAudioUse player;
+      QVERIFY(player.ok());
+      QCOMPARE(engine::SdlAudioUsers(), 2);
+    }
+    QVERIFY(SDL_WasInit(SDL_INIT_AUDIO) != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(engine::SdlAudioUsers(), 0, 5000);
+    QCOMPARE(SDL_WasInit(0), Uint32{0});
+    QVERIFY(testsupport::TerminationHandlers() == before);
   }
 };
 
