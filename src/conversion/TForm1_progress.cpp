@@ -23,12 +23,6 @@
 
 namespace shell {
 
-namespace {
-
-constexpr int kLogWarning = 24;  // FFmpeg's AV_LOG_WARNING
-
-}  // namespace
-
 void TForm1::FFVCLProgress(int run, const engine::TProgressInfo& info) {
   if (closing_ || run != FFVCL->RunNumber()) return;
   const int row = rowOfTask(info.TaskIndex);

@@ -3,7 +3,6 @@
 // UI thread only.
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -11,6 +10,7 @@
 #include "engine/FFLogger.h"
 #include "engine/FFmpegVCL.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSystemPath.h"
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"
 #include "platform/TextListBox.h"
@@ -22,10 +22,6 @@
 namespace shell {
 
 namespace {
-
-constexpr int kLogWarning = 24;  // FFmpeg's AV_LOG_WARNING
-
-std::string FileSystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 engine::TThreadPriority EnginePriority(ThreadPriority p) {
   switch (p) {
@@ -108,7 +104,7 @@ void TForm1::button28Click() {
     slot.IO1.Tag = tag;
     engine::ResetOutputOptions(slot.OO1);
     const QString input = cells.value(joblist::kColInputFile);
-    slot.IO1.FileName = FileSystemPath(input);
+    slot.IO1.FileName = platform::FileSystemPath(input);
     conversion::RowCellsToOutputOptions(cells, slot.OO1);
 
     // The file was read when its row was added; a file gone since ends its task once the run
@@ -123,7 +119,7 @@ void TForm1::button28Click() {
     }
     runTaskRows_.push_back(row);
     const QString output = QDir(FileOutPutPath).filePath(cells.value(joblist::kColOutputName));
-    if (!FFVCL->SetOutputFile(task, FileSystemPath(output), slot.OO1)) {
+    if (!FFVCL->SetOutputFile(task, platform::FileSystemPath(output), slot.OO1)) {
       // The task ends with this reason as soon as the run reaches it, and its end shows it.
       logJobList(kLogWarning, QStringLiteral("Output \"%1\" refused: %2").arg(output, QString::fromStdString(FFVCL->LastErrMsg)));
     }

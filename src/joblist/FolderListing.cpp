@@ -1,18 +1,19 @@
 #include "joblist/FolderListing.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <filesystem>
 #include <system_error>
+
+#include "platform/FileSystemPath.h"
 
 namespace joblist {
 
 bool IsRegularFile(const QString& path) {
   if (path.isEmpty()) return false;
   std::error_code ec;
-  return std::filesystem::is_regular_file(std::filesystem::path(QFile::encodeName(path).toStdString()), ec) && !ec;
+  return std::filesystem::is_regular_file(std::filesystem::path(platform::FileSystemPath(path)), ec) && !ec;
 }
 
 std::optional<QStringList> GetFilenames(const QString& folder, QStringList* leftOut) {

@@ -3,7 +3,6 @@
 // Everything runs on the UI thread; the add commands are disabled while the engine works.
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +18,7 @@
 #include "joblist/OutputOptionsFromSettings.h"
 #include "optionlists/ParameterText.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSystemPath.h"
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"
 #include "platform/ProgramPaths.h"
@@ -30,10 +30,6 @@ namespace shell {
 
 namespace {
 
-constexpr int kLogWarning = 24;  // FFmpeg's AV_LOG_WARNING
-
-std::string FileSystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString FromFileSystem(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 bool IsExistingFile(const QString& path) { return joblist::IsRegularFile(path); }
 
@@ -51,7 +47,7 @@ bool TForm1::beginAddCommand() {
   Button6Click();
   if (FFVCL->AVLibLoaded()) return true;
   const QString folder = QDir(platform::ProgramPaths::ProgramDir()).filePath(QStringLiteral("LibAV"));
-  if (FFVCL->LoadAVLib(FileSystemPath(folder))) return true;
+  if (FFVCL->LoadAVLib(platform::FileSystemPath(folder))) return true;
   logJobList(kLogWarning, QStringLiteral("Adding files: the media libraries cannot be used: %1")
                               .arg(QString::fromStdString(FFVCL->LastErrMsg)));
   return false;
@@ -59,7 +55,7 @@ bool TForm1::beginAddCommand() {
 
 TForm1::AddOutcome TForm1::AddJobFile(const QString& file) {
   engine::TAVProbe& probe = FFVCL->AVProbe;
-  if (!probe.LoadFile(FileSystemPath(file), std::string())) {
+  if (!probe.LoadFile(platform::FileSystemPath(file), std::string())) {
     logJobList(kLogWarning, QStringLiteral("Adding \"%1\" skipped: %2").arg(file, QString::fromStdString(probe.LastErrMsg)));
     return AddOutcome::Skipped;
   }
@@ -84,7 +80,7 @@ TForm1::AddOutcome TForm1::AddJobFile(const QString& file) {
   Button5Click(PresetFor::AddedFile);
   Button13Click();
   joblist::CurrentSettingsToOutputOptions(CurrentSettings, slot.OO1);
-  if (!FFVCL->SetOutputFile(task, FileSystemPath(CurrentSettings.Video_OutPutFileName), slot.OO1)) {
+  if (!FFVCL->SetOutputFile(task, platform::FileSystemPath(CurrentSettings.Video_OutPutFileName), slot.OO1)) {
     logJobList(kLogWarning, QStringLiteral("Adding \"%1\" refused: output \"%2\": %3")
                                 .arg(file, CurrentSettings.Video_OutPutFileName,
                                      QString::fromStdString(FFVCL->LastErrMsg)));
@@ -100,10 +96,10 @@ TForm1::AddOutcome TForm1::AddJobFile(const QString& file) {
   QStringList cells;
   cells.reserve(joblist::kJobColumnCount);
   for (int c = 0; c < joblist::kJobColumnCount; ++c) cells << QString();
-  cells[joblist::kColInputFile] = FromFileSystem(slot.IO1.FileName);
+  cells[joblist::kColInputFile] = platform::FromFileSystem(slot.IO1.FileName);
   cells[joblist::kColDuration] = duration > 0 ? joblist::SecToDate(duration / 1000000) : QStringLiteral("N/A");
   cells[joblist::kColSize] = joblist::SizeText(size);
-  cells[joblist::kColOutputName] = QFileInfo(FromFileSystem(out.FileName)).fileName();
+  cells[joblist::kColOutputName] = QFileInfo(platform::FromFileSystem(out.FileName)).fileName();
   cells[joblist::kColTaskNumber] = QString::number(task + 1);
   cells[joblist::kColPresetKey] =
       presets::RowPresetKey({bsSkinOfficeComboBox2->itemIndex(), bsSkinOfficeComboBox1->itemIndex()});

@@ -1,11 +1,11 @@
 // Renaming a row's output name in the editor shown over its cell. UI thread only.
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 
 #include "joblist/JobRow.h"
 #include "joblist/RowEdits.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSystemPath.h"
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"
 #include "presets/OutputNaming.h"
@@ -56,7 +56,7 @@ void TForm1::edtExit() {
   if (row >= 0 && row < lvFiles->rowCountValue()) {
     const QString path = freeRowOutputPath(row, text + extension, extension);
     lvFiles->setCell(row, joblist::kColOutputName, QFileInfo(path).fileName());
-    if (static_cast<size_t>(row) < JobSlots.size()) JobSlots[static_cast<size_t>(row)].OO1.FileName = QFile::encodeName(path).toStdString();
+    if (static_cast<size_t>(row) < JobSlots.size()) JobSlots[static_cast<size_t>(row)].OO1.FileName = platform::FileSystemPath(path);
   }
   renameRowIndex_ = -1;
   edt->hide();

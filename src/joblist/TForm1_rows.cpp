@@ -20,12 +20,6 @@
 
 namespace shell {
 
-namespace {
-
-constexpr int kLogWarning = 24;  // FFmpeg's AV_LOG_WARNING
-
-}  // namespace
-
 void TForm1::connectJobListHandlers() {
   rowNameTracker_ = std::make_unique<joblist::RowNameTracker>(lvFiles->model(), takenOutputNames_);
   connect(N2, &QAction::triggered, this, [this] { btnAddClick(); });

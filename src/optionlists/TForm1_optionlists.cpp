@@ -4,6 +4,7 @@
 #include <array>
 
 #include "joblist/JobRow.h"
+#include "joblist/RowSettingsColumns.h"
 #include "optionlists/ParameterListFiller.h"
 #include "optionlists/ParameterText.h"
 #include "platform/JobListView.h"
@@ -85,7 +86,7 @@ void SetFieldFromEntry(presets::CurrentSettings& s, const presets::OutputSetting
 
 // The row column of one parameter as the row write puts it (a bitrate as its decimal text).
 QString ColumnText(const presets::CurrentSettings& s, OptionParameter p) {
-  return presets::SettingsColumnTexts(s).value(optionlists::RowColumn(p) - joblist::kFirstSettingsColumn);
+  return joblist::SettingsColumnTexts(s).value(optionlists::RowColumn(p) - joblist::kFirstSettingsColumn);
 }
 
 }  // namespace

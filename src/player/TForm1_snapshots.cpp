@@ -2,7 +2,6 @@
 #include <QAction>
 #include <QDir>
 #include <QCursor>
-#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QToolButton>
@@ -10,6 +9,7 @@
 #include "engine/FrameRGB.h"
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSystemPath.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramPaths.h"
 #include "player/SnapshotSettings.h"
@@ -67,7 +67,7 @@ void TForm1::bsSkinButton22Click() {
   const QString path =
       player::NextSnapshotPath(folder, T_Movie_PLayer_FileName, player::SnapshotExtension(type));
   std::string error;
-  if (!player::WriteSnapshot(frame, type.toStdString(), QFile::encodeName(path).toStdString(), error)) {
+  if (!player::WriteSnapshot(frame, type.toStdString(), platform::FileSystemPath(path), error)) {
     platform::UserDialogs().Warning(this, kAppTitle, QString::fromStdString(error));
   }
 }

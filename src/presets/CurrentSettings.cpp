@@ -33,32 +33,4 @@ void ApplyPresetForAdd(CurrentSettings& settings, const OutputSettings& entry, c
   settings.Video_OutPutFileName = FreeOutputPath(outputFolder, settings.Video_AddFileName, entry.ext, rules);
 }
 
-void ApplyPresetToRow(CurrentSettings& settings, const OutputSettings& entry, joblist::JobRow& row) {
-  settings.ApplyEntry(entry);
-  WriteSettingsColumns(settings, row);
-}
-
-QStringList SettingsColumnTexts(const CurrentSettings& s) {
-  return {s.Video_VideoCodec,
-          s.Video_AudioCodec,
-          s.Video_AudioChannels,
-          s.Video_VideoTag,
-          s.Video_FileExt,
-          s.Video_FrameSize,
-          QString::number(s.Video_VideoBitrate),
-          s.Video_FrameRate,
-          QString::number(s.Video_AudioBitrate),
-          s.Video_AudioSampleRate,
-          s.Video_FrameAspectRatio,
-          s.Video_DisableVideo ? QStringLiteral("True") : QStringLiteral("False"),
-          s.Video_TargetType,
-          s.Video_NormType};
-}
-
-void WriteSettingsColumns(const CurrentSettings& settings, joblist::JobRow& row) {
-  const QStringList texts = SettingsColumnTexts(settings);
-  for (int c = joblist::kFirstSettingsColumn; c <= joblist::kLastSettingsColumn; ++c)
-    row[c] = texts[c - joblist::kFirstSettingsColumn];
-}
-
 }  // namespace presets

@@ -1,9 +1,10 @@
 #pragma once
+// The settings record of one file, shared by the preset and the job-list logic. Writing it into a
+// row's columns is the job list's (joblist/RowSettingsColumns.h): this header knows no rows.
 
 #include <QString>
 #include <QStringList>
 
-#include "joblist/JobRow.h"
 #include "presets/OutputNaming.h"
 #include "presets/OutputSettingsTable.h"
 
@@ -43,15 +44,5 @@ struct CurrentSettings {
 // output path of Video_AddFileName. It writes no row: an add never changes another file's settings.
 void ApplyPresetForAdd(CurrentSettings& settings, const OutputSettings& entry, const QString& outputFolder,
                        const OutputNameRules& rules);
-
-// Button5Click for a preset chosen or restored for the selected row: the preset's entry,
-// written into the row's columns 11 to 24. The row's output name is the caller's to change.
-void ApplyPresetToRow(CurrentSettings& settings, const OutputSettings& entry, joblist::JobRow& row);
-
-// The texts of columns 11 to 24, in column order, as the row write puts them.
-QStringList SettingsColumnTexts(const CurrentSettings& settings);
-
-// Writes columns 11 to 24 of a row from the settings; every other cell stays as it was.
-void WriteSettingsColumns(const CurrentSettings& settings, joblist::JobRow& row);
 
 }  // namespace presets

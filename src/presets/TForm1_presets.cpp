@@ -14,6 +14,7 @@
 #include "engine/FFLogger.h"
 
 #include "joblist/JobRow.h"
+#include "joblist/RowSettingsColumns.h"
 #include "optionlists/ParameterListFiller.h"
 #include "platform/Dialogs.h"
 #include "platform/JobListView.h"
@@ -123,7 +124,7 @@ void TForm1::Button5Click(PresetFor purpose) {
   joblist::JobRow cells;
   const QStringList texts = lvFiles->rowCells(row);
   for (int c = 0; c < joblist::kJobColumnCount; ++c) cells[c] = texts.value(c);
-  presets::ApplyPresetToRow(CurrentSettings, *entry, cells);
+  joblist::ApplyPresetToRow(CurrentSettings, *entry, cells);
   for (int c = joblist::kFirstSettingsColumn; c <= joblist::kLastSettingsColumn; ++c) lvFiles->setCell(row, c, cells[c]);
 }
 

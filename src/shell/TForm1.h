@@ -50,6 +50,9 @@ struct TPreviewInfo;
 
 namespace shell {
 
+// The level of the window's own warnings in the log: FFmpeg's AV_LOG_WARNING.
+inline constexpr int kLogWarning = 24;
+
 class TForm2;
 class TForm5;
 

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include "joblist/RowSettingsColumns.h"
 #include "presets/CurrentSettings.h"
 #include "presets/PresetTables.h"
 
@@ -120,7 +121,7 @@ class TestCurrentSettings : public QObject {
     QCOMPARE(s.Video_OutPutFileName, out.filePath(outputName));
     QCOMPARE(s.Video_AddFileName, input);
     QCOMPARE(s.Video_AudioVolume, QString("256"));
-    QCOMPARE(presets::SettingsColumnTexts(s), columns);
+    QCOMPARE(joblist::SettingsColumnTexts(s), columns);
   }
 
   // A preset chosen for the selected row: columns 11 to 24 take the entry, every other cell stays.
@@ -130,7 +131,7 @@ class TestCurrentSettings : public QObject {
     QFETCH(QStringList, columns);
     joblist::JobRow row = NumberedRow();
     CurrentSettings s = Leftovers();
-    presets::ApplyPresetToRow(s, *tables_.outputSettings.find(presetId), row);
+    joblist::ApplyPresetToRow(s, *tables_.outputSettings.find(presetId), row);
     joblist::JobRow expected = NumberedRow();
     for (int c = joblist::kFirstSettingsColumn; c <= joblist::kLastSettingsColumn; ++c)
       expected[c] = columns[c - joblist::kFirstSettingsColumn];
