@@ -439,7 +439,9 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
                 "\" (needed for " + out_.FileName + ")");
   }
   s.encoderCodec = codec;
-  if (const std::string conflict = DiscVideoConflict(out_, target_); !conflict.empty()) return Fail(conflict);
+  if (const std::string conflict = DiscVideoConflict(out_, target_); !conflict.empty()) {
+    return Fail("Converting failed for " + s.subject + ": " + conflict);
+  }
 
   AVPixelFormat source = dec->pix_fmt != AV_PIX_FMT_NONE ? dec->pix_fmt
                                                          : static_cast<AVPixelFormat>(s.input->codecpar->format);
@@ -557,7 +559,9 @@ bool TaskConverter::SetUpAudio(StreamPath& s) {
                 "\" (needed for " + out_.FileName + ")");
   }
   s.encoderCodec = codec;
-  if (const std::string conflict = DiscAudioConflict(out_, target_); !conflict.empty()) return Fail(conflict);
+  if (const std::string conflict = DiscAudioConflict(out_, target_); !conflict.empty()) {
+    return Fail("Converting failed for " + s.subject + ": " + conflict);
+  }
 
   std::string tail;
   if (out_.AudioVolume >= 0 && out_.AudioVolume != 256) {

@@ -688,8 +688,8 @@ class TestTaskConversion : public QObject {
     QVERIFY(!QFile::exists(QString::fromStdString(out.FileName)));
   }
 
-  // An encoder that refuses its settings is named with the reason it logged, not the bare
-  // "Invalid argument" of its error code.
+  // A setting that cannot be used is named with its reason (the one the encoder logged, or the
+  // disc standard's rule), not the bare "Invalid argument" of an error code.
   void failureNamesTheCauseAndRemovesTheOutput_data() {
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("videoCodec");
@@ -699,8 +699,8 @@ class TestTaskConversion : public QObject {
     QTest::newRow("encoder missing") << "failed.3gp" << "nosuchencoder" << "" << -1 << QStringList{"nosuchencoder"};
     QTest::newRow("size the encoder refuses") << "failed.3gp" << "h263" << "320*240" << -1
                                               << QStringList{"Opening the video encoder h263", "320x240", "not valid"};
-    QTest::newRow("bit rate below the encoder's minimum") << "failed.mpg" << "mpeg1video" << "" << 528000
-                                                          << QStringList{"Opening the video encoder mpeg1video", "bitrate below min bitrate"};
+    QTest::newRow("bit rate the disc standard cannot take") << "failed.mpg" << "mpeg1video" << "" << 528000
+                                                            << QStringList{"PAL VCD", "528 kbps", "1150 kbps"};
   }
 
   void failureNamesTheCauseAndRemovesTheOutput() {
