@@ -18,6 +18,7 @@
 #include "engine/TaskConversion.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestMedia.h"
+#include "OutputOptionsFixture.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -28,14 +29,6 @@ using namespace engine;
 Q_DECLARE_METATYPE(engine::TThreadPriority)
 
 namespace {
-
-TOutputOptions Output(const QString& path) {
-  TOutputOptions o;
-  ResetOutputOptions(o);
-  o.FileName = path.toStdString();
-  o.AudioVolume = 256;
-  return o;
-}
 
 QByteArray Contents(const QString& path) {
   QFile f(path);

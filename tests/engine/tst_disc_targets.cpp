@@ -10,6 +10,7 @@
 #include "engine/DiscStandard.h"
 #include "engine/TaskConversion.h"
 #include "support/TestMedia.h"
+#include "OutputOptionsFixture.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -22,10 +23,7 @@ namespace {
 // The options a disc preset's row hands to the engine: no codec, size, rate or sample rate,
 // the video bitrate "not set" (-1000), the audio bitrate left at its reset value.
 TOutputOptions EntryOptions(const QString& name, TOptionTargetType target, TOptionNormType norm) {
-  TOutputOptions o;
-  ResetOutputOptions(o);
-  o.FileName = name.toStdString();
-  o.AudioVolume = 256;
+  TOutputOptions o = Output(name);
   o.VideoBitrate = -1000;
   o.TargetType = target;
   o.NormType = norm;

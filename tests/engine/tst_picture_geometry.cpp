@@ -11,6 +11,7 @@
 #include "engine/PictureGeometry.h"
 #include "engine/TaskConversion.h"
 #include "support/TestMedia.h"
+#include "OutputOptionsFixture.h"
 
 extern "C" {
 #include <libavutil/display.h>
@@ -20,14 +21,6 @@ extern "C" {
 using namespace engine;
 
 namespace {
-
-TOutputOptions Output(const QString& name) {
-  TOutputOptions o;
-  ResetOutputOptions(o);
-  o.FileName = name.toStdString();
-  o.AudioVolume = 256;
-  return o;
-}
 
 // Which corner of the picture holds the red mark: "TL", "TR", "BL", "BR" or "" (none or several).
 QString RedCorner(const Picture& p) {

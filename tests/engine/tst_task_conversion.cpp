@@ -20,6 +20,7 @@
 #include "engine/TAVProbe.h"
 #include "engine/TaskConversion.h"
 #include "support/TestMedia.h"
+#include "OutputOptionsFixture.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -45,14 +46,6 @@ struct Case {
   TOutputOptions out;
   Expected expect;
 };
-
-TOutputOptions Output(const QString& name) {
-  TOutputOptions o;
-  ResetOutputOptions(o);
-  o.FileName = name.toStdString();
-  o.AudioVolume = 256;
-  return o;
-}
 
 QString RateText(AVRational r) { return QString("%1/%2").arg(r.num).arg(r.den); }
 
