@@ -696,14 +696,12 @@ std::string FailureText(const std::string& fileName, const char* what) {
 }  // namespace
 
 TFFPlayer::TFFPlayer(Dispatcher dispatcher)
-    : dispatcher_(std::move(dispatcher)), liveness_(std::make_shared<Liveness>()) {
-  liveness_->player = this;
-}
+    : dispatcher_(std::move(dispatcher)), link_(this, &sessionNumber_) {}
 
 TFFPlayer::~TFFPlayer() {
   OnState = nullptr;  // a window being destroyed is not told
   Stop();
-  liveness_->player = nullptr;
+  link_.Detach();
 }
 
 bool TFFPlayer::LoadAVLib(const std::string&) {
@@ -740,12 +738,12 @@ void TFFPlayer::RunSession(TFFPlayer* player, std::shared_ptr<PlayerSession> ses
     PlayerLoop loop(
         s, [player, number](int64_t pts) { player->PostPosition(number, pts); },
         [player, number](TPlayState state) { player->PostState(number, state); },
-        [player, number](TFrameRGB&& rgb) {
+        [player](TFrameRGB&& rgb) {
           {
             std::lock_guard lock(player->frameMutex_);
             player->frame_ = std::move(rgb);
           }
-          player->PostPicture(number);
+          player->PostPicture();
         },
         player->mute_);
     loop.Run();
@@ -900,47 +898,27 @@ bool TFFPlayer::SoundOutputOpen() const {
 }
 
 void TFFPlayer::PostPosition(int session, int64_t pts) {
-  if (!dispatcher_) return;
-  dispatcher_([liveness = liveness_, session, pts] {
-    TFFPlayer* player = liveness->player;
-    if (!player || session != player->sessionNumber_ || !player->OnPosition) return;
-    const auto handler = player->OnPosition;
-    handler(pts);
-  });
+  link_.PostCurrent(dispatcher_, session, [pts](TFFPlayer& player) { CallHandler(player.OnPosition, pts); });
 }
 
 void TFFPlayer::PostState(int session, TPlayState state) {
-  if (!dispatcher_) return;
-  dispatcher_([liveness = liveness_, session, state] {
-    TFFPlayer* player = liveness->player;
-    if (!player || session != player->sessionNumber_ || !player->OnState) return;
-    const auto handler = player->OnState;
-    handler(state);
-  });
+  link_.PostCurrent(dispatcher_, session, [state](TFFPlayer& player) { CallHandler(player.OnState, state); });
 }
 
-void TFFPlayer::PostPicture(int session) {
+// Delivered also for an ended session: the handler only repaints from CurrentFrame, and a newer
+// session's picture may have been held back behind this one.
+void TFFPlayer::PostPicture() {
   if (!dispatcher_ || picturePending_.exchange(true)) return;
-  dispatcher_([liveness = liveness_, session] {
-    TFFPlayer* player = liveness->player;
-    if (!player) return;
-    player->picturePending_.store(false);
-    // Also for an ended session: the handler only repaints from CurrentFrame, and a newer
-    // session's picture may have been held back behind this one.
-    (void)session;
-    if (!player->OnPicture) return;
-    const auto handler = player->OnPicture;
-    handler();
+  link_.Post(dispatcher_, [](TFFPlayer& player) {
+    player.picturePending_.store(false);
+    CallHandler(player.OnPicture);
   });
 }
 
 void TFFPlayer::PostFailure(int session, std::string message) {
-  if (!dispatcher_) return;
-  dispatcher_([liveness = liveness_, session, message = std::move(message)] {
-    TFFPlayer* player = liveness->player;
-    if (!player || session != player->sessionNumber_) return;
-    player->LastErrMsg = message;
-    player->Stop();
+  link_.PostCurrent(dispatcher_, session, [message = std::move(message)](TFFPlayer& player) {
+    player.LastErrMsg = message;
+    player.Stop();
   });
 }
 

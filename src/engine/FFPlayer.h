@@ -22,6 +22,7 @@
 
 #include "engine/Dispatcher.h"
 #include "engine/FrameRGB.h"
+#include "engine/OwnerLink.h"
 
 namespace engine {
 
@@ -91,18 +92,14 @@ class TFFPlayer {
   std::string LastErrMsg;
 
  private:
-  struct Liveness {
-    TFFPlayer* player = nullptr;  // owner thread only
-  };
-
   void PostPosition(int session, int64_t pts);
   void PostState(int session, TPlayState state);
-  void PostPicture(int session);
+  void PostPicture();
   void PostFailure(int session, std::string message);
   static void RunSession(TFFPlayer* player, std::shared_ptr<PlayerSession> session);
 
   Dispatcher dispatcher_;
-  std::shared_ptr<Liveness> liveness_;
+  OwnerLink<TFFPlayer> link_;
   bool avLibLoaded_ = false;
   int sessionNumber_ = 0;  // owner thread
   int64_t duration_ = 0;   // owner thread

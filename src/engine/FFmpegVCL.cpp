@@ -53,13 +53,11 @@ struct TFFmpegVCL::TaskRun {
 };
 
 TFFmpegVCL::TFFmpegVCL(Dispatcher dispatcher)
-    : dispatcher_(std::move(dispatcher)), liveness_(std::make_shared<Liveness>()), converter_(&ConvertTask) {
-  liveness_->engine = this;
-}
+    : dispatcher_(std::move(dispatcher)), link_(this, &runNumber_), converter_(&ConvertTask) {}
 
 TFFmpegVCL::~TFFmpegVCL() {
   Stop(true);
-  liveness_->engine = nullptr;
+  link_.Detach();
 }
 
 bool TFFmpegVCL::LoadAVLib(const std::string&) {
@@ -401,32 +399,18 @@ bool TFFmpegVCL::WantsPreviewNow(TaskRun& state) {
 
 // Each notification looks at the engine again when it is delivered, on the owner thread.
 void TFFmpegVCL::PostProgress(int run, const TProgressInfo& info) {
-  if (!dispatcher_) return;
-  dispatcher_([liveness = liveness_, run, info] {
-    TFFmpegVCL* engine = liveness->engine;
-    if (!engine || run != engine->runNumber_ || engine->Paused() || !engine->OnProgress) return;
-    const auto handler = engine->OnProgress;
-    handler(run, info);
+  link_.PostCurrent(dispatcher_, run, [run, info](TFFmpegVCL& engine) {
+    if (!engine.Paused()) CallHandler(engine.OnProgress, run, info);
   });
 }
 
 void TFFmpegVCL::PostTerminate(int run, const TTerminateInfo& info) {
-  if (!dispatcher_) return;
-  dispatcher_([liveness = liveness_, run, info] {
-    TFFmpegVCL* engine = liveness->engine;
-    if (!engine || run != engine->runNumber_ || !engine->OnTerminate) return;
-    const auto handler = engine->OnTerminate;
-    handler(run, info);
-  });
+  link_.PostCurrent(dispatcher_, run, [run, info](TFFmpegVCL& engine) { CallHandler(engine.OnTerminate, run, info); });
 }
 
 void TFFmpegVCL::PostPreview(int run, TPreviewInfo frame) {
-  if (!dispatcher_) return;
-  dispatcher_([liveness = liveness_, run, frame = std::move(frame)] {
-    TFFmpegVCL* engine = liveness->engine;
-    if (!engine || run != engine->runNumber_ || !engine->Preview.load() || !engine->OnPreview) return;
-    const auto handler = engine->OnPreview;
-    handler(run, frame);
+  link_.PostCurrent(dispatcher_, run, [run, frame = std::move(frame)](TFFmpegVCL& engine) {
+    if (engine.Preview.load()) CallHandler(engine.OnPreview, run, frame);
   });
 }
 

@@ -14,6 +14,7 @@
 
 #include "engine/Dispatcher.h"
 #include "engine/EngineOptions.h"
+#include "engine/OwnerLink.h"
 #include "engine/TAVProbe.h"
 #include "engine/TaskConversion.h"
 #include "engine/ThreadPriority.h"
@@ -123,9 +124,6 @@ class TFFmpegVCL {
     bool hasOutput = false;
     std::string outputError;  // why the task has no output
   };
-  struct Liveness {
-    TFFmpegVCL* engine = nullptr;  // owner thread only
-  };
   struct TaskRun;
 
   struct RunCheck;
@@ -145,7 +143,7 @@ class TFFmpegVCL {
   void PostPreview(int run, TPreviewInfo frame);
 
   Dispatcher dispatcher_;
-  std::shared_ptr<Liveness> liveness_;
+  OwnerLink<TFFmpegVCL> link_;
   Converter converter_;
   bool avLibLoaded_ = false;
   std::vector<Task> tasks_;  // changed by the owner thread only while not working
