@@ -1,9 +1,9 @@
 // The preview's buttons and slider, and the player's position and state notifications.
-#include <QFile>
 #include <QToolButton>
 #include <algorithm>
 
 #include "platform/JobListView.h"
+#include "platform/FileSystemPath.h"
 #include "platform/PositionSlider.h"
 #include "platform/PreviewPanel.h"
 #include "shell/TForm1.h"
@@ -42,7 +42,7 @@ void TForm1::bsSkinButton15Click() {
   if (lvFiles->itemIndex() < 0) return;
   FFPlayer->Stop();
   // A file that no longer opens leaves the panel blank, as the stop left it.
-  FFPlayer->Open(QFile::encodeName(T_Movie_PLayer_FileName).toStdString(), true);
+  FFPlayer->Open(platform::FileSystemPath(T_Movie_PLayer_FileName), true);
   lvFiles->setFocus();
 }
 

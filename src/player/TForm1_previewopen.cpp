@@ -1,8 +1,8 @@
 // Opening the selected row's file in the preview, and what the player reports on opening.
-#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "platform/FileSystemPath.h"
 #include "platform/PositionSlider.h"
 #include "platform/PreviewPanel.h"
 #include "platform/ProgramPaths.h"
@@ -13,11 +13,11 @@ namespace shell {
 void TForm1::Button31Click() {
   // A failed load or open shows nothing; the next selection tries again.
   if (!FFPlayer->AVLibLoaded() &&
-      !FFPlayer->LoadAVLib(QFile::encodeName(platform::ProgramPaths::ProgramDir() + "/LibAV").toStdString())) {
+      !FFPlayer->LoadAVLib(platform::FileSystemPath(platform::ProgramPaths::ProgramDir() + "/LibAV"))) {
     return;
   }
   FScreenControl = Panel6;
-  FFPlayer->Open(QFile::encodeName(T_Movie_PLayer_FileName).toStdString(), true);
+  FFPlayer->Open(platform::FileSystemPath(T_Movie_PLayer_FileName), true);
 }
 
 void TForm1::FFPlayerFileOpen(int64_t duration, int, int, int& screenWidth, int& screenHeight) {
