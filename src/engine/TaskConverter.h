@@ -1,0 +1,241 @@
+#pragma once
+// The conversion of one task, shared by the files that define it: TaskConversion.cpp (the run as
+// a whole, the "ended early" and "nothing converted" judgements, removing a failed output),
+// TaskSetUp.cpp (opening the input and output, choosing streams, decoders, filters, encoders) and
+// TaskTranscode.cpp (the read/decode loop and the stage threads). Not for use outside them.
+//
+// Threads: a TaskConverter is made and run on the converting thread (a worker of the engine);
+// each StreamPath's filters and encoder belong to its stages as its comment says.
+#include "engine/TaskConversion.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "engine/AvHandles.h"
+#include "engine/ConversionStages.h"
+#include "engine/DiscStandard.h"
+#include "engine/DisplayRotation.h"
+#include "engine/EncoderChoice.h"
+#include "engine/FFLogger.h"
+#include "engine/FFmpegError.h"
+#include "engine/FilterChain.h"
+#include "engine/FrameQueue.h"
+#include "engine/InputCompleteness.h"
+#include "engine/MediaInput.h"
+#include "engine/OutputSettings.h"
+#include "engine/PictureGeometry.h"
+#include "engine/PreviewScaler.h"
+#include "engine/VideoSync.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
+#include <libavutil/intreadwrite.h>
+#include <libavutil/parseutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace engine::task_conversion {
+
+inline constexpr int kPreviewMaxWidth = 320;
+inline constexpr int kPreviewMaxHeight = 240;
+// After a stop the encoders' rest and the trailer are still written so that the output plays;
+// writing that takes longer than this is given up.
+inline constexpr auto kStopGrace = std::chrono::seconds(10);
+// Frames waiting between two stages: enough to ride out one slow frame, few enough that a large
+// picture costs little memory.
+inline constexpr std::size_t kDecodedPictures = 4;
+inline constexpr std::size_t kFilteredPictures = 4;
+inline constexpr std::size_t kDecodedSounds = 8;
+
+// A filtered picture with its time in output frame slots and its length in slots (at most 1).
+struct TimedFrame {
+  FramePtr frame;
+  double slot = 0;
+  double duration = 1;
+};
+
+// Everything that belongs to one converted stream: decoder, filters, encoder, output stream.
+// The decoder belongs to the converting thread, the filters to the stream's filtering stage,
+// the encoder to its encoding stage: the same thread, or threads of their own linked by the
+// queues.
+struct StreamPath {
+  AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+  AVStream* input = nullptr;
+  std::string subject;  // "<file>, stream #n (video)" for messages
+  const AVCodec* encoderCodec = nullptr;
+  CodecContextPtr decoder;
+  CodecContextPtr encoder;
+  AVStream* output = nullptr;
+  FilterChain filters;
+  std::string filterTail;  // the filters after the source, fixed once the output is decided
+  UprightTurn upright;     // turns the stored picture as its display matrix asks
+  SizeStep sizeStep;       // the encoder takes multiples of this
+  FramePtr filtered;       // the filtering stage's
+  PacketPtr encoded;       // the encoding stage's
+  // Set when the stages run side by side: decoded frames to the filtering stage, filtered
+  // pictures to the encoding stage.
+  std::unique_ptr<FrameQueue<FramePtr>> decodedQueue;
+  std::unique_ptr<FrameQueue<TimedFrame>> filteredQueue;
+
+  // What the filter chain was built for; a decoded frame that differs rebuilds it.
+  int inWidth = 0, inHeight = 0, inFormat = -1, inSampleRate = 0;
+  AVChannelLayout inLayout{};
+
+  // Video
+  int outWidth = 0, outHeight = 0;
+  AVPixelFormat outFormat = AV_PIX_FMT_NONE;
+  AVRational frameRate{0, 1};
+  std::unique_ptr<VideoSync> sync;
+  FramePtr lastFrame;
+  double lastSlot = -1;
+
+  // Audio
+  int64_t rescaleLast = AV_NOPTS_VALUE;
+  int64_t nextAudioPts = AV_NOPTS_VALUE;
+
+  StreamPath() = default;
+  StreamPath(const StreamPath&) = delete;
+  StreamPath& operator=(const StreamPath&) = delete;
+  ~StreamPath() { av_channel_layout_uninit(&inLayout); }
+};
+
+// 0 = as many as FFmpeg finds suitable, as the command-line tool leaves it.
+inline int ThreadLimit(int maxThreads) { return maxThreads <= 0 ? 0 : std::max(1, std::min(maxThreads, av_cpu_count())); }
+
+inline std::string ThreadsOption(int maxThreads) {
+  const int limit = ThreadLimit(maxThreads);
+  return limit == 0 ? "auto" : std::to_string(limit);
+}
+
+inline VideoSync::Mode SyncModeFor(const AVOutputFormat* muxer, const AVFormatContext* input) {
+  if (std::string(muxer->name) == "avi") return VideoSync::Mode::VariableRate;
+  if (muxer->flags & AVFMT_VARIABLE_FPS) {
+    return (muxer->flags & AVFMT_NOTIMESTAMPS) ? VideoSync::Mode::Passthrough : VideoSync::Mode::VariableRate;
+  }
+  // A file of one stream keeps its first frame's time instead of filling up to it.
+  return input->nb_streams == 1 ? VideoSync::Mode::ConstantRateFromFirst : VideoSync::Mode::ConstantRate;
+}
+
+class TaskConverter {
+ public:
+  TaskConverter(const TInputOptions& in, const TOutputOptions& out, const ConversionControl& control,
+                ConversionProgress& progress)
+      : in_(in), out_(out), control_(control), progress_(progress), convertingThread_(std::this_thread::get_id()) {
+    stopFn_ = [this] { return control_.stopRequested && control_.stopRequested(); };
+  }
+
+  ConversionResult Run();
+
+ private:
+  bool Stopping() const { return stopFn_(); }
+  bool OutputWriteInterrupted();
+  static int OutputInterruptCallback(void* opaque) {
+    return static_cast<TaskConverter*>(opaque)->OutputWriteInterrupted() ? 1 : 0;
+  }
+  int ThreadBound() const { return ThreadLimit(control_.maxCodecThreads); }
+  // Any thread. The first failure is the task's error; it ends every stage.
+  bool Fail(const std::string& message) {
+    {
+      std::lock_guard lock(errorMutex_);
+      if (error_.empty()) error_ = message;
+    }
+    failed_.store(true);
+    CancelHandOvers();
+    return false;
+  }
+  bool FailAv(const std::string& step, const std::string& subject, int err) {
+    return Fail(AvErrorMessage(step, subject, err));
+  }
+  // A codec's failure, in the codec's own words when it logged why on the failing thread.
+  bool FailCodec(const std::string& step, const StreamPath& s, const AVCodecContext* codec, int err) {
+    const ThreadLogCapture* capture = ThreadLogCapture::Current();
+    const std::string logged = capture ? capture->LinesOf(codec, codec ? codec->priv_data : nullptr) : std::string();
+    return Fail(AvErrorMessage(step, s.subject, err, logged));
+  }
+
+  bool OpenInput();
+  bool OpenOutputContext();
+  bool SelectStreams();
+  bool OpenDecoder(StreamPath& s);
+  bool SetUpVideo(StreamPath& s);
+  bool SetUpAudio(StreamPath& s);
+  bool BuildVideoFilters(StreamPath& s, int width, int height, int format, AVRational sar);
+  bool BuildAudioFilters(StreamPath& s, int sampleRate, int format, const AVChannelLayout& layout);
+  bool AddOutputStream(StreamPath& s);
+  bool OpenOutputFile();
+  bool Transcode();
+  int CoreShare() const;
+  bool StartStages(StageThreads& threads);
+  void FilterStage(StreamPath& s);
+  void EncodeStage(StreamPath& s);
+  void PausePoint();
+  bool PollStop();
+  void BeginStop();
+  void CancelHandOvers();
+  bool DecodePacket(StreamPath& s, const AVPacket* packet);
+  bool HandToFilters(StreamPath& s, AVFrame* frame);
+  bool EndStream(StreamPath& s);
+  bool FilterFrame(StreamPath& s, AVFrame* frame);
+  bool DrainFilters(StreamPath& s);
+  bool HandToEncoder(StreamPath& s, AVFrame* frame);
+  bool EncodeVideo(StreamPath& s, AVFrame* frame, double slot, double duration);
+  bool EncodeVideoCopies(StreamPath& s, const VideoSync::Decision& d, AVFrame* current);
+  bool SendToEncoder(StreamPath& s, AVFrame* frame);
+  bool WritePacket(const StreamPath& s, AVPacket* pkt);
+  bool FinishFilters(StreamPath& s);
+  bool FinishEncoding(StreamPath& s);
+  bool WriteTrailer();
+  void UpdateProgress(bool final);
+  void OfferPreview(const AVFrame* frame);
+  void RemoveOutput();
+  void NoteRead(const AVPacket& packet);
+  std::string EndedEarlyWarning() const;
+  std::string NothingConvertedError() const;
+
+  const TInputOptions& in_;
+  const TOutputOptions& out_;
+  const ConversionControl& control_;
+  ConversionProgress& progress_;
+  std::function<bool()> stopFn_;
+  const std::thread::id convertingThread_;
+  ThreadLogCapture logCapture_;  // the converting thread's lines
+
+  std::mutex errorMutex_;
+  std::string error_;            // read by the converting thread once the stages have ended
+  std::atomic<bool> failed_{false};
+  bool stopped_ = false;         // the converting thread's
+  std::atomic<bool> stopping_{false};  // the stop the converting thread saw, for the stages
+  PauseGate pauseGate_;
+  std::mutex outputMutex_;       // the output context and what is measured of it while stages write
+  InputContextPtr input_;
+  OutputContextPtr output_;
+  const AVOutputFormat* muxer_ = nullptr;
+  bool outputFileCreated_ = false;
+  bool headerWritten_ = false;
+  DiscTargetSettings target_;
+  std::unique_ptr<StreamPath> video_;
+  std::unique_ptr<StreamPath> audio_;
+  std::vector<StreamPath*> byInputIndex_;
+  int64_t inputOffset_ = 0;  // microseconds added to input times so that the input starts at 0
+  PacketPtr packet_;
+  FramePtr decoded_;
+  PreviewScaler preview_;
+  int64_t outputEnd_ = 0;  // microseconds of output written; under outputMutex_ while the stages run
+  std::vector<int64_t> readEnds_;  // per input stream: microseconds read, from the input's start
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point stopSeenAt_{};  // when the output's interrupt first saw the stop
+};
+
+}  // namespace engine::task_conversion

@@ -1,0 +1,371 @@
+// A task's transcode loop: the converting thread reads and decodes; the stage threads filter,
+// encode and write, as the task's share of the cores allows.
+#include "engine/TaskConverter.h"
+
+namespace engine::task_conversion {
+
+// Runs on the converting thread: reads and decodes, and either carries every frame through the
+// other stages itself or hands it to the stage threads.
+bool TaskConverter::Transcode() {
+  for (StreamPath* s : {video_.get(), audio_.get()}) {
+    if (!s) continue;
+    s->filtered.reset(av_frame_alloc());
+    s->encoded.reset(av_packet_alloc());
+    if (!s->filtered || !s->encoded) return FailAv("Allocating frames", s->subject, AVERROR(ENOMEM));
+  }
+  StageThreads stages(control_.threadPriority);
+  // Whatever way this ends, no stage thread is left waiting for a frame that never comes.
+  struct StagesEnd {
+    TaskConverter& task;
+    StageThreads& threads;
+    ~StagesEnd() {
+      task.CancelHandOvers();
+      threads.Join();
+    }
+  } stagesEnd{*this, stages};
+  if (!StartStages(stages)) return false;
+
+  AVPacket* pkt = packet_.get();
+  for (;;) {
+    PausePoint();
+    if (PollStop()) break;
+    int err = av_read_frame(input_.get(), pkt);
+    if (err == AVERROR(EAGAIN)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    if (err == AVERROR_EOF) break;
+    if (err < 0) {
+      if (Stopping()) {
+        BeginStop();
+        break;
+      }
+      FailAv("Reading", in_.FileName, err);
+      break;
+    }
+    NoteRead(*pkt);
+    StreamPath* s = pkt->stream_index < static_cast<int>(byInputIndex_.size()) ? byInputIndex_[pkt->stream_index] : nullptr;
+    if (s) {
+      const int64_t offset = av_rescale_q(inputOffset_, AV_TIME_BASE_Q, s->input->time_base);
+      if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
+      if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
+      const bool ok = DecodePacket(*s, pkt);
+      av_packet_unref(pkt);
+      if (!ok) break;
+      std::lock_guard lock(outputMutex_);
+      UpdateProgress(false);
+    } else {
+      av_packet_unref(pkt);
+    }
+  }
+  // A stopped task skips what the decoders still hold but keeps what the encoders hold.
+  for (StreamPath* s : {video_.get(), audio_.get()}) {
+    if (s && !failed_.load() && !EndStream(*s)) break;
+  }
+  stages.WaitUntilDone([this] { PollStop(); });
+  return !failed_.load();
+}
+
+// How many cores the task may keep busy: its codecs' thread bound, or all of them.
+int TaskConverter::CoreShare() const {
+  const int bound = ThreadBound();
+  return bound == 0 ? av_cpu_count() : bound;
+}
+
+// The stages take threads of their own as the task's share of the cores allows, the converting
+// thread reading and decoding on one core: with two cores one thread filters and encodes the
+// picture; with three filtering (slice-threaded scaling of a large picture) and encoding each
+// take one; with four the sound gets one too, so that its encoder (AAC's above all) no longer
+// holds up the decoding. What has no thread of its own runs on the converting thread.
+bool TaskConverter::StartStages(StageThreads& threads) {
+  const int share = CoreShare();
+  auto start = [this, &threads](StreamPath& s, void (TaskConverter::*stage)(StreamPath&)) {
+    const std::string error = threads.Start([this, &s, stage] {
+      const ThreadLogCapture capture;  // the stage's codecs say why they fail
+      try {
+        (this->*stage)(s);
+      } catch (const std::exception& e) {
+        Fail("Converting " + s.subject + " failed: " + e.what());
+      }
+    });
+    return error.empty() || Fail(error);
+  };
+  if (video_ && share >= 2) {
+    StreamPath& v = *video_;
+    v.decodedQueue = std::make_unique<FrameQueue<FramePtr>>(kDecodedPictures);
+    if (share >= 3) v.filteredQueue = std::make_unique<FrameQueue<TimedFrame>>(kFilteredPictures);
+    if (!start(v, &TaskConverter::FilterStage)) return false;
+    if (v.filteredQueue && !start(v, &TaskConverter::EncodeStage)) return false;
+  }
+  if (audio_ && video_ && share >= 4) {
+    audio_->decodedQueue = std::make_unique<FrameQueue<FramePtr>>(kDecodedSounds);
+    if (!start(*audio_, &TaskConverter::FilterStage)) return false;
+  }
+  return true;
+}
+
+// A stage thread: filters the decoded frames of one stream, and encodes them too when the
+// stream has no encoding thread of its own.
+void TaskConverter::FilterStage(StreamPath& s) {
+  while (std::optional<FramePtr> frame = s.decodedQueue->Pop()) {
+    pauseGate_.Pass();
+    if (!FilterFrame(s, frame->get())) return;
+  }
+  if (!failed_.load()) FinishFilters(s);
+}
+
+// A stage thread: fits the filtered pictures onto the output rate, encodes and writes them.
+void TaskConverter::EncodeStage(StreamPath& s) {
+  while (std::optional<TimedFrame> item = s.filteredQueue->Pop()) {
+    pauseGate_.Pass();
+    if (!EncodeVideo(s, item->frame.get(), item->slot, item->duration)) return;
+  }
+  if (!failed_.load()) FinishEncoding(s);
+}
+
+// The stage threads stand still too while the converting thread waits at the pause point.
+void TaskConverter::PausePoint() {
+  if (!control_.pausePoint) return;
+  pauseGate_.Close();
+  struct Reopen {
+    PauseGate& gate;
+    ~Reopen() { gate.Open(); }
+  } reopen{pauseGate_};
+  control_.pausePoint();
+}
+
+// Converting thread: true when the task is to end now, failed or stopped.
+bool TaskConverter::PollStop() {
+  if (failed_.load() || stopping_.load()) return true;
+  if (!Stopping()) return false;
+  BeginStop();
+  return true;
+}
+
+void TaskConverter::BeginStop() {
+  stopped_ = true;
+  stopping_.store(true);
+  // Frames still on their way are dropped; the encoders still hand over what they hold.
+  CancelHandOvers();
+}
+
+void TaskConverter::CancelHandOvers() {
+  for (StreamPath* s : {video_.get(), audio_.get()}) {
+    if (!s) continue;
+    if (s->decodedQueue) s->decodedQueue->Cancel();
+    if (s->filteredQueue) s->filteredQueue->Cancel();
+  }
+}
+
+bool TaskConverter::DecodePacket(StreamPath& s, const AVPacket* packet) {
+  AVCodecContext* dec = s.decoder.get();
+  int err = avcodec_send_packet(dec, packet);
+  if (err == AVERROR(ENOMEM)) return FailAv("Decoding", s.subject, err);
+  // A damaged packet is skipped, as the command-line tool does; the next one decodes again.
+  if (err < 0 && err != AVERROR_EOF) return true;
+  for (;;) {
+    err = avcodec_receive_frame(dec, decoded_.get());
+    if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) break;
+    if (err == AVERROR(ENOMEM)) return FailAv("Decoding", s.subject, err);
+    if (err < 0) break;
+    const bool ok = HandToFilters(s, decoded_.get());
+    av_frame_unref(decoded_.get());
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// False only when the task failed; a frame refused because the task stops is no failure.
+bool TaskConverter::HandToFilters(StreamPath& s, AVFrame* frame) {
+  if (!s.decodedQueue) return FilterFrame(s, frame);
+  FramePtr item(av_frame_alloc());
+  if (!item) return FailAv("Decoding", s.subject, AVERROR(ENOMEM));
+  av_frame_move_ref(item.get(), frame);
+  return s.decodedQueue->Push(std::move(item), [this] { return PollStop(); }) || !failed_.load();
+}
+
+// The converting thread's end of a stream: after it only the stages' own rest remains.
+bool TaskConverter::EndStream(StreamPath& s) {
+  if (!stopped_ && !DecodePacket(s, nullptr)) return false;
+  if (s.decodedQueue) {
+    s.decodedQueue->Close();
+    return true;
+  }
+  return FinishFilters(s);
+}
+
+bool TaskConverter::FilterFrame(StreamPath& s, AVFrame* frame) {
+  if (s.type == AVMEDIA_TYPE_VIDEO) {
+    frame->pts = frame->best_effort_timestamp;
+    if (frame->width != s.inWidth || frame->height != s.inHeight || frame->format != s.inFormat) {
+      // The picture changed shape mid-stream: finish the old chain, then build one for the new shape.
+      int err = av_buffersrc_add_frame(s.filters.source, nullptr);
+      if (err < 0) return FailAv("Filtering", s.subject, err);
+      if (!DrainFilters(s)) return false;
+      if (!BuildVideoFilters(s, frame->width, frame->height, frame->format, frame->sample_aspect_ratio)) return false;
+    }
+  } else {
+    const int rate = frame->sample_rate;
+    const int64_t ts = frame->best_effort_timestamp;
+    if (ts != AV_NOPTS_VALUE) {
+      frame->pts = av_rescale_delta(s.input->time_base, ts, AVRational{1, rate}, frame->nb_samples, &s.rescaleLast,
+                                    AVRational{1, rate});
+    } else {
+      frame->pts = s.nextAudioPts == AV_NOPTS_VALUE ? 0 : s.nextAudioPts;
+    }
+    s.nextAudioPts = frame->pts + frame->nb_samples;
+    if (rate != s.inSampleRate || frame->format != s.inFormat ||
+        av_channel_layout_compare(&frame->ch_layout, &s.inLayout) != 0) {
+      int err = av_buffersrc_add_frame(s.filters.source, nullptr);
+      if (err < 0) return FailAv("Filtering", s.subject, err);
+      if (!DrainFilters(s)) return false;
+      if (!BuildAudioFilters(s, rate, frame->format, frame->ch_layout)) return false;
+    }
+  }
+  int err = av_buffersrc_add_frame_flags(s.filters.source, frame, AV_BUFFERSRC_FLAG_PUSH);
+  if (err < 0) return FailAv("Filtering", s.subject, err);
+  return DrainFilters(s);
+}
+
+bool TaskConverter::DrainFilters(StreamPath& s) {
+  AVFrame* frame = s.filtered.get();
+  for (;;) {
+    int err = av_buffersink_get_frame(s.filters.sink, frame);
+    if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
+    if (err < 0) return FailAv("Filtering", s.subject, err);
+    bool ok = true;
+    if (s.type == AVMEDIA_TYPE_VIDEO) {
+      ok = HandToEncoder(s, frame);
+    } else {
+      frame->pts = av_rescale_q(frame->pts, av_buffersink_get_time_base(s.filters.sink), s.encoder->time_base);
+      ok = SendToEncoder(s, frame);
+    }
+    av_frame_unref(frame);
+    if (!ok) return false;
+  }
+}
+
+// Times the filtered picture in output frame slots while the filters it came from are at hand.
+// False only when the task failed.
+bool TaskConverter::HandToEncoder(StreamPath& s, AVFrame* frame) {
+  const AVRational filterTb = av_buffersink_get_time_base(s.filters.sink);
+  const AVRational encTb = s.encoder->time_base;
+  double slot;
+  if (frame->pts != AV_NOPTS_VALUE) {
+    slot = static_cast<double>(frame->pts) * filterTb.num * encTb.den / (static_cast<double>(filterTb.den) * encTb.num);
+    // Keep exact midpoints from rounding differently from one frame to the next.
+    slot += (slot >= 0 ? 1.0 : -1.0) / (1 << 17);
+  } else {
+    slot = s.lastSlot + 1;
+  }
+  s.lastSlot = slot;
+  double duration = 1.0;
+  const AVRational filterRate = av_buffersink_get_frame_rate(s.filters.sink);
+  if (filterRate.num > 0 && filterRate.den > 0) duration = std::min(1.0, 1.0 / (av_q2d(filterRate) * av_q2d(encTb)));
+
+  if (!s.filteredQueue) return EncodeVideo(s, frame, slot, duration);
+  TimedFrame item{FramePtr(av_frame_alloc()), slot, duration};
+  if (!item.frame) return FailAv("Filtering", s.subject, AVERROR(ENOMEM));
+  av_frame_move_ref(item.frame.get(), frame);
+  return s.filteredQueue->Push(std::move(item)) || !failed_.load();
+}
+
+bool TaskConverter::EncodeVideo(StreamPath& s, AVFrame* frame, double slot, double duration) {
+  const VideoSync::Decision d = s.sync->Next(slot, duration);
+  if (!EncodeVideoCopies(s, d, frame)) return false;
+  OfferPreview(frame);
+  if (!s.lastFrame) s.lastFrame.reset(av_frame_alloc());
+  if (!s.lastFrame) return FailAv("Encoding", s.subject, AVERROR(ENOMEM));
+  av_frame_unref(s.lastFrame.get());
+  int err = av_frame_ref(s.lastFrame.get(), frame);
+  if (err < 0) return FailAv("Encoding", s.subject, err);
+  return true;
+}
+
+bool TaskConverter::EncodeVideoCopies(StreamPath& s, const VideoSync::Decision& d, AVFrame* current) {
+  for (int i = 0; i < d.copies; ++i) {
+    AVFrame* f = (i < d.previousCopies && s.lastFrame && s.lastFrame->buf[0]) ? s.lastFrame.get() : current;
+    if (!f) return true;
+    f->pts = d.firstPts + i;
+    f->pict_type = AV_PICTURE_TYPE_NONE;
+    if (!SendToEncoder(s, f)) return false;
+  }
+  progress_.FrameNumber.store(s.sync->framesOut());
+  return true;
+}
+
+bool TaskConverter::SendToEncoder(StreamPath& s, AVFrame* frame) {
+  AVCodecContext* enc = s.encoder.get();
+  int err = avcodec_send_frame(enc, frame);
+  if (err < 0 && err != AVERROR_EOF) {
+    return FailCodec(std::string("Encoding with ") + s.encoderCodec->name, s, enc, err);
+  }
+  AVPacket* pkt = s.encoded.get();
+  for (;;) {
+    err = avcodec_receive_packet(enc, pkt);
+    if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
+    if (err < 0) return FailCodec(std::string("Encoding with ") + s.encoderCodec->name, s, enc, err);
+    if (s.type == AVMEDIA_TYPE_VIDEO) {
+      size_t size = 0;
+      if (const uint8_t* q = av_packet_get_side_data(pkt, AV_PKT_DATA_QUALITY_STATS, &size); q && size >= 4) {
+        progress_.Quality.store(AV_RL32(q) / static_cast<double>(FF_QP2LAMBDA));
+      }
+    }
+    pkt->stream_index = s.output->index;
+    av_packet_rescale_ts(pkt, enc->time_base, s.output->time_base);
+    if (!WritePacket(s, pkt)) return false;
+  }
+}
+
+// Any stage: the streams' encoders take turns at the output, whose interleaving puts their
+// packets in order of time whichever comes first.
+bool TaskConverter::WritePacket(const StreamPath& s, AVPacket* pkt) {
+  int err = 0;
+  {
+    std::lock_guard lock(outputMutex_);
+    const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (ts != AV_NOPTS_VALUE) {
+      outputEnd_ = std::max(outputEnd_, av_rescale_q(ts + pkt->duration, s.output->time_base, AV_TIME_BASE_Q));
+    }
+    err = av_interleaved_write_frame(output_.get(), pkt);
+  }
+  if (err < 0) return FailAv("Writing", out_.FileName, err);
+  return true;
+}
+
+// The filtering stage's end of a stream: what the filters hold goes on unless the task stops.
+bool TaskConverter::FinishFilters(StreamPath& s) {
+  if (!stopping_.load()) {
+    int err = av_buffersrc_add_frame(s.filters.source, nullptr);
+    if (err < 0) return FailAv("Filtering", s.subject, err);
+    if (!DrainFilters(s)) return false;
+  }
+  if (s.filteredQueue) {
+    s.filteredQueue->Close();
+    return true;
+  }
+  return FinishEncoding(s);
+}
+
+// The encoding stage's end of a stream: the last picture's repeats, then what the encoder holds.
+bool TaskConverter::FinishEncoding(StreamPath& s) {
+  if (!stopping_.load() && s.type == AVMEDIA_TYPE_VIDEO && s.lastFrame) {
+    if (!EncodeVideoCopies(s, s.sync->Finish(), nullptr)) return false;
+  }
+  return SendToEncoder(s, nullptr);
+}
+
+bool TaskConverter::WriteTrailer() {
+  int err = av_write_trailer(output_.get());
+  if (err < 0) return FailAv("Writing the end of the file", out_.FileName, err);
+  if (output_->pb) {
+    avio_flush(output_->pb);
+    if (output_->pb->error < 0) return FailAv("Writing", out_.FileName, output_->pb->error);
+    // Muxers that rewrite their header leave the position short of the end.
+    const int64_t size = avio_size(output_->pb);
+    if (size > 0) progress_.CurrentSize.store(size);
+  }
+  return true;
+}
+
+}  // namespace engine::task_conversion
