@@ -169,6 +169,7 @@ class TaskConverter {
   bool OpenOutputContext();
   bool SelectStreams();
   bool OpenDecoder(StreamPath& s);
+  bool ChooseEncoder(StreamPath& s, AVMediaType type);
   bool SetUpVideo(StreamPath& s);
   bool SetUpAudio(StreamPath& s);
   bool BuildVideoFilters(StreamPath& s, int width, int height, int format, AVRational sar);

@@ -139,19 +139,29 @@ bool TaskConverter::BuildVideoFilters(StreamPath& s, int width, int height, int 
   return true;
 }
 
-bool TaskConverter::SetUpVideo(StreamPath& s) {
-  const AVCodecContext* dec = s.decoder.get();
+// The stream's encoder as the output asks for it, and whether the disc standard (if any) can
+// take the values the output sets for it.
+bool TaskConverter::ChooseEncoder(StreamPath& s, AVMediaType type) {
+  const bool video = type == AVMEDIA_TYPE_VIDEO;
+  const char* kind = video ? "video" : "audio";
   std::string name;
-  const AVCodec* codec =
-      FindEncoder(out_.VideoCodec, target_.videoEncoder, muxer_, out_.FileName, AVMEDIA_TYPE_VIDEO, name);
+  const AVCodec* codec = FindEncoder(video ? out_.VideoCodec : out_.AudioCodec,
+                                     video ? target_.videoEncoder : target_.audioEncoder, muxer_, out_.FileName, type,
+                                     name);
   if (!codec) {
-    return Fail("Opening the video encoder failed for " + s.subject + ": this FFmpeg has no video encoder \"" + name +
-                "\" (needed for " + out_.FileName + ")");
+    return Fail(std::string("Opening the ") + kind + " encoder failed for " + s.subject + ": this FFmpeg has no " +
+                kind + " encoder \"" + name + "\" (needed for " + out_.FileName + ")");
   }
   s.encoderCodec = codec;
-  if (const std::string conflict = DiscVideoConflict(out_, target_); !conflict.empty()) {
-    return Fail("Converting failed for " + s.subject + ": " + conflict);
-  }
+  const std::string conflict = video ? DiscVideoConflict(out_, target_) : DiscAudioConflict(out_, target_);
+  if (!conflict.empty()) return Fail("Converting failed for " + s.subject + ": " + conflict);
+  return true;
+}
+
+bool TaskConverter::SetUpVideo(StreamPath& s) {
+  const AVCodecContext* dec = s.decoder.get();
+  if (!ChooseEncoder(s, AVMEDIA_TYPE_VIDEO)) return false;
+  const AVCodec* codec = s.encoderCodec;
 
   AVPixelFormat source = dec->pix_fmt != AV_PIX_FMT_NONE ? dec->pix_fmt
                                                          : static_cast<AVPixelFormat>(s.input->codecpar->format);
@@ -261,17 +271,8 @@ bool TaskConverter::BuildAudioFilters(StreamPath& s, int sampleRate, int format,
 
 bool TaskConverter::SetUpAudio(StreamPath& s) {
   const AVCodecContext* dec = s.decoder.get();
-  std::string name;
-  const AVCodec* codec =
-      FindEncoder(out_.AudioCodec, target_.audioEncoder, muxer_, out_.FileName, AVMEDIA_TYPE_AUDIO, name);
-  if (!codec) {
-    return Fail("Opening the audio encoder failed for " + s.subject + ": this FFmpeg has no audio encoder \"" + name +
-                "\" (needed for " + out_.FileName + ")");
-  }
-  s.encoderCodec = codec;
-  if (const std::string conflict = DiscAudioConflict(out_, target_); !conflict.empty()) {
-    return Fail("Converting failed for " + s.subject + ": " + conflict);
-  }
+  if (!ChooseEncoder(s, AVMEDIA_TYPE_AUDIO)) return false;
+  const AVCodec* codec = s.encoderCodec;
 
   std::string tail;
   if (out_.AudioVolume >= 0 && out_.AudioVolume != 256) {
