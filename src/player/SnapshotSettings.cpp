@@ -69,7 +69,8 @@ QString NextSnapshotPath(const QString& folder, const QString& movieFile, const 
   const QString base = QFileInfo(movieFile).completeBaseName();
   const QDir dir(folder);
   for (qint64 n = 1;; ++n) {
-    const QString candidate = dir.filePath(QStringLiteral("%1_%2%3").arg(base).arg(n).arg(extension));
+    // Joined, not formatted: a "%3A" left in a downloaded file's name is no placeholder.
+    const QString candidate = dir.filePath(base + QLatin1Char('_') + QString::number(n) + extension);
     // A dangling link counts as taken too: writing through it would create some other file.
     if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink()) return candidate;
   }

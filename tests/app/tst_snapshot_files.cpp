@@ -177,6 +177,29 @@ class TestSnapshotFiles : public QObject {
     QCOMPARE(player::SnapshotExtension("GIF"), QString(".gif"));
   }
 
+  // Names as downloads leave them, with escapes that look like placeholders, are kept as they are.
+  void theNameIsTheMovieNameAsItIs_data() {
+    QTest::addColumn<QString>("movie");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("escaped colon and slash") << "/dl/Clip%3A part%2F1.mp4" << "Clip%3A part%2F1_1.bmp";
+    QTest::newRow("percent one") << "/dl/take%1.mov" << "take%1_1.bmp";
+    QTest::newRow("escaped space") << "/dl/Holiday%202023.mkv" << "Holiday%202023_1.bmp";
+    QTest::newRow("no extension") << "/dl/clip" << "clip_1.bmp";
+    QTest::newRow("two dots") << "/dl/a.b.c.avi" << "a.b.c_1.bmp";
+  }
+  void theNameIsTheMovieNameAsItIs() {
+    QFETCH(QString, movie);
+    QFETCH(QString, first);
+    const QString folder = home("names");
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(player::NextSnapshotPath(folder, movie, ".bmp"), folder + "/" + first);
+    QVERIFY(testsupport::WriteAll(folder + "/" + first, "x"));
+    QString second = first;
+    second.replace(second.lastIndexOf("_1.bmp"), 6, "_2.bmp");
+    QCOMPARE(player::NextSnapshotPath(folder, movie, ".bmp"), folder + "/" + second);
+  }
+
   void writersKeepThePicture_data() {
     QTest::addColumn<QString>("type");
     QTest::addColumn<int>("tolerance");
