@@ -91,6 +91,22 @@ bool MedianCutPalette(const engine::TFrameRGB& frame, std::vector<PaletteColour>
   }
   palette.clear();
   for (int i = 0; i < std::clamp(size, 1, 256); ++i) palette.push_back({colours[i].Red, colours[i].Green, colours[i].Blue});
+  // giflib's colours are kept to 5 bits a channel and rounded down: white would come out as
+  // 248. Each colour becomes the mean of the pixels it stands for, so a flat area keeps its own.
+  std::vector<uint64_t> sums(palette.size() * 3, 0), counts(palette.size(), 0);
+  for (size_t i = 0; i < n; ++i) {
+    const size_t c = mapped[i];
+    if (c >= palette.size()) continue;
+    sums[c * 3] += r[i];
+    sums[c * 3 + 1] += g[i];
+    sums[c * 3 + 2] += b[i];
+    ++counts[c];
+  }
+  for (size_t c = 0; c < palette.size(); ++c) {
+    if (counts[c] == 0) continue;
+    const auto mean = [&](int k) { return static_cast<uint8_t>((sums[c * 3 + k] + counts[c] / 2) / counts[c]); };
+    palette[c] = {mean(0), mean(1), mean(2)};
+  }
   return true;
 }
 

@@ -258,6 +258,44 @@ class TestSnapshotFiles : public QObject {
     QVERIFY(colours > 0 && colours <= 256);
   }
 
+  // A picture of few colours needs no reduction: every pixel comes back as it was, white as white.
+  void gifKeepsAFewColoursExactly_data() {
+    QTest::addColumn<QList<QRgb>>("quadrants");
+    QTest::newRow("white") << QList<QRgb>{qRgb(255, 255, 255)};
+    QTest::newRow("black") << QList<QRgb>{qRgb(0, 0, 0)};
+    QTest::newRow("muted blue") << QList<QRgb>{qRgb(49, 100, 151)};
+    QTest::newRow("four close and far") << QList<QRgb>{qRgb(255, 255, 255), qRgb(253, 0, 0), qRgb(7, 7, 7),
+                                                       qRgb(200, 201, 202)};
+  }
+  void gifKeepsAFewColoursExactly() {
+    QFETCH(QList<QRgb>, quadrants);
+    engine::TFrameRGB frame;
+    frame.Width = 42;
+    frame.Height = 24;
+    frame.Pixels.resize(size_t{42} * 24 * 3);
+    const auto colourAt = [&](int x, int y) {
+      return quadrants[((y >= 12 ? 2 : 0) + (x >= 21 ? 1 : 0)) % quadrants.size()];
+    };
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 42; ++x) {
+        uint8_t* p = &frame.Pixels[(static_cast<size_t>(y) * 42 + x) * 3];
+        p[0] = static_cast<uint8_t>(qRed(colourAt(x, y)));
+        p[1] = static_cast<uint8_t>(qGreen(colourAt(x, y)));
+        p[2] = static_cast<uint8_t>(qBlue(colourAt(x, y)));
+      }
+    const QString path = home("few.gif");
+    QFile::remove(path);
+    std::string error;
+    QVERIFY2(player::WriteSnapshot(frame, "GIF", QFile::encodeName(path).toStdString(), error), error.c_str());
+    const QImage image(path);
+    QCOMPARE(image.size(), QSize(42, 24));
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 42; ++x)
+        QVERIFY2(image.pixel(x, y) == colourAt(x, y),
+                 qPrintable(QString("pixel %1,%2 is %3, not %4").arg(x).arg(y).arg(image.pixel(x, y), 0, 16)
+                                .arg(colourAt(x, y), 0, 16)));
+  }
+
   void aTakenNameIsNeverReplacedNorRemoved_data() {
     QTest::addColumn<QString>("type");
     QTest::addColumn<bool>("danglingLink");
