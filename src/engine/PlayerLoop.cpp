@@ -288,16 +288,23 @@ void PlayerLoop::QueueSound(const AVFrame* frame, int64_t pts) {
     SyncSoundLocked();
   }
   const int channels = sound_.Channels();
+  // A stream may change its channels, rate or sample format on the way (a broadcast switching
+  // between 5.1 and stereo): the converter would read planes the frame does not have.
+  if (swr_ && (frame->format != swrInput_.format || frame->sample_rate != swrInput_.rate ||
+               av_channel_layout_compare(&frame->ch_layout, &swrInput_.layout) != 0)) {
+    swr_.reset();
+  }
   if (!swr_) {
     AVChannelLayout out{};
-    AVChannelLayout in{};
     av_channel_layout_default(&out, channels);
     SwrContext* raw = nullptr;
-    int err = av_channel_layout_copy(&in, &frame->ch_layout);
+    av_channel_layout_uninit(&swrInput_.layout);
+    int err = av_channel_layout_copy(&swrInput_.layout, &frame->ch_layout);
+    swrInput_.format = frame->format;
+    swrInput_.rate = frame->sample_rate;
     if (err >= 0)
-      err = swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_S16, sound_.Rate(), &in,
+      err = swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_S16, sound_.Rate(), &swrInput_.layout,
                                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&in);
     av_channel_layout_uninit(&out);
     swr_.reset(raw);
     if (err < 0 || swr_init(swr_.get()) < 0) {

@@ -449,6 +449,44 @@ class TestFFPlayer : public QObject {
     QVERIFY(HasDetail(player_->CurrentFrame()));
   }
 
+  // Broadcast recordings switch between 5.1 and stereo inside one sound stream.
+  void soundThatChangesItsChannelsOnTheWayPlaysToTheEnd_data() {
+    QTest::addColumn<QList<int>>("channels");
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("5.1 then stereo, sound only") << QList<int>{6, 2} << false;
+    QTest::newRow("stereo, 5.1, stereo in a TS with picture") << QList<int>{2, 6, 2} << true;
+  }
+  void soundThatChangesItsChannelsOnTheWayPlaysToTheEnd() {
+    QFETCH(QList<int>, channels);
+    QFETCH(bool, picture);
+    QByteArray joined;
+    for (const int n : channels) {
+      const QString part = Path(QString("part%1.ac3").arg(n));
+      QVERIFY(testsupport::RunFfmpeg(
+          {"-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-ac", QString::number(n), "-c:a", "ac3", part}));
+      QFile f(part);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      joined += f.readAll();
+    }
+    QString file = Path("switching.ac3");
+    {
+      QFile out(file);
+      QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      QCOMPARE(out.write(joined), joined.size());
+    }
+    if (picture) {
+      const QString ts = Path("switching.ts");
+      QVERIFY(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=1.5", "-i", file,
+                                      "-c:v", "mpeg2video", "-c:a", "copy", "-f", "mpegts", ts}));
+      file = ts;
+    }
+    QVERIFY2(player_->Open(file.toStdString(), false), player_->LastErrMsg.c_str());
+    QVERIFY(Pump([&] { return rec_.Saw(TPlayState::psEnd); }));
+    QVERIFY(player_->SoundOutputOpen());
+    QVERIFY2(rec_.positions.back() >= int64_t{channels.size()} * 500'000 - 100'000,
+             qPrintable(QString::number(rec_.positions.back())));
+  }
+
   void aPipeIsRefusedWithoutWaiting() {
     const QString fifo = Path("pipe.mp4");
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
