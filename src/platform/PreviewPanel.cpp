@@ -11,14 +11,14 @@ PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent) {
   setPalette(black);
 }
 
-void PreviewPanel::setPicture(const QImage& picture) {
+void PreviewPanel::setPicture(const QImage& picture, const QSize& shape) {
   picture_ = picture;
+  shape_ = shape.isEmpty() ? picture.size() : shape;
   update();
 }
 
 void PreviewPanel::clearPicture() {
-  picture_ = QImage();
-  update();
+  setPicture(QImage());
 }
 
 void PreviewPanel::paintEvent(QPaintEvent*) {
@@ -26,7 +26,7 @@ void PreviewPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
   if (picture_.isNull()) return;
-  const QSize fitted = picture_.size().scaled(size(), Qt::KeepAspectRatio);
+  const QSize fitted = shape_.scaled(size(), Qt::KeepAspectRatio);
   const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(target, picture_);

@@ -11,8 +11,9 @@ class PreviewPanel : public QWidget {
  public:
   explicit PreviewPanel(QWidget* parent = nullptr);
 
-  // Shows `picture`; a null image leaves the panel black.
-  void setPicture(const QImage& picture);
+  // Shows `picture`; a null image leaves the panel black. `shape` is the proportion it is seen
+  // in when its pixels are not square (empty: the picture's own).
+  void setPicture(const QImage& picture, const QSize& shape = QSize());
   void clearPicture();
   const QImage& picture() const { return picture_; }
 
@@ -21,6 +22,7 @@ class PreviewPanel : public QWidget {
 
  private:
   QImage picture_;
+  QSize shape_;
 };
 
 }  // namespace platform

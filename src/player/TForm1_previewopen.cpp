@@ -42,7 +42,12 @@ void TForm1::FFPlayerPicture() {
     return;
   }
   const QImage view(frame.Pixels.data(), frame.Width, frame.Height, frame.Width * 3, QImage::Format_RGB888);
-  Panel6->setPicture(view.copy());
+  // Pixels that are not square (a DVD, an HDV tape) are seen in the picture's display shape.
+  QSize shape;
+  if (frame.PixelAspectNum > 0 && frame.PixelAspectDen > 0 && frame.PixelAspectNum != frame.PixelAspectDen) {
+    shape = QSize(qMax(1, qRound(double(frame.Width) * frame.PixelAspectNum / frame.PixelAspectDen)), frame.Height);
+  }
+  Panel6->setPicture(view.copy(), shape);
 }
 
 engine::TFrameRGB TForm1::currentPreviewFrame() const {

@@ -279,6 +279,51 @@ class TestPreviewPlayer : public QObject {
     QVERIFY(qGray(grabbed.pixel(grabbed.width() / 2, grabbed.height() - 2)) > 200);
   }
 
+  // Pixels that are not square: the panel shows the picture in the shape it is meant to be seen in.
+  void anAnamorphicPictureKeepsItsDisplayShape_data() {
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("aspect");
+    QTest::addColumn<int>("rotate");
+    QTest::addColumn<double>("shape");
+    QTest::newRow("DVD 16:9") << "720x576" << "16:9" << 0 << 16.0 / 9;
+    QTest::newRow("DVD 4:3") << "720x576" << "4:3" << 0 << 4.0 / 3;
+    QTest::newRow("HDV 1440x1080 16:9") << "1440x1080" << "16:9" << 0 << 16.0 / 9;
+    QTest::newRow("DVD 16:9 turned upright") << "720x576" << "16:9" << 90 << 9.0 / 16;
+  }
+  void anAnamorphicPictureKeepsItsDisplayShape() {
+    QFETCH(QString, size);
+    QFETCH(QString, aspect);
+    QFETCH(int, rotate);
+    QFETCH(double, shape);
+    const QString name = QString("wide%1_%2_%3").arg(size, QString(aspect).replace(':', '-')).arg(rotate);
+    QString error;
+    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "color=white:s=" + size + ":r=25:d=0.2", "-c:v", "mpeg2video",
+                                     "-aspect", aspect, "-pix_fmt", "yuv420p", media(name + ".mpg")},
+                                    &error),
+             qPrintable(error));
+    QString file = name + ".mpg";
+    if (rotate != 0) {
+      QVERIFY2(testsupport::RunFfmpeg({"-i", media(file), "-c", "copy", "-metadata:s:v:0",
+                                       QString("rotate=%1").arg(rotate), media(name + ".mp4")},
+                                      &error),
+               qPrintable(error));
+      file = name + ".mp4";
+    }
+    addRows({file});
+    QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
+    // The white picture's extent in the black panel.
+    const QImage grabbed = f_->Panel6->grab().toImage();
+    QRect lit;
+    for (int y = 0; y < grabbed.height(); ++y)
+      for (int x = 0; x < grabbed.width(); ++x)
+        if (qGray(grabbed.pixel(x, y)) > 128) lit |= QRect(x, y, 1, 1);
+    QVERIFY(!lit.isEmpty());
+    const double seen = double(lit.width()) / lit.height();
+    QVERIFY2(std::abs(seen - shape) < 0.03, qPrintable(QString("%1 x %2").arg(lit.width()).arg(lit.height())));
+    // The snapshot keeps the frame's own pixels.
+    QCOMPARE(f_->FFPlayer->CurrentFrame().Width, rotate ? size.section('x', 1).toInt() : size.section('x', 0, 0).toInt());
+  }
+
   void aRowWhoseFileBecameAPipeDoesNotHoldTheWindow() {
     QVERIFY(QFile::copy(media("small.mp4"), media("piped.mp4")));
     addRows({"small.mp4", "piped.mp4"});
