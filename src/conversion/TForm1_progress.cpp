@@ -52,6 +52,8 @@ void TForm1::FFVCLTerminate(int run, const engine::TTerminateInfo& info) {
     bsSkinButton2->setEnabled(true);
     N12->setEnabled(true);
     if (stoppedRun_ == run) finishStop();
+    // The live preview's last picture gives the panel back to the file the preview shows.
+    FFPlayerPicture();
     switch (Form5 ? Form5->afterDoneAction() : AfterDoneAction::Nothing) {
       case AfterDoneAction::OpenOutputFolder: Button20Click(); break;
       case AfterDoneAction::PowerOff: Button25Click(); break;

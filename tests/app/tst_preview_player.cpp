@@ -2,6 +2,7 @@
 // row selection, the buttons, the slider, the end of a file, closing, and snapshots of the
 // picture shown. Sound goes to SDL's dummy driver. Everything waits on conditions.
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -15,12 +16,15 @@
 
 #include "joblist/JobRow.h"
 #include "platform/IniFile.h"
+#include "engine/FFmpegVCL.h"
 #include "platform/JobListView.h"
+#include "platform/PictureListBox.h"
 #include "platform/PositionSlider.h"
 #include "platform/PreviewPanel.h"
 #include "platform/ProgramPaths.h"
 #include "shell/Application.h"
 #include "shell/TForm1.h"
+#include "shell/TForm5.h"
 #include "support/FakeDesktop.h"
 #include "support/WindowFixture.h"
 #include "support/TestMedia.h"
@@ -322,6 +326,28 @@ class TestPreviewPlayer : public QObject {
     QVERIFY2(std::abs(seen - shape) < 0.03, qPrintable(QString("%1 x %2").arg(lit.width()).arg(lit.height())));
     // The snapshot keeps the frame's own pixels.
     QCOMPARE(f_->FFPlayer->CurrentFrame().Width, rotate ? size.section('x', 1).toInt() : size.section('x', 0, 0).toInt());
+  }
+
+  // The live preview of a run paints into the same panel; once the run is over the panel shows
+  // the preview's own file again, the picture a snapshot would save.
+  void afterARunWithLivePreviewThePanelShowsThePreviewedFile() {
+    QDir().mkpath(f_->FileOutPutPath);
+    windows_->form5->bsSkinCheckRadioBox8->setChecked(true);
+    windows_->form5->bsSkinCheckRadioBox8Click();
+    QVERIFY(f_->livePreview());
+    f_->bsSkinOfficeComboBox2->setItemIndex(5);  // MP4 video
+    addRows({"small.mp4", "long.mp4"});
+    f_->lvFiles->setItemIndex(rowOf("small.mp4"));
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), QSize(96, 64), kPatience);
+    f_->bsSkinButton2->click();
+    // The run's pictures reach the panel.
+    QTRY_VERIFY_WITH_TIMEOUT(shown() != QSize(96, 64), kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(f_->bsSkinButton8->isEnabled() && !f_->FFVCL->Working(), 60000);
+    QCoreApplication::processEvents();
+    const engine::TFrameRGB held = f_->FFPlayer->CurrentFrame();
+    QCOMPARE(shown(), QSize(held.Width, held.Height));
+    const QImage heldImage(held.Pixels.data(), held.Width, held.Height, held.Width * 3, QImage::Format_RGB888);
+    QCOMPARE(f_->Panel6->picture().convertToFormat(QImage::Format_RGB888), heldImage);
   }
 
   void aRowWhoseFileBecameAPipeDoesNotHoldTheWindow() {
