@@ -360,7 +360,8 @@ class TForm1 : public QWidget {
   // The run the user stopped; its end is still to come while the engine works.
   int stoppedRun_ = 0;
   // Task index to row index for the run the engine holds: the rows whose file the engine refused
-  // have no task, so later rows still meet their own task's notifications.
+  // have no task, so later rows still meet their own task's notifications; a row moved during
+  // the run takes its task with it.
   std::vector<int> runTaskRows_;
   int nextTaskTag_ = 1;      // names each added file's engine task (TInputOptions::Tag)
   int renameRowIndex_ = -1;  // the row the rename editor was opened on; -1 once it has gone

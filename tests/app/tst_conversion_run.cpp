@@ -33,6 +33,7 @@
 #include "shell/TForm1.h"
 #include "shell/TForm5.h"
 #include "support/FakeDesktop.h"
+#include "support/Pixels.h"
 #include "support/WindowFixture.h"
 #include "support/TestMedia.h"
 
@@ -394,6 +395,47 @@ class TestConversionRun : public QObject {
     }
     QTest::qWait(200);  // nothing more is shown
     QCOMPARE(dialogs_->messages.size(), 1);
+  }
+
+  void movedRowsKeepTheirOwnProgress_data() {
+    QTest::addColumn<bool>("upward");
+    QTest::newRow("failing row moved up") << true;
+    QTest::newRow("converting row moved down") << false;
+  }
+  void movedRowsKeepTheirOwnProgress() {
+    QFETCH(bool, upward);
+    const QString doomed = media_.filePath("moved-away.mp4");
+    QFile::remove(doomed);
+    QVERIFY(QFile::copy(clips_[0], doomed));
+    addFiles({clips_[1], doomed});
+    QVERIFY(QFile::remove(doomed));
+    f_->bsSkinButton2->click();
+    // Moved before the run reports anything: the file that converts ends below the one that fails.
+    f_->lvFiles->setItemIndex(upward ? 1 : 0);
+    if (upward) {
+      f_->bsSkinButton3->click();
+    } else {
+      f_->N7->trigger();
+    }
+    QCOMPARE(column(joblist::kColInputFile), QStringList({doomed, clips_[1]}));
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QTRY_COMPARE(dialogs_->messages.size(), 1);
+    QVERIFY2(dialogs_->messages[0].text.contains(doomed), qPrintable(dialogs_->messages[0].text));
+
+    QCOMPARE(column(joblist::kColProgress), QStringList({"", "100%"}));
+    QCOMPARE(column(joblist::kColCurrentTime), QStringList({"", "00:00:01"}));
+    QCOMPARE(cell(1, joblist::kColConvertedSize), joblist::SizeText(QFileInfo(outputOf(1)).size()));
+    QVERIFY(!QFile::exists(outputOf(0)));
+    // What the list shows: nothing in the failed file's progress cell, the mark in the other's.
+    f_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f_));
+    const QImage shown = f_->lvFiles->viewport()->grab().toImage();
+    const QRect failed = f_->lvFiles->cellRect(0, joblist::kColProgress).adjusted(2, 2, -2, -2);
+    const QRect done = f_->lvFiles->cellRect(1, joblist::kColProgress).adjusted(2, 2, -2, -2);
+    QVERIFY(!failed.isEmpty());
+    const QColor background = testsupport::ModeColour(shown, failed);
+    QCOMPARE(testsupport::PixelsUnlike(shown, failed, background, 60), 0);
+    QVERIFY(testsupport::PixelsUnlike(shown, done, testsupport::ModeColour(shown, done), 60) > 0);
   }
 
   void afterDoneActionRuns_data() {
