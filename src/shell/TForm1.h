@@ -161,8 +161,11 @@ class TForm1 : public QWidget {
   void N26Click();             // "重新命名"
   void lvFilesDblClick();
   void edtExit();
-  // Row `row`'s output path for `name` (ending in `extension`), numbered when another row's
-  // output or any row's input already has that name; the row's own name never counts.
+  // Row `row`'s output path in `folder` for `name` (ending in `extension`), numbered when another
+  // row's output or any row's input already has that name, or, unless "直接覆盖输出文件" is
+  // chosen, a file on disk; the row's own name never counts against it among the rows.
+  QString freeRowOutputPath(int row, const QString& name, const QString& extension,
+                            const QString& folder) const;
   QString freeRowOutputPath(int row, const QString& name, const QString& extension) const;
   // The output names and inputs of every row, kept in step with the rows as they change.
   const presets::TakenOutputNames& takenOutputNames() const { return takenOutputNames_; }
@@ -294,6 +297,8 @@ class TForm1 : public QWidget {
   void buildJobList();
   void buildSettingsArea();
   void setOutputFolder(const QString& folder);
+  // Makes every row's output name free in a newly chosen output folder.
+  void freeRowOutputNames();
   void loadTables();
   void fillCategoryList();
   void connectPresetHandlers();

@@ -438,6 +438,65 @@ class TestConversionRun : public QObject {
     QVERIFY(testsupport::PixelsUnlike(shown, done, testsupport::ModeColour(shown, done), 60) > 0);
   }
 
+  // A file already in the output folder under the name a row comes to have after it was added
+  // is overwritten only when the user chose "直接覆盖输出文件".
+  void existingFileKeptUnlessOverwritingIsChosen_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("preset chosen for the row") << "preset" << false << "clip0.mp3" << "clip0_1.mp3";
+    QTest::newRow("row renamed") << "rename" << false << "holiday.wma" << "holiday_1.wma";
+    QTest::newRow("output folder changed") << "folder" << false << "clip0.wma" << "clip0_1.wma";
+    QTest::newRow("preset chosen, overwriting chosen") << "preset" << true << "clip0.mp3" << "clip0.mp3";
+    QTest::newRow("row renamed, overwriting chosen") << "rename" << true << "holiday.wma" << "holiday.wma";
+    QTest::newRow("output folder changed, overwriting chosen") << "folder" << true << "clip0.wma" << "clip0.wma";
+  }
+  void existingFileKeptUnlessOverwritingIsChosen() {
+    QFETCH(QString, change);
+    QFETCH(bool, overwrite);
+    QFETCH(QString, existing);
+    QFETCH(QString, expected);
+    (overwrite ? options_->bsSkinCheckRadioBox3 : options_->bsSkinCheckRadioBox6)->setChecked(true);
+    addFiles({clips_[0]});
+    QCOMPARE(cell(0, joblist::kColOutputName), QString("clip0.wma"));
+    QTemporaryDir otherFolder;
+    const QString folder = change == "folder" ? otherFolder.path() : f_->FileOutPutPath;
+    const QString kept = QDir(folder).filePath(existing);
+    QFile file(kept);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write("the user's own file") > 0);
+    file.close();
+
+    f_->lvFiles->setItemIndex(0);
+    if (change == "preset") {
+      f_->bsSkinOfficeComboBox2->setItemIndex(2);  // MP3音频
+    } else if (change == "rename") {
+      f_->bsSkinButton21->click();
+      f_->edt->setText("holiday");
+      f_->edtExit();
+    } else {
+      dialogs_->folderAnswers.push_back(folder);
+      f_->bsSkinButton5->click();
+      QCOMPARE(f_->FileOutPutPath, folder);
+    }
+    QCOMPARE(cell(0, joblist::kColOutputName), expected);
+
+    f_->bsSkinButton2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QCOMPARE(cell(0, joblist::kColProgress), QString("100%"));
+    QVERIFY(dialogs_->messages.isEmpty());
+    engine::TAVProbe probe;
+    QVERIFY2(probe.LoadFile(QFile::encodeName(outputOf(0)).toStdString(), {}), qPrintable(outputOf(0)));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll() == "the user's own file", !overwrite);
+    // Leaving the editor with the name as it is keeps it, although the run wrote that file now.
+    f_->lvFilesDblClick();
+    QVERIFY(f_->edt->isVisibleTo(f_));
+    f_->edtExit();
+    QCOMPARE(cell(0, joblist::kColOutputName), expected);
+  }
+
   void afterDoneActionRuns_data() {
     QTest::addColumn<int>("action");
     QTest::addColumn<bool>("soundInstalled");
