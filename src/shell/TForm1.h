@@ -329,6 +329,8 @@ class TForm1 : public QWidget {
   void finishStop();
   // The row a task of the current run was built from; -1 when there is none.
   int rowOfTask(int task) const;
+  // Empties a row's progress, time and size cells.
+  void clearStatusCells(int row);
   // The enabled state of the commands that need rows: remove, rename, clear, start.
   void setRowCommandsEnabled(bool enabled);
   void openRenameEditor();
@@ -368,6 +370,8 @@ class TForm1 : public QWidget {
   // have no task, so later rows still meet their own task's notifications; a row moved during
   // the run takes its task with it.
   std::vector<int> runTaskRows_;
+  // Per task of that run: whether its progress has reached its row yet.
+  std::vector<bool> runTaskReported_;
   int nextTaskTag_ = 1;      // names each added file's engine task (TInputOptions::Tag)
   int renameRowIndex_ = -1;  // the row the rename editor was opened on; -1 once it has gone
   bool committingRename_ = false;

@@ -119,6 +119,19 @@ class TestConversionRun : public QObject {
     for (int r = 0; r < f_->lvFiles->rowCountValue(); ++r) cells << cell(r, c);
     return cells;
   }
+  // For each row, whether the list as drawn shows any text in the cell of `column`.
+  QList<bool> cellsShowingText(int column) {
+    f_->show();
+    if (!QTest::qWaitForWindowExposed(f_)) return {};
+    const QImage shown = f_->lvFiles->viewport()->grab().toImage();
+    QList<bool> inked;
+    for (int r = 0; r < f_->lvFiles->rowCountValue(); ++r) {
+      const QRect area = f_->lvFiles->cellRect(r, column).adjusted(2, 2, -2, -2);
+      if (area.isEmpty()) return {};
+      inked << (testsupport::PixelsUnlike(shown, area, testsupport::ModeColour(shown, area), 60) > 0);
+    }
+    return inked;
+  }
   QString outputOf(int row) const { return QDir(f_->FileOutPutPath).filePath(cell(row, joblist::kColOutputName)); }
   // Three rows, two converting at once until stopped, each slow to finish then.
   bool startSlowRun(SlowFinish& slow) {
@@ -427,15 +440,37 @@ class TestConversionRun : public QObject {
     QCOMPARE(cell(1, joblist::kColConvertedSize), joblist::SizeText(QFileInfo(outputOf(1)).size()));
     QVERIFY(!QFile::exists(outputOf(0)));
     // What the list shows: nothing in the failed file's progress cell, the mark in the other's.
-    f_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f_));
-    const QImage shown = f_->lvFiles->viewport()->grab().toImage();
-    const QRect failed = f_->lvFiles->cellRect(0, joblist::kColProgress).adjusted(2, 2, -2, -2);
-    const QRect done = f_->lvFiles->cellRect(1, joblist::kColProgress).adjusted(2, 2, -2, -2);
-    QVERIFY(!failed.isEmpty());
-    const QColor background = testsupport::ModeColour(shown, failed);
-    QCOMPARE(testsupport::PixelsUnlike(shown, failed, background, 60), 0);
-    QVERIFY(testsupport::PixelsUnlike(shown, done, testsupport::ModeColour(shown, done), 60) > 0);
+    QCOMPARE(cellsShowingText(joblist::kColProgress), QList<bool>({false, true}));
+  }
+
+  // A file that converted in one run and fails in the next shows no success left from before.
+  void laterFailureReplacesAnEarlierSuccess_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("input gone") << "input";
+    QTest::newRow("output settings refused") << "frame size";
+  }
+  void laterFailureReplacesAnEarlierSuccess() {
+    QFETCH(QString, fault);
+    const QString doomed = media_.filePath("converted-once.mp4");
+    QFile::remove(doomed);
+    QVERIFY(QFile::copy(clips_[0], doomed));
+    f_->bsSkinOfficeComboBox2->setItemIndex(5);  // MP4视频
+    addFiles({clips_[1], doomed});
+    setThreads(2);
+    f_->bsSkinButton2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QCOMPARE(column(joblist::kColProgress), QStringList({"100%", "100%"}));
+    QVERIFY(dialogs_->messages.isEmpty());
+
+    if (fault == "input") QVERIFY(QFile::remove(doomed));
+    if (fault == "frame size") f_->lvFiles->setCell(1, joblist::kColFrameSize, QStringLiteral("abc"));
+    f_->bsSkinButton2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QTRY_COMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(column(joblist::kColProgress), QStringList({"100%", ""}));
+    QCOMPARE(column(joblist::kColCurrentTime), QStringList({"00:00:01", ""}));
+    QCOMPARE(cell(1, joblist::kColConvertedSize), QString());
+    QCOMPARE(cellsShowingText(joblist::kColProgress), QList<bool>({true, false}));
   }
 
   // A file already in the output folder under the name a row comes to have after it was added
