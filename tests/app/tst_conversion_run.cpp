@@ -629,6 +629,30 @@ class TestConversionRun : public QObject {
     QTRY_COMPARE(desktop_->powerOffRequests, 1);
   }
 
+  // Converting the list again and stopping before the tasks report: the rows broken off no
+  // longer show the earlier run's success, their outputs having been begun anew; the row that
+  // never started keeps it, its output untouched.
+  void stoppedRerunShowsNoEarlierSuccessForBrokenOffRows() {
+    addFiles(longClips_);
+    setThreads(3);
+    f_->bsSkinButton2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QCOMPARE(column(joblist::kColProgress), QStringList({"100%", "100%", "100%"}));
+
+    SlowFinish slow;  // converts until stopped, without reaching a point that reports
+    slow.mayFinish = true;
+    QVERIFY(f_->FFVCL->SetConverter(slow.converter()));
+    setThreads(2);
+    f_->bsSkinButton2->click();
+    QVERIFY(QTest::qWaitFor([&] { return slow.converting == 2; }, kRunTimeout));
+    f_->bsSkinButton10->click();
+    QTRY_VERIFY_WITH_TIMEOUT(stopOver(), kRunTimeout);
+    QCOMPARE(slow.converting.load(), 2);
+    QCOMPARE(column(joblist::kColProgress), QStringList({"N/A", "N/A", "100%"}));
+    QCOMPARE(column(joblist::kColConvertedSize), QStringList({"0MB", "0MB", joblist::SizeText(QFileInfo(outputOf(2)).size())}));
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
   // Closing while stopped tasks finish: the window closes at once, and its destruction ends the
   // workers once their outputs are finished; nothing of the run reaches a handler.
   void closingWhileStoppedTasksFinishEndsCleanly() {
