@@ -27,6 +27,7 @@ void TForm1::FFVCLProgress(int run, const engine::TProgressInfo& info) {
   if (closing_ || run != FFVCL->RunNumber()) return;
   const int row = rowOfTask(info.TaskIndex);
   if (row < 0) return;
+  runTaskReported_[static_cast<size_t>(info.TaskIndex)] = true;
   const conversion::ProgressCells cells = conversion::ProgressCellsOf(info);
   lvFiles->setCell(row, joblist::kColProgress, cells.progress);
   if (!cells.fps.isEmpty()) lvFiles->setCell(row, joblist::kColSpeed, cells.fps);
@@ -48,6 +49,7 @@ void TForm1::FFVCLTerminate(int run, const engine::TTerminateInfo& info) {
     if (!FFVCL->ClearTasks())
       logJobList(kLogWarning, QStringLiteral("Clearing the engine's tasks failed: %1").arg(QString::fromStdString(FFVCL->LastErrMsg)));
     runTaskRows_.clear();
+    runTaskReported_.clear();
     setAddCommandsEnabled(true);
     bsSkinButton2->setEnabled(true);
     N12->setEnabled(true);
@@ -60,9 +62,14 @@ void TForm1::FFVCLTerminate(int run, const engine::TTerminateInfo& info) {
       case AfterDoneAction::PlaySound: Button29Click(); break;
       case AfterDoneAction::Nothing: break;
     }
-  } else if (info.Finished) {
-    const int row = rowOfTask(info.TaskIndex);
-    if (row >= 0) lvFiles->setCell(row, joblist::kColProgress, QStringLiteral("100%"));
+  } else if (const int row = rowOfTask(info.TaskIndex); row >= 0) {
+    if (info.Finished) {
+      lvFiles->setCell(row, joblist::kColProgress, QStringLiteral("100%"));
+    } else if (info.Exception && !runTaskReported_[static_cast<size_t>(info.TaskIndex)]) {
+      // Failed before this run reported anything: what an earlier run left ("100%") must not
+      // stand for this failure.
+      clearStatusCells(row);
+    }
   }
   if (info.Exception) platform::UserDialogs().Warning(this, kAppTitle, QString::fromStdString(info.ExceptionMsg));
 }

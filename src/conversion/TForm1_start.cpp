@@ -86,6 +86,7 @@ void TForm1::btnStartClick() {
 
 void TForm1::button28Click() {
   runTaskRows_.clear();
+  runTaskReported_.clear();
   if (!FFVCL->ClearTasks()) {
     logJobList(kLogWarning,
                QStringLiteral("Clearing the engine's tasks failed: %1").arg(QString::fromStdString(FFVCL->LastErrMsg)));
@@ -115,9 +116,12 @@ void TForm1::button28Click() {
       const QString reason = QString::fromStdString(FFVCL->LastErrMsg);
       logJobList(kLogWarning, QStringLiteral("Converting \"%1\" refused: %2").arg(input, reason));
       refusals << reason;
+      // What an earlier run left in the row ("100%") must not stand for this failure.
+      clearStatusCells(row);
       continue;
     }
     runTaskRows_.push_back(row);
+    runTaskReported_.push_back(false);
     const QString output = QDir(FileOutPutPath).filePath(cells.value(joblist::kColOutputName));
     if (!FFVCL->SetOutputFile(task, platform::FileSystemPath(output), slot.OO1)) {
       // The task ends with this reason as soon as the run reaches it, and its end shows it.
@@ -134,6 +138,11 @@ void TForm1::button28Click() {
         },
         Qt::QueuedConnection);
   }
+}
+
+void TForm1::clearStatusCells(int row) {
+  for (int c : {joblist::kColProgress, joblist::kColSpeed, joblist::kColCurrentTime, joblist::kColConvertedSize})
+    lvFiles->setCell(row, c, QString());
 }
 
 int TForm1::rowOfTask(int task) const {

@@ -336,6 +336,9 @@ void TFFmpegVCL::RunOneTask(int run, int index, TThreadPriority priority, int co
       // Broken off by Stop. A failure while finishing the stopped task comes as an error and
       // is reported, since its output is gone.
       end.Finished = false;
+      // One broken off before its first report still tells where it stopped: its output is no
+      // longer what an earlier run may have left there.
+      if (!state.reported) PostProgressOf(state);
     } else {
       end.Exception = !result.error.empty();
       end.ExceptionMsg = result.error;

@@ -11,6 +11,7 @@
 #include "presets/OutputNaming.h"
 #include "presets/PresetTitleExtension.h"
 #include "shell/TForm1.h"
+#include "shell/TForm5.h"
 
 namespace shell {
 
@@ -53,7 +54,9 @@ void TForm1::edtExit() {
   if (!joblist::IsPlainFileName(text)) return;
   const int row = renameRowIndex_;
   committingRename_ = true;
-  if (row >= 0 && row < lvFiles->rowCountValue()) {
+  // Leaving the editor with the row's name as it was changes nothing, also when an earlier run
+  // wrote that file.
+  if (row >= 0 && row < lvFiles->rowCountValue() && text + extension != lvFiles->cell(row, joblist::kColOutputName)) {
     const QString path = freeRowOutputPath(row, text + extension, extension);
     lvFiles->setCell(row, joblist::kColOutputName, QFileInfo(path).fileName());
     if (static_cast<size_t>(row) < JobSlots.size()) JobSlots[static_cast<size_t>(row)].OO1.FileName = platform::FileSystemPath(path);
@@ -63,13 +66,19 @@ void TForm1::edtExit() {
   committingRename_ = false;
 }
 
-QString TForm1::freeRowOutputPath(int row, const QString& name, const QString& extension) const {
-  // Two rows never write one file, and no row writes onto an input.
+QString TForm1::freeRowOutputPath(int row, const QString& name, const QString& extension,
+                                  const QString& folder) const {
+  // Two rows never write one file, and no row writes onto an input. The run overwrites what it
+  // finds, so an existing file is kept here unless the user allowed overwriting.
   presets::OutputNameRules rules;
-  rules.overwriteExisting = true;  // the disk is the run's to check; here only the rows count
+  rules.overwriteExisting = Form5 && Form5->overwriteOutput();
   rules.rows = &takenOutputNames_;
   rules.ownOutputName = lvFiles->cell(row, joblist::kColOutputName);
-  return presets::FreeRenamedOutputPath(Video_OutPut_Folder_Edit->text(), name, extension, rules);
+  return presets::FreeRenamedOutputPath(folder, name, extension, rules);
+}
+
+QString TForm1::freeRowOutputPath(int row, const QString& name, const QString& extension) const {
+  return freeRowOutputPath(row, name, extension, Video_OutPut_Folder_Edit->text());
 }
 
 }  // namespace shell

@@ -161,8 +161,11 @@ class TForm1 : public QWidget {
   void N26Click();             // "重新命名"
   void lvFilesDblClick();
   void edtExit();
-  // Row `row`'s output path for `name` (ending in `extension`), numbered when another row's
-  // output or any row's input already has that name; the row's own name never counts.
+  // Row `row`'s output path in `folder` for `name` (ending in `extension`), numbered when another
+  // row's output or any row's input already has that name, or, unless "直接覆盖输出文件" is
+  // chosen, a file on disk; the row's own name never counts against it among the rows.
+  QString freeRowOutputPath(int row, const QString& name, const QString& extension,
+                            const QString& folder) const;
   QString freeRowOutputPath(int row, const QString& name, const QString& extension) const;
   // The output names and inputs of every row, kept in step with the rows as they change.
   const presets::TakenOutputNames& takenOutputNames() const { return takenOutputNames_; }
@@ -294,6 +297,8 @@ class TForm1 : public QWidget {
   void buildJobList();
   void buildSettingsArea();
   void setOutputFolder(const QString& folder);
+  // Makes every row's output name free in a newly chosen output folder.
+  void freeRowOutputNames();
   void loadTables();
   void fillCategoryList();
   void connectPresetHandlers();
@@ -324,6 +329,8 @@ class TForm1 : public QWidget {
   void finishStop();
   // The row a task of the current run was built from; -1 when there is none.
   int rowOfTask(int task) const;
+  // Empties a row's progress, time and size cells.
+  void clearStatusCells(int row);
   // The enabled state of the commands that need rows: remove, rename, clear, start.
   void setRowCommandsEnabled(bool enabled);
   void openRenameEditor();
@@ -360,8 +367,11 @@ class TForm1 : public QWidget {
   // The run the user stopped; its end is still to come while the engine works.
   int stoppedRun_ = 0;
   // Task index to row index for the run the engine holds: the rows whose file the engine refused
-  // have no task, so later rows still meet their own task's notifications.
+  // have no task, so later rows still meet their own task's notifications; a row moved during
+  // the run takes its task with it.
   std::vector<int> runTaskRows_;
+  // Per task of that run: whether its progress has reached its row yet.
+  std::vector<bool> runTaskReported_;
   int nextTaskTag_ = 1;      // names each added file's engine task (TInputOptions::Tag)
   int renameRowIndex_ = -1;  // the row the rename editor was opened on; -1 once it has gone
   bool committingRename_ = false;

@@ -3,11 +3,13 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include "joblist/JobRow.h"
 #include "platform/Dialogs.h"
 #include "platform/DesktopServices.h"
 #include "platform/IniFile.h"
 #include "platform/JobListView.h"
 #include "platform/ProgramPaths.h"
+#include "presets/OutputNaming.h"
 #include "shell/OutputFolderSetting.h"
 #include "shell/SettingsWriteReport.h"
 #include "shell/TForm1.h"
@@ -59,9 +61,23 @@ void TForm1::bsSkinButton5Click() {
     platform::UserDialogs().Information(this, QStringLiteral("文件夹名称中含有换行符，不能作为输出文件夹。"));
     return;
   }
-  setOutputFolder(QDir::cleanPath(*chosen));
+  const QString folder = QDir::cleanPath(*chosen);
+  const bool changed = folder != FileOutPutPath;
+  setOutputFolder(folder);
+  if (changed) freeRowOutputNames();
   Button16Click();
   lvFiles->setFocus();
+}
+
+void TForm1::freeRowOutputNames() {
+  // The rows' names were made free in the folder of their time; the next run writes them here.
+  for (int row = 0; row < lvFiles->rowCountValue(); ++row) {
+    const QString name = lvFiles->cell(row, joblist::kColOutputName);
+    if (name.isEmpty()) continue;
+    const QString free =
+        QFileInfo(freeRowOutputPath(row, name, presets::ExtensionOf(name), FileOutPutPath)).fileName();
+    if (free != name) lvFiles->setCell(row, joblist::kColOutputName, free);
+  }
 }
 
 void TForm1::bsSkinButton6Click() {

@@ -33,6 +33,7 @@
 #include "shell/TForm1.h"
 #include "shell/TForm5.h"
 #include "support/FakeDesktop.h"
+#include "support/Pixels.h"
 #include "support/WindowFixture.h"
 #include "support/TestMedia.h"
 
@@ -117,6 +118,19 @@ class TestConversionRun : public QObject {
     QStringList cells;
     for (int r = 0; r < f_->lvFiles->rowCountValue(); ++r) cells << cell(r, c);
     return cells;
+  }
+  // For each row, whether the list as drawn shows any text in the cell of `column`.
+  QList<bool> cellsShowingText(int column) {
+    f_->show();
+    if (!QTest::qWaitForWindowExposed(f_)) return {};
+    const QImage shown = f_->lvFiles->viewport()->grab().toImage();
+    QList<bool> inked;
+    for (int r = 0; r < f_->lvFiles->rowCountValue(); ++r) {
+      const QRect area = f_->lvFiles->cellRect(r, column).adjusted(2, 2, -2, -2);
+      if (area.isEmpty()) return {};
+      inked << (testsupport::PixelsUnlike(shown, area, testsupport::ModeColour(shown, area), 60) > 0);
+    }
+    return inked;
   }
   QString outputOf(int row) const { return QDir(f_->FileOutPutPath).filePath(cell(row, joblist::kColOutputName)); }
   // Three rows, two converting at once until stopped, each slow to finish then.
@@ -396,6 +410,128 @@ class TestConversionRun : public QObject {
     QCOMPARE(dialogs_->messages.size(), 1);
   }
 
+  void movedRowsKeepTheirOwnProgress_data() {
+    QTest::addColumn<bool>("upward");
+    QTest::newRow("failing row moved up") << true;
+    QTest::newRow("converting row moved down") << false;
+  }
+  void movedRowsKeepTheirOwnProgress() {
+    QFETCH(bool, upward);
+    const QString doomed = media_.filePath("moved-away.mp4");
+    QFile::remove(doomed);
+    QVERIFY(QFile::copy(clips_[0], doomed));
+    addFiles({clips_[1], doomed});
+    QVERIFY(QFile::remove(doomed));
+    f_->bsSkinButton2->click();
+    // Moved before the run reports anything: the file that converts ends below the one that fails.
+    f_->lvFiles->setItemIndex(upward ? 1 : 0);
+    if (upward) {
+      f_->bsSkinButton3->click();
+    } else {
+      f_->N7->trigger();
+    }
+    QCOMPARE(column(joblist::kColInputFile), QStringList({doomed, clips_[1]}));
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QTRY_COMPARE(dialogs_->messages.size(), 1);
+    QVERIFY2(dialogs_->messages[0].text.contains(doomed), qPrintable(dialogs_->messages[0].text));
+
+    QCOMPARE(column(joblist::kColProgress), QStringList({"", "100%"}));
+    QCOMPARE(column(joblist::kColCurrentTime), QStringList({"", "00:00:01"}));
+    QCOMPARE(cell(1, joblist::kColConvertedSize), joblist::SizeText(QFileInfo(outputOf(1)).size()));
+    QVERIFY(!QFile::exists(outputOf(0)));
+    // What the list shows: nothing in the failed file's progress cell, the mark in the other's.
+    QCOMPARE(cellsShowingText(joblist::kColProgress), QList<bool>({false, true}));
+  }
+
+  // A file that converted in one run and fails in the next shows no success left from before.
+  void laterFailureReplacesAnEarlierSuccess_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("input gone") << "input";
+    QTest::newRow("output settings refused") << "frame size";
+  }
+  void laterFailureReplacesAnEarlierSuccess() {
+    QFETCH(QString, fault);
+    const QString doomed = media_.filePath("converted-once.mp4");
+    QFile::remove(doomed);
+    QVERIFY(QFile::copy(clips_[0], doomed));
+    f_->bsSkinOfficeComboBox2->setItemIndex(5);  // MP4视频
+    addFiles({clips_[1], doomed});
+    setThreads(2);
+    f_->bsSkinButton2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QCOMPARE(column(joblist::kColProgress), QStringList({"100%", "100%"}));
+    QVERIFY(dialogs_->messages.isEmpty());
+
+    if (fault == "input") QVERIFY(QFile::remove(doomed));
+    if (fault == "frame size") f_->lvFiles->setCell(1, joblist::kColFrameSize, QStringLiteral("abc"));
+    f_->bsSkinButton2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QTRY_COMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(column(joblist::kColProgress), QStringList({"100%", ""}));
+    QCOMPARE(column(joblist::kColCurrentTime), QStringList({"00:00:01", ""}));
+    QCOMPARE(cell(1, joblist::kColConvertedSize), QString());
+    QCOMPARE(cellsShowingText(joblist::kColProgress), QList<bool>({true, false}));
+  }
+
+  // A file already in the output folder under the name a row comes to have after it was added
+  // is overwritten only when the user chose "直接覆盖输出文件".
+  void existingFileKeptUnlessOverwritingIsChosen_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("preset chosen for the row") << "preset" << false << "clip0.mp3" << "clip0_1.mp3";
+    QTest::newRow("row renamed") << "rename" << false << "holiday.wma" << "holiday_1.wma";
+    QTest::newRow("output folder changed") << "folder" << false << "clip0.wma" << "clip0_1.wma";
+    QTest::newRow("preset chosen, overwriting chosen") << "preset" << true << "clip0.mp3" << "clip0.mp3";
+    QTest::newRow("row renamed, overwriting chosen") << "rename" << true << "holiday.wma" << "holiday.wma";
+    QTest::newRow("output folder changed, overwriting chosen") << "folder" << true << "clip0.wma" << "clip0.wma";
+  }
+  void existingFileKeptUnlessOverwritingIsChosen() {
+    QFETCH(QString, change);
+    QFETCH(bool, overwrite);
+    QFETCH(QString, existing);
+    QFETCH(QString, expected);
+    (overwrite ? options_->bsSkinCheckRadioBox3 : options_->bsSkinCheckRadioBox6)->setChecked(true);
+    addFiles({clips_[0]});
+    QCOMPARE(cell(0, joblist::kColOutputName), QString("clip0.wma"));
+    QTemporaryDir otherFolder;
+    const QString folder = change == "folder" ? otherFolder.path() : f_->FileOutPutPath;
+    const QString kept = QDir(folder).filePath(existing);
+    QFile file(kept);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write("the user's own file") > 0);
+    file.close();
+
+    f_->lvFiles->setItemIndex(0);
+    if (change == "preset") {
+      f_->bsSkinOfficeComboBox2->setItemIndex(2);  // MP3音频
+    } else if (change == "rename") {
+      f_->bsSkinButton21->click();
+      f_->edt->setText("holiday");
+      f_->edtExit();
+    } else {
+      dialogs_->folderAnswers.push_back(folder);
+      f_->bsSkinButton5->click();
+      QCOMPARE(f_->FileOutPutPath, folder);
+    }
+    QCOMPARE(cell(0, joblist::kColOutputName), expected);
+
+    f_->bsSkinButton2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QCOMPARE(cell(0, joblist::kColProgress), QString("100%"));
+    QVERIFY(dialogs_->messages.isEmpty());
+    engine::TAVProbe probe;
+    QVERIFY2(probe.LoadFile(QFile::encodeName(outputOf(0)).toStdString(), {}), qPrintable(outputOf(0)));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll() == "the user's own file", !overwrite);
+    // Leaving the editor with the name as it is keeps it, although the run wrote that file now.
+    f_->lvFilesDblClick();
+    QVERIFY(f_->edt->isVisibleTo(f_));
+    f_->edtExit();
+    QCOMPARE(cell(0, joblist::kColOutputName), expected);
+  }
+
   void afterDoneActionRuns_data() {
     QTest::addColumn<int>("action");
     QTest::addColumn<bool>("soundInstalled");
@@ -491,6 +627,30 @@ class TestConversionRun : public QObject {
     QVERIFY(!column(joblist::kColProgress).contains("100%"));
     QVERIFY(dialogs_->messages.isEmpty());
     QTRY_COMPARE(desktop_->powerOffRequests, 1);
+  }
+
+  // Converting the list again and stopping before the tasks report: the rows broken off no
+  // longer show the earlier run's success, their outputs having been begun anew; the row that
+  // never started keeps it, its output untouched.
+  void stoppedRerunShowsNoEarlierSuccessForBrokenOffRows() {
+    addFiles(longClips_);
+    setThreads(3);
+    f_->bsSkinButton2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QCOMPARE(column(joblist::kColProgress), QStringList({"100%", "100%", "100%"}));
+
+    SlowFinish slow;  // converts until stopped, without reaching a point that reports
+    slow.mayFinish = true;
+    QVERIFY(f_->FFVCL->SetConverter(slow.converter()));
+    setThreads(2);
+    f_->bsSkinButton2->click();
+    QVERIFY(QTest::qWaitFor([&] { return slow.converting == 2; }, kRunTimeout));
+    f_->bsSkinButton10->click();
+    QTRY_VERIFY_WITH_TIMEOUT(stopOver(), kRunTimeout);
+    QCOMPARE(slow.converting.load(), 2);
+    QCOMPARE(column(joblist::kColProgress), QStringList({"N/A", "N/A", "100%"}));
+    QCOMPARE(column(joblist::kColConvertedSize), QStringList({"0MB", "0MB", joblist::SizeText(QFileInfo(outputOf(2)).size())}));
+    QVERIFY(dialogs_->messages.isEmpty());
   }
 
   // Closing while stopped tasks finish: the window closes at once, and its destruction ends the
