@@ -407,6 +407,9 @@ class TestTaskConversion : public QObject {
     QTest::newRow("png to avi") << "cover.png" << "cover.avi" << 1;
     QTest::newRow("tga to wmv") << "back.tga" << "back.wmv" << 1;
     QTest::newRow("gif of three pictures to mp4") << "anim.gif" << "anim.mp4" << 3;
+    // Beside a picture that the name would number as the first of a series.
+    QTest::newRow("jpeg whose name holds %d") << "shot%d.jpg" << "shot.mp4" << 1;
+    QTest::newRow("png whose name holds %03d") << "50%03d off.png" << "off.avi" << 1;
     QTest::newRow("jpeg to a sound format") << "folder.jpg" << "folder.mp3" << -1;
   }
 
@@ -415,9 +418,16 @@ class TestTaskConversion : public QObject {
     QFETCH(QString, output);
     QFETCH(int, frames);
     if (!QFile::exists(Path(picture))) {
+      // The fixture tool itself would number a name holding "%": it writes a plain name first.
+      const QString made = picture.contains('%') ? "made." + picture.section('.', -1) : picture;
       MakeFixture({"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=10", "-frames:v",
                    picture.endsWith(".gif") ? "3" : "1"},
-                  Path(picture));
+                  Path(made));
+      if (made != picture) {
+        QVERIFY(QFile::rename(Path(made), Path(picture)));
+        const QString numbered = picture.startsWith("shot") ? "shot1.jpg" : "50001 off.png";
+        MakeFixture({"-f", "lavfi", "-i", "testsrc2=size=64x64:rate=10", "-frames:v", "1"}, Path(numbered));
+      }
     }
     TOutputOptions out = Output(Path(output));
     if (output.endsWith(".mp4")) out.VideoCodec = "libx264", out.VideoPreset = "libx264-default";
