@@ -34,6 +34,7 @@
 #include "engine/OutputSettings.h"
 #include "engine/PictureGeometry.h"
 #include "engine/PreviewScaler.h"
+#include "engine/TimestampContinuity.h"
 #include "engine/VideoSync.h"
 
 extern "C" {
@@ -202,6 +203,7 @@ class TaskConverter {
   void OfferPreview(const AVFrame* frame);
   void RemoveOutput();
   void NoteRead(const AVPacket& packet);
+  void KeepTimesContinuous(const StreamPath& s, const AVPacket& packet);
   std::string EndedEarlyWarning() const;
   std::string NothingConvertedError() const;
 
@@ -229,7 +231,8 @@ class TaskConverter {
   std::unique_ptr<StreamPath> video_;
   std::unique_ptr<StreamPath> audio_;
   std::vector<StreamPath*> byInputIndex_;
-  int64_t inputOffset_ = 0;  // microseconds added to input times so that the input starts at 0
+  int64_t inputOffset_ = 0;  // microseconds added to input times so that the input starts at 0, and its pieces follow on
+  std::optional<TimestampContinuity> continuity_;  // set once the input is open
   PacketPtr packet_;
   FramePtr decoded_;
   PreviewScaler preview_;

@@ -43,8 +43,9 @@ bool TaskConverter::Transcode() {
       FailAv("Reading", in_.FileName, err);
       break;
     }
-    NoteRead(*pkt);
     StreamPath* s = pkt->stream_index < static_cast<int>(byInputIndex_.size()) ? byInputIndex_[pkt->stream_index] : nullptr;
+    if (s) KeepTimesContinuous(*s, *pkt);
+    NoteRead(*pkt);
     if (s) {
       const int64_t offset = av_rescale_q(inputOffset_, AV_TIME_BASE_Q, s->input->time_base);
       if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;

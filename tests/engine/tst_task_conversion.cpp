@@ -476,6 +476,56 @@ class TestTaskConversion : public QObject {
     QVERIFY2(facts.videoFrames >= 48, qPrintable(QString::number(facts.videoFrames)));
   }
 
+  // Files joined from pieces whose clocks start again (camcorder clips, DVD titles) or skip
+  // ahead (recordings): the pieces follow one another in the output, as long as they are
+  // together, neither refused by the muxer nor padded out to the jump.
+  void joinedPiecesFollowOneAnother_data() {
+    QTest::addColumn<QString>("pieceFormat");  // the extension of both pieces and the joined file
+    QTest::addColumn<QString>("secondOffset"); // seconds the second piece's clock starts at
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("hasVideo");
+    QTest::newRow("mpeg-ts, clock starts again, to mp4") << "ts" << "0" << "restart.mp4" << true;
+    QTest::newRow("mpeg-ts, clock starts again, sound to wav") << "ts" << "0" << "restart.wav" << false;
+    QTest::newRow("mpeg-ts, clock skips an hour, to avi") << "ts" << "3600" << "skip.avi" << true;
+    QTest::newRow("mpeg program streams, to mp4") << "mpg" << "0" << "titles.mp4" << true;
+  }
+
+  void joinedPiecesFollowOneAnother() {
+    QFETCH(QString, pieceFormat);
+    QFETCH(QString, secondOffset);
+    QFETCH(QString, output);
+    QFETCH(bool, hasVideo);
+    QByteArray joined;
+    for (const QString& offset : {QString("0"), secondOffset}) {
+      const QString piece = Path(QString("piece%1.%2").arg(offset, pieceFormat));
+      MakeFixture({"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=25:duration=2", "-f", "lavfi", "-i",
+                   "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "mpeg2video", "-c:a", "mp2",
+                   "-output_ts_offset", offset},
+                  piece);
+      QFile f(piece);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      joined += f.readAll();
+    }
+    const QString input = Path(QString("joined%1.%2").arg(secondOffset, pieceFormat));
+    QFile f(input);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(joined), qint64(joined.size()));
+    f.close();
+
+    TOutputOptions out = Output(Path(output));
+    if (output.endsWith(".mp4")) out.VideoCodec = "libx264", out.VideoPreset = "libx264-default", out.AudioCodec = "libfaac";
+    if (output.endsWith(".avi")) out.VideoCodec = "mpeg4", out.AudioCodec = "libmp3lame";
+    out.FrameRate = "25";
+    const ConversionResult r = Convert(input, out);
+    QVERIFY2(r.finished, r.error.c_str());
+    QVERIFY2(r.warning.empty(), r.warning.c_str());
+    const MediaFacts facts = ReadMediaFacts(Path(output));
+    QVERIFY2(qAbs(facts.duration - 4.0) < 0.2, qPrintable(QString::number(facts.duration)));
+    QCOMPARE(!facts.audioCodec.isEmpty(), true);
+    QCOMPARE(!facts.videoCodec.isEmpty(), hasVideo);
+    if (hasVideo) QVERIFY2(qAbs(facts.videoFrames - 100) <= 2, qPrintable(QString::number(facts.videoFrames)));
+  }
+
   void truncatedInputEndsWithAMessage_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("extra");
