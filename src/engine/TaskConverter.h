@@ -31,6 +31,7 @@
 #include "engine/FrameQueue.h"
 #include "engine/InputCompleteness.h"
 #include "engine/MediaInput.h"
+#include "engine/MuxTimestamps.h"
 #include "engine/OutputSettings.h"
 #include "engine/PictureGeometry.h"
 #include "engine/PreviewScaler.h"
@@ -101,6 +102,8 @@ struct StreamPath {
   std::unique_ptr<VideoSync> sync;
   FramePtr lastFrame;
   double lastSlot = -1;
+
+  int64_t lastMuxDts = AV_NOPTS_VALUE;  // under the task's output lock
 
   // Audio
   int64_t rescaleLast = AV_NOPTS_VALUE;
@@ -195,7 +198,7 @@ class TaskConverter {
   bool EncodeVideo(StreamPath& s, AVFrame* frame, double slot, double duration);
   bool EncodeVideoCopies(StreamPath& s, const VideoSync::Decision& d, AVFrame* current);
   bool SendToEncoder(StreamPath& s, AVFrame* frame);
-  bool WritePacket(const StreamPath& s, AVPacket* pkt);
+  bool WritePacket(StreamPath& s, AVPacket* pkt);
   bool FinishFilters(StreamPath& s);
   bool FinishEncoding(StreamPath& s);
   bool WriteTrailer();

@@ -526,6 +526,56 @@ class TestTaskConversion : public QObject {
     if (hasVideo) QVERIFY2(qAbs(facts.videoFrames - 100) <= 2, qPrintable(QString::number(facts.videoFrames)));
   }
 
+  // A recording whose sound changes format midway (48 kHz mono, then 44.1 kHz stereo, as a
+  // broadcast switches programmes): every encoder gets the format it was opened with, encoders
+  // of fixed-size frames get no short frame before the end, and the little overlap of the two
+  // pieces' times does not make the muxer refuse the output.
+  void soundFormatChangeMidway_data() {
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("audioCodec");
+    QTest::addColumn<int>("sampleRate");  // the output's: the first piece's unless the output sets one
+    QTest::addColumn<int>("channels");
+    QTest::newRow("wma, fixed-size frames") << "switch.wma" << "wmav2" << 48000 << 1;
+    QTest::newRow("ac3, fixed-size frames") << "switch.ac3" << "ac3" << 48000 << 1;
+    QTest::newRow("wav keeps the first format") << "switch.wav" << "" << 48000 << 1;
+    QTest::newRow("mp4 with picture") << "switch.mp4" << "libfaac" << 48000 << 1;
+  }
+
+  void soundFormatChangeMidway() {
+    QFETCH(QString, output);
+    QFETCH(QString, audioCodec);
+    QFETCH(int, sampleRate);
+    QFETCH(int, channels);
+    const QString input = Path("switch.ts");
+    if (!QFile::exists(input)) {
+      QByteArray joined;
+      const QStringList pieces[] = {{"sine=frequency=440:sample_rate=48000:duration=2", "1", "0"},
+                                    {"sine=frequency=880:sample_rate=44100:duration=2", "2", "2"}};
+      for (const QStringList& piece : pieces) {
+        const QString name = Path("switch-piece" + piece[1] + ".ts");
+        MakeFixture({"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=25:duration=2", "-f", "lavfi", "-i", piece[0],
+                     "-c:v", "mpeg2video", "-c:a", "mp2", "-ac", piece[1], "-output_ts_offset", piece[2]},
+                    name);
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        joined += f.readAll();
+      }
+      QFile f(input);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      QCOMPARE(f.write(joined), qint64(joined.size()));
+    }
+    TOutputOptions out = Output(Path(output));
+    out.AudioCodec = audioCodec.toStdString();
+    if (output.endsWith(".mp4")) out.VideoCodec = "libx264", out.VideoPreset = "libx264-default", out.FrameRate = "25";
+    const ConversionResult r = Convert(input, out);
+    QVERIFY2(r.finished, r.error.c_str());
+    const MediaFacts facts = ReadMediaFacts(Path(output));
+    QCOMPARE(facts.sampleRate, sampleRate);
+    QCOMPARE(facts.channels, channels);
+    // Sound handed over in another format than the encoder's plays too fast and too short.
+    QVERIFY2(qAbs(facts.duration - 4.0) < 0.1, qPrintable(QString::number(facts.duration)));
+  }
+
   void truncatedInputEndsWithAMessage_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("extra");
