@@ -87,6 +87,22 @@ class TestTaskConversion : public QObject {
     QVERIFY2(testsupport::RunFfmpeg(args + QStringList{path}, &error), qPrintable(error));
   }
 
+  // One file of the bytes of several pieces, each made by the fixture tool with its own arguments,
+  // as a copy joins recordings.
+  void MakeJoinedFixture(const QList<QStringList>& pieces, const QString& path) {
+    QByteArray joined;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+      const QString piece = path + ".piece" + QString::number(i) + "." + path.section('.', -1);
+      MakeFixture(pieces[i], piece);
+      QFile f(piece);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      joined += f.readAll();
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(joined), qint64(joined.size()));
+  }
+
   void AddContainerRow(const char* name, TOutputOptions out, Expected e) {
     out.FileName = Path(QString::fromStdString(out.FileName)).toStdString();
     QTest::newRow(name) << Case{out, e};
@@ -495,22 +511,14 @@ class TestTaskConversion : public QObject {
     QFETCH(QString, secondOffset);
     QFETCH(QString, output);
     QFETCH(bool, hasVideo);
-    QByteArray joined;
+    QList<QStringList> pieces;
     for (const QString& offset : {QString("0"), secondOffset}) {
-      const QString piece = Path(QString("piece%1.%2").arg(offset, pieceFormat));
-      MakeFixture({"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=25:duration=2", "-f", "lavfi", "-i",
-                   "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "mpeg2video", "-c:a", "mp2",
-                   "-output_ts_offset", offset},
-                  piece);
-      QFile f(piece);
-      QVERIFY(f.open(QIODevice::ReadOnly));
-      joined += f.readAll();
+      pieces << QStringList{"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=25:duration=2", "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "mpeg2video", "-c:a", "mp2",
+                            "-output_ts_offset", offset};
     }
     const QString input = Path(QString("joined%1.%2").arg(secondOffset, pieceFormat));
-    QFile f(input);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(joined), qint64(joined.size()));
-    f.close();
+    MakeJoinedFixture(pieces, input);
 
     TOutputOptions out = Output(Path(output));
     if (output.endsWith(".mp4")) out.VideoCodec = "libx264", out.VideoPreset = "libx264-default", out.AudioCodec = "libfaac";
@@ -548,21 +556,13 @@ class TestTaskConversion : public QObject {
     QFETCH(int, channels);
     const QString input = Path("switch.ts");
     if (!QFile::exists(input)) {
-      QByteArray joined;
-      const QStringList pieces[] = {{"sine=frequency=440:sample_rate=48000:duration=2", "1", "0"},
-                                    {"sine=frequency=880:sample_rate=44100:duration=2", "2", "2"}};
-      for (const QStringList& piece : pieces) {
-        const QString name = Path("switch-piece" + piece[1] + ".ts");
-        MakeFixture({"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=25:duration=2", "-f", "lavfi", "-i", piece[0],
-                     "-c:v", "mpeg2video", "-c:a", "mp2", "-ac", piece[1], "-output_ts_offset", piece[2]},
-                    name);
-        QFile f(name);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        joined += f.readAll();
+      QList<QStringList> pieces;
+      for (const QStringList& sound : {QStringList{"sine=frequency=440:sample_rate=48000:duration=2", "1", "0"},
+                                       QStringList{"sine=frequency=880:sample_rate=44100:duration=2", "2", "2"}}) {
+        pieces << QStringList{"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=25:duration=2", "-f", "lavfi", "-i",
+                              sound[0], "-c:v", "mpeg2video", "-c:a", "mp2", "-ac", sound[1], "-output_ts_offset", sound[2]};
       }
-      QFile f(input);
-      QVERIFY(f.open(QIODevice::WriteOnly));
-      QCOMPARE(f.write(joined), qint64(joined.size()));
+      MakeJoinedFixture(pieces, input);
     }
     TOutputOptions out = Output(Path(output));
     out.AudioCodec = audioCodec.toStdString();
