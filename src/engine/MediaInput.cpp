@@ -11,6 +11,10 @@
 
 #include "engine/FFmpegError.h"
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 namespace engine {
 
 namespace {
@@ -238,6 +242,12 @@ OpenedInput OpenMediaInput(const std::string& path, const std::string& format,
   if (!(demuxer->flags & AVFMT_NOFILE)) raw->pb = pb.get();
   Dictionary options;
   int err = options.set("protocol_whitelist", "file");
+  // The picture demuxer reads "%d" in a name as a numbered series of other files: the input is
+  // this one file, whatever its name holds.
+  const AVClass* demuxerClass = demuxer->priv_class;
+  if (err >= 0 && demuxerClass && av_opt_find(&demuxerClass, "pattern_type", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ)) {
+    err = options.set("pattern_type", "none");
+  }
   if (err < 0) {
     avformat_free_context(raw);
     result.error = AvErrorMessage("Opening the file", path, err);

@@ -100,6 +100,17 @@ void TaskConverter::NoteRead(const AVPacket& packet) {
   if (end) readEnd = std::max(readEnd, *end);
 }
 
+// Before the packet is read or decoded: a jump in its time moves the input's offset, so that
+// this packet and every later one, of any stream, follow on from what came before.
+void TaskConverter::KeepTimesContinuous(const StreamPath& s, const AVPacket& packet) {
+  if (!continuity_) return;
+  const AVRational tb = s.input->time_base;
+  const bool hasDts = packet.dts != AV_NOPTS_VALUE;
+  const int64_t dts = hasDts ? av_rescale_q(packet.dts, tb, AV_TIME_BASE_Q) + inputOffset_ : 0;
+  const int64_t duration = packet.duration > 0 ? av_rescale_q(packet.duration, tb, AV_TIME_BASE_Q) : 0;
+  inputOffset_ += continuity_->Correction(static_cast<std::size_t>(s.input->index), hasDts, dts, duration);
+}
+
 // Lengths guessed from the bit rate are too rough to judge by.
 std::string TaskConverter::EndedEarlyWarning() const {
   if (stopped_ || !input_ || input_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return {};

@@ -31,9 +31,11 @@
 #include "engine/FrameQueue.h"
 #include "engine/InputCompleteness.h"
 #include "engine/MediaInput.h"
+#include "engine/MuxTimestamps.h"
 #include "engine/OutputSettings.h"
 #include "engine/PictureGeometry.h"
 #include "engine/PreviewScaler.h"
+#include "engine/TimestampContinuity.h"
 #include "engine/VideoSync.h"
 
 extern "C" {
@@ -100,6 +102,8 @@ struct StreamPath {
   std::unique_ptr<VideoSync> sync;
   FramePtr lastFrame;
   double lastSlot = -1;
+
+  int64_t lastMuxDts = AV_NOPTS_VALUE;  // under the task's output lock
 
   // Audio
   int64_t rescaleLast = AV_NOPTS_VALUE;
@@ -194,7 +198,7 @@ class TaskConverter {
   bool EncodeVideo(StreamPath& s, AVFrame* frame, double slot, double duration);
   bool EncodeVideoCopies(StreamPath& s, const VideoSync::Decision& d, AVFrame* current);
   bool SendToEncoder(StreamPath& s, AVFrame* frame);
-  bool WritePacket(const StreamPath& s, AVPacket* pkt);
+  bool WritePacket(StreamPath& s, AVPacket* pkt);
   bool FinishFilters(StreamPath& s);
   bool FinishEncoding(StreamPath& s);
   bool WriteTrailer();
@@ -202,6 +206,7 @@ class TaskConverter {
   void OfferPreview(const AVFrame* frame);
   void RemoveOutput();
   void NoteRead(const AVPacket& packet);
+  void KeepTimesContinuous(const StreamPath& s, const AVPacket& packet);
   std::string EndedEarlyWarning() const;
   std::string NothingConvertedError() const;
 
@@ -229,7 +234,8 @@ class TaskConverter {
   std::unique_ptr<StreamPath> video_;
   std::unique_ptr<StreamPath> audio_;
   std::vector<StreamPath*> byInputIndex_;
-  int64_t inputOffset_ = 0;  // microseconds added to input times so that the input starts at 0
+  int64_t inputOffset_ = 0;  // microseconds added to input times so that the input starts at 0, and its pieces follow on
+  std::optional<TimestampContinuity> continuity_;  // set once the input is open
   PacketPtr packet_;
   FramePtr decoded_;
   PreviewScaler preview_;

@@ -16,6 +16,7 @@ bool TaskConverter::OpenInput() {
   input_ = std::move(opened.context);
   readEnds_.assign(input_->nb_streams, 0);
   if (input_->start_time != AV_NOPTS_VALUE) inputOffset_ = -input_->start_time;
+  continuity_.emplace((input_->iformat->flags & AVFMT_TS_DISCONT) != 0, input_->nb_streams);
   progress_.TotalDuration.store(input_->duration > 0 ? input_->duration : 0);
   return true;
 }
@@ -274,17 +275,16 @@ bool TaskConverter::SetUpAudio(StreamPath& s) {
   if (!ChooseEncoder(s, AVMEDIA_TYPE_AUDIO)) return false;
   const AVCodec* codec = s.encoderCodec;
 
-  std::string tail;
+  std::string volume;
   if (out_.AudioVolume >= 0 && out_.AudioVolume != 256) {
-    char volume[64];
-    std::snprintf(volume, sizeof volume, "volume=%f,", out_.AudioVolume / 256.0);
-    tail += volume;
+    char text[64];
+    std::snprintf(text, sizeof text, "volume=%f,", out_.AudioVolume / 256.0);
+    volume = text;
   }
   const std::string constraints =
       AudioFormatConstraints(codec, out_.AudioSampleRate > 0 ? out_.AudioSampleRate : target_.sampleRate,
                              out_.AudioChannels > 0 ? out_.AudioChannels : target_.channels);
-  tail += constraints.empty() ? "anull" : "aformat=" + constraints;
-  s.filterTail = tail;
+  s.filterTail = volume + (constraints.empty() ? "anull" : "aformat=" + constraints);
   if (!BuildAudioFilters(s, dec->sample_rate, dec->sample_fmt, dec->ch_layout)) return false;
 
   s.encoder.reset(avcodec_alloc_context3(codec));
@@ -312,6 +312,13 @@ bool TaskConverter::SetUpAudio(StreamPath& s) {
   if (!(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0) {
     av_buffersink_set_frame_size(sink, static_cast<unsigned>(enc->frame_size));
   }
+  // A chain rebuilt because the input's sound changed (a broadcast switching between stereo and
+  // surround, joined pieces) gives the encoder what it was opened with.
+  const char* sampleFormat = av_get_sample_fmt_name(enc->sample_fmt);
+  const std::string layout = ChannelLayoutText(enc->ch_layout);
+  if (!sampleFormat || layout.empty()) return Fail("Unknown sample format or channel layout for " + s.subject);
+  s.filterTail = volume + "aformat=sample_fmts=" + sampleFormat + ":sample_rates=" + std::to_string(enc->sample_rate) +
+                 ":channel_layouts=" + layout;
   return AddOutputStream(s);
 }
 

@@ -43,8 +43,9 @@ bool TaskConverter::Transcode() {
       FailAv("Reading", in_.FileName, err);
       break;
     }
-    NoteRead(*pkt);
     StreamPath* s = pkt->stream_index < static_cast<int>(byInputIndex_.size()) ? byInputIndex_[pkt->stream_index] : nullptr;
+    if (s) KeepTimesContinuous(*s, *pkt);
+    NoteRead(*pkt);
     if (s) {
       const int64_t offset = av_rescale_q(inputOffset_, AV_TIME_BASE_Q, s->input->time_base);
       if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
@@ -216,8 +217,10 @@ bool TaskConverter::FilterFrame(StreamPath& s, AVFrame* frame) {
     s.nextAudioPts = frame->pts + frame->nb_samples;
     if (rate != s.inSampleRate || frame->format != s.inFormat ||
         av_channel_layout_compare(&frame->ch_layout, &s.inLayout) != 0) {
-      int err = av_buffersrc_add_frame(s.filters.source, nullptr);
-      if (err < 0) return FailAv("Filtering", s.subject, err);
+      // As the ffmpeg tool does, the old chain is not ended: the whole frames it holds go on, the
+      // rest of one is dropped. Ending it would hand an encoder of fixed-size frames a short
+      // one before the end, which it refuses, and the resampler's tail would overlap the
+      // new chain's first samples.
       if (!DrainFilters(s)) return false;
       if (!BuildAudioFilters(s, rate, frame->format, frame->ch_layout)) return false;
     }
@@ -319,10 +322,11 @@ bool TaskConverter::SendToEncoder(StreamPath& s, AVFrame* frame) {
 
 // Any stage: the streams' encoders take turns at the output, whose interleaving puts their
 // packets in order of time whichever comes first.
-bool TaskConverter::WritePacket(const StreamPath& s, AVPacket* pkt) {
+bool TaskConverter::WritePacket(StreamPath& s, AVPacket* pkt) {
   int err = 0;
   {
     std::lock_guard lock(outputMutex_);
+    if (!(muxer_->flags & AVFMT_NOTIMESTAMPS)) MendPacketTimes(*pkt, s.lastMuxDts, !(muxer_->flags & AVFMT_TS_NONSTRICT));
     const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
     if (ts != AV_NOPTS_VALUE) {
       outputEnd_ = std::max(outputEnd_, av_rescale_q(ts + pkt->duration, s.output->time_base, AV_TIME_BASE_Q));

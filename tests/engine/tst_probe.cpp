@@ -127,13 +127,16 @@ class TestProbe : public QObject {
     QVERIFY2(QString::fromStdString(probe.LastErrMsg).contains(Path(name)), probe.LastErrMsg.c_str());
   }
 
-  // A name that reads as a numbered picture sequence would make FFmpeg open the numbered
-  // files beside it; only the named file itself may be read.
+  // A name that reads as a numbered picture sequence is still the one picture it names: the
+  // numbered file beside it is not read (any other file a demuxer asks for is refused, which
+  // would fail the probe), and the named one is not turned away.
   void opensNoOtherFileThanTheNamedOne() {
     QVERIFY(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x64", "-frames:v", "1", Path("pic1.png")}));
     QVERIFY(QFile::copy(Path("pic1.png"), Path("pic%d.png")));
     TAVProbe probe;
-    QVERIFY(!probe.LoadFile(Path("pic%d.png").toStdString(), ""));
+    QVERIFY2(probe.LoadFile(Path("pic%d.png").toStdString(), ""), probe.LastErrMsg.c_str());
+    QCOMPARE(probe.FileStreamInfo.VideoStreams, 1);
+    QCOMPARE(probe.FileSize, QFileInfo(Path("pic%d.png")).size());
     QVERIFY2(probe.LoadFile(Path("pic1.png").toStdString(), ""), probe.LastErrMsg.c_str());
   }
 

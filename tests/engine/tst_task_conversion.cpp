@@ -87,6 +87,22 @@ class TestTaskConversion : public QObject {
     QVERIFY2(testsupport::RunFfmpeg(args + QStringList{path}, &error), qPrintable(error));
   }
 
+  // One file of the bytes of several pieces, each made by the fixture tool with its own arguments,
+  // as a copy joins recordings.
+  void MakeJoinedFixture(const QList<QStringList>& pieces, const QString& path) {
+    QByteArray joined;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+      const QString piece = path + ".piece" + QString::number(i) + "." + path.section('.', -1);
+      MakeFixture(pieces[i], piece);
+      QFile f(piece);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      joined += f.readAll();
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(joined), qint64(joined.size()));
+  }
+
   void AddContainerRow(const char* name, TOutputOptions out, Expected e) {
     out.FileName = Path(QString::fromStdString(out.FileName)).toStdString();
     QTest::newRow(name) << Case{out, e};
@@ -407,6 +423,9 @@ class TestTaskConversion : public QObject {
     QTest::newRow("png to avi") << "cover.png" << "cover.avi" << 1;
     QTest::newRow("tga to wmv") << "back.tga" << "back.wmv" << 1;
     QTest::newRow("gif of three pictures to mp4") << "anim.gif" << "anim.mp4" << 3;
+    // Beside a picture that the name would number as the first of a series.
+    QTest::newRow("jpeg whose name holds %d") << "shot%d.jpg" << "shot.mp4" << 1;
+    QTest::newRow("png whose name holds %03d") << "50%03d off.png" << "off.avi" << 1;
     QTest::newRow("jpeg to a sound format") << "folder.jpg" << "folder.mp3" << -1;
   }
 
@@ -415,9 +434,16 @@ class TestTaskConversion : public QObject {
     QFETCH(QString, output);
     QFETCH(int, frames);
     if (!QFile::exists(Path(picture))) {
+      // The fixture tool itself would number a name holding "%": it writes a plain name first.
+      const QString made = picture.contains('%') ? "made." + picture.section('.', -1) : picture;
       MakeFixture({"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=10", "-frames:v",
                    picture.endsWith(".gif") ? "3" : "1"},
-                  Path(picture));
+                  Path(made));
+      if (made != picture) {
+        QVERIFY(QFile::rename(Path(made), Path(picture)));
+        const QString numbered = picture.startsWith("shot") ? "shot1.jpg" : "50001 off.png";
+        MakeFixture({"-f", "lavfi", "-i", "testsrc2=size=64x64:rate=10", "-frames:v", "1"}, Path(numbered));
+      }
     }
     TOutputOptions out = Output(Path(output));
     if (output.endsWith(".mp4")) out.VideoCodec = "libx264", out.VideoPreset = "libx264-default";
@@ -464,6 +490,90 @@ class TestTaskConversion : public QObject {
     QVERIFY2(r.finished, r.error.c_str());
     const MediaFacts facts = ReadMediaFacts(Path("repaired.avi"));
     QVERIFY2(facts.videoFrames >= 48, qPrintable(QString::number(facts.videoFrames)));
+  }
+
+  // Files joined from pieces whose clocks start again (camcorder clips, DVD titles) or skip
+  // ahead (recordings): the pieces follow one another in the output, as long as they are
+  // together, neither refused by the muxer nor padded out to the jump.
+  void joinedPiecesFollowOneAnother_data() {
+    QTest::addColumn<QString>("pieceFormat");  // the extension of both pieces and the joined file
+    QTest::addColumn<QString>("secondOffset"); // seconds the second piece's clock starts at
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("hasVideo");
+    QTest::newRow("mpeg-ts, clock starts again, to mp4") << "ts" << "0" << "restart.mp4" << true;
+    QTest::newRow("mpeg-ts, clock starts again, sound to wav") << "ts" << "0" << "restart.wav" << false;
+    QTest::newRow("mpeg-ts, clock skips an hour, to avi") << "ts" << "3600" << "skip.avi" << true;
+    QTest::newRow("mpeg program streams, to mp4") << "mpg" << "0" << "titles.mp4" << true;
+  }
+
+  void joinedPiecesFollowOneAnother() {
+    QFETCH(QString, pieceFormat);
+    QFETCH(QString, secondOffset);
+    QFETCH(QString, output);
+    QFETCH(bool, hasVideo);
+    QList<QStringList> pieces;
+    for (const QString& offset : {QString("0"), secondOffset}) {
+      pieces << QStringList{"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=25:duration=2", "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "mpeg2video", "-c:a", "mp2",
+                            "-output_ts_offset", offset};
+    }
+    const QString input = Path(QString("joined%1.%2").arg(secondOffset, pieceFormat));
+    MakeJoinedFixture(pieces, input);
+
+    TOutputOptions out = Output(Path(output));
+    if (output.endsWith(".mp4")) out.VideoCodec = "libx264", out.VideoPreset = "libx264-default", out.AudioCodec = "libfaac";
+    if (output.endsWith(".avi")) out.VideoCodec = "mpeg4", out.AudioCodec = "libmp3lame";
+    out.FrameRate = "25";
+    const ConversionResult r = Convert(input, out);
+    QVERIFY2(r.finished, r.error.c_str());
+    QVERIFY2(r.warning.empty(), r.warning.c_str());
+    const MediaFacts facts = ReadMediaFacts(Path(output));
+    QVERIFY2(qAbs(facts.duration - 4.0) < 0.2, qPrintable(QString::number(facts.duration)));
+    QCOMPARE(!facts.audioCodec.isEmpty(), true);
+    QCOMPARE(!facts.videoCodec.isEmpty(), hasVideo);
+    if (hasVideo) QVERIFY2(qAbs(facts.videoFrames - 100) <= 2, qPrintable(QString::number(facts.videoFrames)));
+  }
+
+  // A recording whose sound changes format midway (48 kHz mono, then 44.1 kHz stereo, as a
+  // broadcast switches programmes): every encoder gets the format it was opened with, encoders
+  // of fixed-size frames get no short frame before the end, and the little overlap of the two
+  // pieces' times does not make the muxer refuse the output.
+  void soundFormatChangeMidway_data() {
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("audioCodec");
+    QTest::addColumn<int>("sampleRate");  // the output's: the first piece's unless the output sets one
+    QTest::addColumn<int>("channels");
+    QTest::newRow("wma, fixed-size frames") << "switch.wma" << "wmav2" << 48000 << 1;
+    QTest::newRow("ac3, fixed-size frames") << "switch.ac3" << "ac3" << 48000 << 1;
+    QTest::newRow("wav keeps the first format") << "switch.wav" << "" << 48000 << 1;
+    QTest::newRow("mp4 with picture") << "switch.mp4" << "libfaac" << 48000 << 1;
+  }
+
+  void soundFormatChangeMidway() {
+    QFETCH(QString, output);
+    QFETCH(QString, audioCodec);
+    QFETCH(int, sampleRate);
+    QFETCH(int, channels);
+    const QString input = Path("switch.ts");
+    if (!QFile::exists(input)) {
+      QList<QStringList> pieces;
+      for (const QStringList& sound : {QStringList{"sine=frequency=440:sample_rate=48000:duration=2", "1", "0"},
+                                       QStringList{"sine=frequency=880:sample_rate=44100:duration=2", "2", "2"}}) {
+        pieces << QStringList{"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=25:duration=2", "-f", "lavfi", "-i",
+                              sound[0], "-c:v", "mpeg2video", "-c:a", "mp2", "-ac", sound[1], "-output_ts_offset", sound[2]};
+      }
+      MakeJoinedFixture(pieces, input);
+    }
+    TOutputOptions out = Output(Path(output));
+    out.AudioCodec = audioCodec.toStdString();
+    if (output.endsWith(".mp4")) out.VideoCodec = "libx264", out.VideoPreset = "libx264-default", out.FrameRate = "25";
+    const ConversionResult r = Convert(input, out);
+    QVERIFY2(r.finished, r.error.c_str());
+    const MediaFacts facts = ReadMediaFacts(Path(output));
+    QCOMPARE(facts.sampleRate, sampleRate);
+    QCOMPARE(facts.channels, channels);
+    // Sound handed over in another format than the encoder's plays too fast and too short.
+    QVERIFY2(qAbs(facts.duration - 4.0) < 0.1, qPrintable(QString::number(facts.duration)));
   }
 
   void truncatedInputEndsWithAMessage_data() {
