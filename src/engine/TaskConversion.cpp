@@ -117,8 +117,10 @@ std::string TaskConverter::EndedEarlyWarning() const {
   std::vector<StreamExtent> converted;
   for (const StreamPath* s : {video_.get(), audio_.get()}) {
     if (!s) continue;
+    // A stream without a single packet has no times of its own: FFmpeg gives it the file's
+    // length, which it cannot reach. It is held to the file's end like a stream that states none.
     converted.push_back({readEnds_[static_cast<std::size_t>(s->input->index)],
-                         StatedStreamEnd(input_.get(), s->input, inputOffset_)});
+                         s->packetsRead > 0 ? StatedStreamEnd(input_.get(), s->input, inputOffset_) : 0});
   }
   StreamExtent wholeFile;
   for (const int64_t end : readEnds_) wholeFile.readEnd = std::max(wholeFile.readEnd, end);
@@ -132,12 +134,21 @@ std::string TaskConverter::EndedEarlyWarning() const {
 }
 
 std::string TaskConverter::NothingConvertedError() const {
+  // A stream the input declares but never fills (a recorder that got no sound) lost nothing in
+  // converting: the output is whole when another stream was written.
+  bool anyWritten = false;
+  for (const StreamPath* s : {video_.get(), audio_.get()}) {
+    if (s && s->output && s->output->nb_frames > 0) anyWritten = true;
+  }
   for (const StreamPath* s : {video_.get(), audio_.get()}) {
     if (!s || !s->output || s->output->nb_frames > 0) continue;
+    if (s->packetsRead == 0 && anyWritten) continue;
+    const char* what = s->type == AVMEDIA_TYPE_VIDEO ? "picture" : "sound";
     std::string reason = logCapture_.LinesOf(s->decoder.get(), s->decoder ? s->decoder->priv_data : nullptr);
     if (reason.empty()) reason = logCapture_.LinesOf(s->encoder.get(), s->encoder ? s->encoder->priv_data : nullptr);
     if (reason.empty()) {
-      reason = std::string("no ") + (s->type == AVMEDIA_TYPE_VIDEO ? "picture" : "sound") + " of it could be decoded";
+      reason = s->packetsRead == 0 ? std::string("the input holds no ") + what + " in it"
+                                   : std::string("no ") + what + " of it could be decoded";
     }
     return "Converting failed for " + s->subject + ": nothing of it was written to " + out_.FileName + " (" + reason + ")";
   }

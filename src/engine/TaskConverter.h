@@ -104,6 +104,7 @@ struct StreamPath {
   double lastSlot = -1;
 
   int64_t lastMuxDts = AV_NOPTS_VALUE;  // under the task's output lock
+  int64_t packetsRead = 0;              // the converting thread's
 
   // Audio
   int64_t rescaleLast = AV_NOPTS_VALUE;

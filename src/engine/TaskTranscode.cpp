@@ -47,6 +47,7 @@ bool TaskConverter::Transcode() {
     if (s) KeepTimesContinuous(*s, *pkt);
     NoteRead(*pkt);
     if (s) {
+      ++s->packetsRead;
       const int64_t offset = av_rescale_q(inputOffset_, AV_TIME_BASE_Q, s->input->time_base);
       if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
       if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;

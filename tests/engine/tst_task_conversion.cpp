@@ -762,6 +762,59 @@ class TestTaskConversion : public QObject {
     QVERIFY(!QFile::exists(Path(output)));
   }
 
+  // A file that declares a sound stream but holds no sound (a recorder that never got any) keeps
+  // its picture in every video output, complete and without an "ended early" warning. Where
+  // that stream is all the output would hold, nothing is written: that stays an error.
+  void streamWithoutPacketsLeavesTheOthers_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("videoEncoder");  // empty: a sound-only output
+    QTest::addColumn<QString>("audioEncoder");
+    QTest::addColumn<bool>("converts");
+    QTest::newRow("avi to wmv") << "nosound.avi" << "nosound-avi.wmv" << "wmv2" << "wmav2" << true;
+    QTest::newRow("avi to mp4") << "nosound.avi" << "nosound-avi.mp4" << "libx264" << "libfaac" << true;
+    QTest::newRow("avi to mp3") << "nosound.avi" << "nosound-avi.mp3" << "" << "libmp3lame" << false;
+    QTest::newRow("mkv to avi") << "nosound.mkv" << "nosound-mkv.avi" << "mpeg4" << "libmp3lame" << true;
+    QTest::newRow("mkv to mp3") << "nosound.mkv" << "nosound-mkv.mp3" << "" << "libmp3lame" << false;
+    QTest::newRow("fragmented mp4 to mkv") << "nosound.mp4" << "nosound-mp4.mkv" << "mpeg4" << "libmp3lame" << true;
+    QTest::newRow("fragmented mp4 to mp4") << "nosound.mp4" << "nosound-mp4.mp4" << "libx264" << "libfaac" << true;
+  }
+
+  void streamWithoutPacketsLeavesTheOthers() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, output);
+    QFETCH(QString, videoEncoder);
+    QFETCH(QString, audioEncoder);
+    QFETCH(bool, converts);
+    const QString input = Path(fixture);
+    if (!QFile::exists(input)) {
+      QString error;
+      QVERIFY2(testsupport::MakeClipWithEmptyStream(input, 2.0, true, &error), qPrintable(error));
+    }
+    TOutputOptions out = Output(Path(output));
+    out.VideoCodec = videoEncoder.toStdString();
+    if (videoEncoder == "libx264") out.VideoPreset = "libx264-default";
+    out.AudioCodec = audioEncoder.toStdString();
+    const ConversionResult r = Convert(input, out);
+    if (!converts) {
+      QVERIFY(!r.finished);
+      const QString error = QString::fromStdString(r.error);
+      QVERIFY2(error.contains(input) && error.contains("(audio)") && error.contains("nothing of it was written"),
+               qPrintable(error));
+      QVERIFY(!QFile::exists(Path(output)));
+      return;
+    }
+    QVERIFY2(r.finished, r.error.c_str());
+    QVERIFY2(r.warning.empty(), r.warning.c_str());
+    const MediaFacts f = ReadMediaFacts(Path(output));
+    QVERIFY2(f.opened, qPrintable(output));
+    QVERIFY(!f.videoCodec.isEmpty());
+    QCOMPARE(f.width, 320);
+    QCOMPARE(f.height, 240);
+    QVERIFY2(qAbs(f.videoFrames - 50) <= 1, qPrintable(QString::number(f.videoFrames)));
+    QVERIFY2(qAbs(f.duration - 2.0) < 0.2, qPrintable(QString::number(f.duration)));
+  }
+
   void stopHalfWayLeavesAPlayableFile() {
     TOutputOptions out = Output(Path("stopped.mp4"));
     out.VideoCodec = "libx264";

@@ -74,6 +74,18 @@ bool MakeClip(const QString& path, double seconds, int width, int height, const 
   return RunFfmpeg(args, error);
 }
 
+bool MakeClipWithEmptyStream(const QString& path, double seconds, bool emptySound, QString* error) {
+  const QString dur = QString::number(seconds);
+  QStringList args{"-f", "lavfi", "-i", QString("testsrc2=size=320x240:rate=25:duration=%1").arg(dur),
+                   "-f", "lavfi", "-i", QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(dur),
+                   "-pix_fmt", "yuv420p"};
+  // Selecting no frame keeps the stream's encoder, and so the stream, in the file.
+  args << (emptySound ? "-af" : "-vf") << (emptySound ? "aselect=0" : "select=0");
+  if (path.endsWith(".mp4")) args << "-movflags" << "frag_keyframe+empty_moov";
+  args << path;
+  return RunFfmpeg(args, error);
+}
+
 QString SourceDir() {
   return QProcessEnvironment::systemEnvironment().value("ZANTIV_SOURCE_DIR");
 }

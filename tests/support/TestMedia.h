@@ -14,6 +14,12 @@ bool RunFfmpeg(const QStringList& args, QString* error = nullptr);
 bool MakeClip(const QString& path, double seconds, int width = 320, int height = 240,
               const QString& rate = "25", bool withAudio = true, QString* error = nullptr);
 
+// A clip like MakeClip's (320x240 at 25 fps, 44.1 kHz mono) that declares a sound stream and a
+// picture stream but holds packets only for one of them, as a recorder leaves a track it never
+// got anything for: `emptySound` empties the sound, else the picture. An MP4 is written
+// fragmented, the shape in which such a track is kept (a plain MP4 leaves an empty track out).
+bool MakeClipWithEmptyStream(const QString& path, double seconds, bool emptySound, QString* error = nullptr);
+
 // Path of the project's source tree (for data files), from ZANTIV_SOURCE_DIR.
 QString SourceDir();
 
