@@ -166,7 +166,9 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
 
   AVPixelFormat source = dec->pix_fmt != AV_PIX_FMT_NONE ? dec->pix_fmt
                                                          : static_cast<AVPixelFormat>(s.input->codecpar->format);
-  if (source == AV_PIX_FMT_NONE) return Fail("Unknown picture format in " + s.subject);
+  // A stream that holds no picture, or none early enough to be probed, states no format: the
+  // chain is built for the usual one, and rebuilt for the first picture that differs.
+  if (source == AV_PIX_FMT_NONE) source = AV_PIX_FMT_YUV420P;
   const AVPixelFormat chosen = ChoosePixelFormat(codec, source);
   s.outFormat = chosen;
 

@@ -762,22 +762,29 @@ class TestTaskConversion : public QObject {
     QVERIFY(!QFile::exists(Path(output)));
   }
 
-  // A file that declares a sound stream but holds no sound (a recorder that never got any) keeps
-  // its picture in every video output, complete and without an "ended early" warning. Where
-  // that stream is all the output would hold, nothing is written: that stays an error.
+  // A file that declares a stream but holds nothing for it (a recorder that never got any sound,
+  // or any picture) keeps the other stream in every output that takes it, complete and without
+  // an "ended early" warning. Where the empty stream is all the output would hold, nothing is
+  // written: that stays an error.
   void streamWithoutPacketsLeavesTheOthers_data() {
-    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("fixture");  // "nosound.*" or "nopicture.*"
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("videoEncoder");  // empty: a sound-only output
     QTest::addColumn<QString>("audioEncoder");
     QTest::addColumn<bool>("converts");
-    QTest::newRow("avi to wmv") << "nosound.avi" << "nosound-avi.wmv" << "wmv2" << "wmav2" << true;
-    QTest::newRow("avi to mp4") << "nosound.avi" << "nosound-avi.mp4" << "libx264" << "libfaac" << true;
-    QTest::newRow("avi to mp3") << "nosound.avi" << "nosound-avi.mp3" << "" << "libmp3lame" << false;
-    QTest::newRow("mkv to avi") << "nosound.mkv" << "nosound-mkv.avi" << "mpeg4" << "libmp3lame" << true;
-    QTest::newRow("mkv to mp3") << "nosound.mkv" << "nosound-mkv.mp3" << "" << "libmp3lame" << false;
-    QTest::newRow("fragmented mp4 to mkv") << "nosound.mp4" << "nosound-mp4.mkv" << "mpeg4" << "libmp3lame" << true;
-    QTest::newRow("fragmented mp4 to mp4") << "nosound.mp4" << "nosound-mp4.mp4" << "libx264" << "libfaac" << true;
+    QTest::newRow("no sound, avi to wmv") << "nosound.avi" << "nosound-avi.wmv" << "wmv2" << "wmav2" << true;
+    QTest::newRow("no sound, avi to mp4") << "nosound.avi" << "nosound-avi.mp4" << "libx264" << "libfaac" << true;
+    QTest::newRow("no sound, avi to mp3") << "nosound.avi" << "nosound-avi.mp3" << "" << "libmp3lame" << false;
+    QTest::newRow("no sound, mkv to avi") << "nosound.mkv" << "nosound-mkv.avi" << "mpeg4" << "libmp3lame" << true;
+    QTest::newRow("no sound, mkv to mp3") << "nosound.mkv" << "nosound-mkv.mp3" << "" << "libmp3lame" << false;
+    QTest::newRow("no sound, fragmented mp4 to mkv")
+        << "nosound.mp4" << "nosound-mp4.mkv" << "mpeg4" << "libmp3lame" << true;
+    QTest::newRow("no sound, fragmented mp4 to mp4")
+        << "nosound.mp4" << "nosound-mp4.mp4" << "libx264" << "libfaac" << true;
+    QTest::newRow("no picture, avi to avi") << "nopicture.avi" << "nopicture-avi.avi" << "mpeg4" << "libmp3lame" << true;
+    QTest::newRow("no picture, mkv to mp4") << "nopicture.mkv" << "nopicture-mkv.mp4" << "libx264" << "libfaac" << true;
+    QTest::newRow("no picture, mkv to wmv") << "nopicture.mkv" << "nopicture-mkv.wmv" << "wmv2" << "wmav2" << true;
+    QTest::newRow("no picture, mkv to mp3") << "nopicture.mkv" << "nopicture-mkv.mp3" << "" << "libmp3lame" << true;
   }
 
   void streamWithoutPacketsLeavesTheOthers() {
@@ -786,10 +793,11 @@ class TestTaskConversion : public QObject {
     QFETCH(QString, videoEncoder);
     QFETCH(QString, audioEncoder);
     QFETCH(bool, converts);
+    const bool emptySound = fixture.startsWith("nosound");
     const QString input = Path(fixture);
     if (!QFile::exists(input)) {
       QString error;
-      QVERIFY2(testsupport::MakeClipWithEmptyStream(input, 2.0, true, &error), qPrintable(error));
+      QVERIFY2(testsupport::MakeClipWithEmptyStream(input, 2.0, emptySound, &error), qPrintable(error));
     }
     TOutputOptions out = Output(Path(output));
     out.VideoCodec = videoEncoder.toStdString();
@@ -808,10 +816,16 @@ class TestTaskConversion : public QObject {
     QVERIFY2(r.warning.empty(), r.warning.c_str());
     const MediaFacts f = ReadMediaFacts(Path(output));
     QVERIFY2(f.opened, qPrintable(output));
-    QVERIFY(!f.videoCodec.isEmpty());
-    QCOMPARE(f.width, 320);
-    QCOMPARE(f.height, 240);
-    QVERIFY2(qAbs(f.videoFrames - 50) <= 1, qPrintable(QString::number(f.videoFrames)));
+    if (emptySound) {
+      QVERIFY(!f.videoCodec.isEmpty());
+      QCOMPARE(f.width, 320);
+      QCOMPARE(f.height, 240);
+      QVERIFY2(qAbs(f.videoFrames - 50) <= 1, qPrintable(QString::number(f.videoFrames)));
+    } else {
+      QVERIFY(!f.audioCodec.isEmpty());
+      QCOMPARE(f.sampleRate, 44100);
+      QCOMPARE(f.videoFrames, 0);
+    }
     QVERIFY2(qAbs(f.duration - 2.0) < 0.2, qPrintable(QString::number(f.duration)));
   }
 
