@@ -338,14 +338,14 @@ void TFFmpegVCL::RunOneTask(int run, int index, TThreadPriority priority, int co
       end.Finished = false;
       // One broken off before its first report still tells where it stopped: its output is no
       // longer what an earlier run may have left there.
-      if (!state.reported) PostProgressOf(state);
+      if (!state.reported) PostProgressOf(state, true);
     } else {
       end.Exception = !result.error.empty();
       end.ExceptionMsg = result.error;
       end.Finished = result.finished && !end.Exception;
       // A task shorter than the progress interval reported only its start: the row is to show
       // the time and size the task ended with.
-      if (end.Finished) PostProgressOf(state);
+      if (end.Finished) PostProgressOf(state, true);
       if (end.Finished && !result.warning.empty()) {
         // Converted to the end of a cut-short input: the output is complete as far as the input
         // goes, and the user is told what is missing.
@@ -376,7 +376,7 @@ void TFFmpegVCL::AtPausePoint(TaskRun& state) {
   PostProgressOf(state);
 }
 
-void TFFmpegVCL::PostProgressOf(const TaskRun& state) {
+void TFFmpegVCL::PostProgressOf(const TaskRun& state, bool atEnd) {
   const ConversionProgress& p = state.progress;
   TProgressInfo info;
   info.TaskIndex = state.index;
@@ -388,7 +388,7 @@ void TFFmpegVCL::PostProgressOf(const TaskRun& state) {
   info.CurrentSize = p.CurrentSize.load();
   info.CurrentDuration = p.CurrentDuration.load();
   info.TotalDuration = p.TotalDuration.load();
-  PostProgress(state.run, info);
+  PostProgress(state.run, info, atEnd);
 }
 
 bool TFFmpegVCL::WantsPreviewNow(TaskRun& state) {
@@ -401,9 +401,11 @@ bool TFFmpegVCL::WantsPreviewNow(TaskRun& state) {
 }
 
 // Each notification looks at the engine again when it is delivered, on the owner thread.
-void TFFmpegVCL::PostProgress(int run, const TProgressInfo& info) {
-  link_.PostCurrent(dispatcher_, run, [run, info](TFFmpegVCL& engine) {
-    if (!engine.Paused()) CallHandler(engine.OnProgress, run, info);
+// The figures a task ended with belong to its end, which is delivered while paused too: a task
+// that finished just as the user paused would otherwise keep the figures of an earlier report.
+void TFFmpegVCL::PostProgress(int run, const TProgressInfo& info, bool atEnd) {
+  link_.PostCurrent(dispatcher_, run, [run, info, atEnd](TFFmpegVCL& engine) {
+    if (atEnd || !engine.Paused()) CallHandler(engine.OnProgress, run, info);
   });
 }
 

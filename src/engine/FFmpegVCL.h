@@ -35,8 +35,8 @@ struct TPreviewInfo {
 //
 // Notifications carry the number of the run they belong to (Start counts runs from 1). The
 // engine drops a notification on delivery when its handler has been detached (set empty), when
-// a later run has started, or when the engine is gone; progress is also dropped while paused,
-// and a preview frame once Preview is off.
+// a later run has started, or when the engine is gone; progress is also dropped while paused
+// (except a task's final figures, which go with its end), and a preview frame once Preview is off.
 class TFFmpegVCL {
  public:
   using ProgressHandler = std::function<void(int run, const TProgressInfo& info)>;
@@ -52,7 +52,8 @@ class TFFmpegVCL {
   TFFmpegVCL& operator=(const TFFmpegVCL&) = delete;
 
   // At most every 500 ms per running task, never while paused, never after the task's end; a
-  // task that converted to its end reports once more, with its final figures, just before its end.
+  // task that converted to its end reports once more, with its final figures, just before its end
+  // (delivered even when the run has been paused since).
   ProgressHandler OnProgress;
   // Once per task however it ended, then once with TaskIndex -1 after the last; by then the
   // engine is idle, so the task list may be changed inside the handler.
@@ -135,10 +136,10 @@ class TFFmpegVCL {
   void LeaveRun(int run, int workers);
   void RunOneTask(int run, int index, TThreadPriority priority, int codecThreads);
   void AtPausePoint(TaskRun& state);
-  void PostProgressOf(const TaskRun& state);
+  void PostProgressOf(const TaskRun& state, bool atEnd = false);
   bool WantsPreviewNow(TaskRun& state);
 
-  void PostProgress(int run, const TProgressInfo& info);
+  void PostProgress(int run, const TProgressInfo& info, bool atEnd);
   void PostTerminate(int run, const TTerminateInfo& info);
   void PostPreview(int run, TPreviewInfo frame);
 

@@ -327,6 +327,32 @@ class TestConversionRun : public QObject {
     QCOMPARE(column(joblist::kColProgress), QStringList({"100%", "100%"}));
   }
 
+  // A task that finishes just as the user pauses: its row still shows the time and size it
+  // ended with, not those of its first report.
+  void taskFinishedAtThePauseShowsItsFinalFigures() {
+    std::atomic<bool> converted{false}, paused{false};
+    QVERIFY(f_->FFVCL->SetConverter([&](const engine::TInputOptions& in, const engine::TOutputOptions& out,
+                                        const engine::ConversionControl& control, engine::ConversionProgress& progress) {
+      const engine::ConversionResult result = engine::ConvertTask(in, out, control, progress);
+      converted = true;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!paused && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return result;
+    }));
+    addFiles({clips_[0]});
+    f_->bsSkinButton2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(converted, kRunTimeout);
+    f_->bsSkinButton11->click();
+    paused = true;
+    QTRY_COMPARE_WITH_TIMEOUT(cell(0, joblist::kColProgress), QString("100%"), kRunTimeout);
+    QCOMPARE(cell(0, joblist::kColCurrentTime), QString("00:00:01"));
+    QCOMPARE(cell(0, joblist::kColConvertedSize), joblist::SizeText(QFileInfo(outputOf(0)).size()));
+    f_->bsSkinButton12->click();
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
   void stopBreaksTheRunOff_data() {
     QTest::addColumn<bool>("pausedFirst");
     QTest::newRow("while busy") << false;
