@@ -53,7 +53,8 @@ void TForm1::FFVCLTerminate(int run, const engine::TTerminateInfo& info) {
     setAddCommandsEnabled(true);
     bsSkinButton2->setEnabled(true);
     N12->setEnabled(true);
-    if (stoppedRun_ == run) finishStop();
+    // Also a run that ended while paused offers "暂停" again for the next one.
+    finishStop();
     // The live preview's last picture gives the panel back to the file the preview shows.
     FFPlayerPicture();
     switch (Form5 ? Form5->afterDoneAction() : AfterDoneAction::Nothing) {

@@ -278,7 +278,9 @@ void TFFmpegVCL::WorkerMain(int run, TThreadPriority priority, int codecThreads,
     int index = -1;
     {
       std::unique_lock lock(mutex_);
-      gate_.wait(lock, [&] { return !paused_ || stop_; });
+      // A pause holds back the next task; with none left the run ends, paused or not, so that
+      // its end (and the action after it) is not held until the user continues.
+      gate_.wait(lock, [&] { return !paused_ || stop_ || nextTask_ >= runTaskCount_; });
       if (stop_ || nextTask_ >= runTaskCount_) break;
       index = nextTask_++;
     }

@@ -328,7 +328,7 @@ class TestConversionRun : public QObject {
   }
 
   // A task that finishes just as the user pauses: its row still shows the time and size it
-  // ended with, not those of its first report.
+  // ended with, not those of its first report, and the run ends without waiting for "继续".
   void taskFinishedAtThePauseShowsItsFinalFigures() {
     std::atomic<bool> converted{false}, paused{false};
     QVERIFY(f_->FFVCL->SetConverter([&](const engine::TInputOptions& in, const engine::TOutputOptions& out,
@@ -348,9 +348,10 @@ class TestConversionRun : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(cell(0, joblist::kColProgress), QString("100%"), kRunTimeout);
     QCOMPARE(cell(0, joblist::kColCurrentTime), QString("00:00:01"));
     QCOMPARE(cell(0, joblist::kColConvertedSize), joblist::SizeText(QFileInfo(outputOf(0)).size()));
-    f_->bsSkinButton12->click();
     QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
     QVERIFY(dialogs_->messages.isEmpty());
+    QVERIFY(!f_->bsSkinButton11->isHidden());
+    QVERIFY(f_->bsSkinButton12->isHidden());
   }
 
   void stopBreaksTheRunOff_data() {
