@@ -50,13 +50,11 @@ void TForm1::btnStopClick() {
   for (QToolButton* b : {bsSkinButton11, bsSkinButton12}) b->setEnabled(false);
   for (QAction* a : {N16, N17}) a->setEnabled(false);
   Button23Click();
-  stoppedRun_ = FFVCL->RunNumber();
   FFVCL->Stop(false);
   StopPreviewPlayer();
 }
 
 void TForm1::finishStop() {
-  stoppedRun_ = 0;
   bsSkinButton11->show();
   bsSkinButton12->setEnabled(false);
   bsSkinButton12->hide();

@@ -27,7 +27,7 @@ void TForm1::FFVCLProgress(int run, const engine::TProgressInfo& info) {
   if (closing_ || run != FFVCL->RunNumber()) return;
   const int row = rowOfTask(info.TaskIndex);
   if (row < 0) return;
-  runTaskReported_[static_cast<size_t>(info.TaskIndex)] = true;
+  runTasks_[static_cast<size_t>(info.TaskIndex)].reported = true;
   const conversion::ProgressCells cells = conversion::ProgressCellsOf(info);
   lvFiles->setCell(row, joblist::kColProgress, cells.progress);
   if (!cells.fps.isEmpty()) lvFiles->setCell(row, joblist::kColSpeed, cells.fps);
@@ -48,8 +48,7 @@ void TForm1::FFVCLTerminate(int run, const engine::TTerminateInfo& info) {
     Button23Click();
     if (!FFVCL->ClearTasks())
       logJobList(kLogWarning, QStringLiteral("Clearing the engine's tasks failed: %1").arg(QString::fromStdString(FFVCL->LastErrMsg)));
-    runTaskRows_.clear();
-    runTaskReported_.clear();
+    runTasks_.clear();
     setAddCommandsEnabled(true);
     bsSkinButton2->setEnabled(true);
     N12->setEnabled(true);
@@ -66,7 +65,7 @@ void TForm1::FFVCLTerminate(int run, const engine::TTerminateInfo& info) {
   } else if (const int row = rowOfTask(info.TaskIndex); row >= 0) {
     if (info.Finished) {
       lvFiles->setCell(row, joblist::kColProgress, QStringLiteral("100%"));
-    } else if (info.Exception && !runTaskReported_[static_cast<size_t>(info.TaskIndex)]) {
+    } else if (info.Exception && !runTasks_[static_cast<size_t>(info.TaskIndex)].reported) {
       // Failed before this run reported anything: what an earlier run left ("100%") must not
       // stand for this failure.
       clearStatusCells(row);

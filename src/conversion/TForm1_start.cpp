@@ -85,8 +85,7 @@ void TForm1::btnStartClick() {
 }
 
 void TForm1::button28Click() {
-  runTaskRows_.clear();
-  runTaskReported_.clear();
+  runTasks_.clear();
   if (!FFVCL->ClearTasks()) {
     logJobList(kLogWarning,
                QStringLiteral("Clearing the engine's tasks failed: %1").arg(QString::fromStdString(FFVCL->LastErrMsg)));
@@ -120,8 +119,7 @@ void TForm1::button28Click() {
       clearStatusCells(row);
       continue;
     }
-    runTaskRows_.push_back(row);
-    runTaskReported_.push_back(false);
+    runTasks_.push_back({row});
     const QString output = QDir(FileOutPutPath).filePath(cells.value(joblist::kColOutputName));
     if (!FFVCL->SetOutputFile(task, platform::FileSystemPath(output), slot.OO1)) {
       // The task ends with this reason as soon as the run reaches it, and its end shows it.
@@ -146,8 +144,8 @@ void TForm1::clearStatusCells(int row) {
 }
 
 int TForm1::rowOfTask(int task) const {
-  if (task < 0 || static_cast<size_t>(task) >= runTaskRows_.size()) return -1;
-  const int row = runTaskRows_[static_cast<size_t>(task)];
+  if (task < 0 || static_cast<size_t>(task) >= runTasks_.size()) return -1;
+  const int row = runTasks_[static_cast<size_t>(task)].row;
   return row < lvFiles->rowCountValue() ? row : -1;
 }
 

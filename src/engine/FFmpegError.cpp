@@ -15,12 +15,12 @@ std::string AvErrorText(int averror) {
 }
 
 std::string AvErrorMessage(const std::string& step, const std::string& subject, int averror) {
-  return step + " failed for " + subject + ": " + AvErrorText(averror);
+  return AvErrorMessage(step, subject, averror, {});
 }
 
 std::string AvErrorMessage(const std::string& step, const std::string& subject, int averror,
                            const std::string& logged) {
-  return logged.empty() ? AvErrorMessage(step, subject, averror) : step + " failed for " + subject + ": " + logged;
+  return step + " failed for " + subject + ": " + (logged.empty() ? AvErrorText(averror) : logged);
 }
 
 }  // namespace engine

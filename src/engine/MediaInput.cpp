@@ -132,7 +132,7 @@ int InterruptCallback(void* opaque) {
 }
 
 std::string OpenFailure(const std::string& path, const std::string& reason) {
-  return "Opening the file failed for " + path + ": " + reason;
+  return AvErrorMessage("Opening the file", path, 0, reason);
 }
 
 // Why a file of this kind cannot be read as media; empty for a regular file with content.
@@ -148,7 +148,7 @@ std::string KindProblem(const struct stat& st) {
 std::unique_ptr<InputFile> OpenInputFile(const std::string& path, int64_t& size, std::string& error) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
-    error = OpenFailure(path, std::strerror(errno));
+    error = AvErrorMessage("Opening the file", path, AVERROR(errno));
     return nullptr;
   }
   if (std::string problem = KindProblem(st); !problem.empty()) {
@@ -161,11 +161,11 @@ std::unique_ptr<InputFile> OpenInputFile(const std::string& path, int64_t& size,
     file->fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (file->fd < 0 && errno == EINTR);
   if (file->fd < 0) {
-    error = OpenFailure(path, std::strerror(errno));
+    error = AvErrorMessage("Opening the file", path, AVERROR(errno));
     return nullptr;
   }
   if (fstat(file->fd, &st) != 0) {
-    error = OpenFailure(path, std::strerror(errno));
+    error = AvErrorMessage("Opening the file", path, AVERROR(errno));
     return nullptr;
   }
   if (std::string problem = KindProblem(st); !problem.empty()) {

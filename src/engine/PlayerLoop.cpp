@@ -231,10 +231,10 @@ void PlayerLoop::HandleVideo(const AVFrame* frame) {
     rgb.Width = frame->width;
     rgb.Height = frame->height;
     RotateRgb(rgb.Pixels, rgb.Width, rgb.Height, s_.rotation);
-    AVRational shape = av_guess_sample_aspect_ratio(s_.input.get(), s_.input->streams[s_.videoStream],
+    AVRational shape = av_guess_sample_aspect_ratio(s_.input.get(), const_cast<AVStream*>(stream),
                                                     const_cast<AVFrame*>(frame));
-    if (shape.num > 0 && shape.den > 0) av_reduce(&shape.num, &shape.den, shape.num, shape.den, 1 << 16);
     if (shape.num > 0 && shape.den > 0) {
+      av_reduce(&shape.num, &shape.den, shape.num, shape.den, 1 << 16);
       const bool turned = s_.rotation == 90 || s_.rotation == 270;
       rgb.PixelAspectNum = turned ? shape.den : shape.num;
       rgb.PixelAspectDen = turned ? shape.num : shape.den;

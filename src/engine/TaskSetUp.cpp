@@ -245,6 +245,17 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
   return AddOutputStream(s);
 }
 
+namespace {
+
+// Encoders of fixed-size frames (AAC, MP2, AC-3, AMR, ...) get exactly that many samples, also
+// from a chain rebuilt after the encoder opened.
+void FitSinkToEncoder(const StreamPath& s) {
+  if (!(s.encoderCodec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && s.encoder->frame_size > 0)
+    av_buffersink_set_frame_size(s.filters.sink, static_cast<unsigned>(s.encoder->frame_size));
+}
+
+}  // namespace
+
 bool TaskConverter::BuildAudioFilters(StreamPath& s, int sampleRate, int format, const AVChannelLayout& layout) {
   AVChannelLayout known{};
   if (layout.order == AV_CHANNEL_ORDER_UNSPEC || layout.nb_channels <= 0) {
@@ -266,9 +277,7 @@ bool TaskConverter::BuildAudioFilters(StreamPath& s, int sampleRate, int format,
   s.inFormat = format;
   av_channel_layout_uninit(&s.inLayout);
   if (av_channel_layout_copy(&s.inLayout, &layout) < 0) return FailAv("Setting up the audio filters", s.subject, AVERROR(ENOMEM));
-  if (s.encoder && !(s.encoderCodec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && s.encoder->frame_size > 0) {
-    av_buffersink_set_frame_size(s.filters.sink, static_cast<unsigned>(s.encoder->frame_size));
-  }
+  if (s.encoder) FitSinkToEncoder(s);
   return true;
 }
 
@@ -310,10 +319,7 @@ bool TaskConverter::SetUpAudio(StreamPath& s) {
   if (err < 0) return FailAv("Preparing the audio encoder", s.subject, err);
   err = avcodec_open2(enc, codec, options.get());
   if (err < 0) return FailCodec(std::string("Opening the audio encoder ") + codec->name, s, enc, err);
-  // Encoders of fixed-size frames (AAC, MP2, AC-3, AMR, ...) get exactly that many samples.
-  if (!(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0) {
-    av_buffersink_set_frame_size(sink, static_cast<unsigned>(enc->frame_size));
-  }
+  FitSinkToEncoder(s);
   // A chain rebuilt because the input's sound changed (a broadcast switching between stereo and
   // surround, joined pieces) gives the encoder what it was opened with.
   const char* sampleFormat = av_get_sample_fmt_name(enc->sample_fmt);

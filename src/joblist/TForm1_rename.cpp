@@ -66,19 +66,14 @@ void TForm1::edtExit() {
   committingRename_ = false;
 }
 
-QString TForm1::freeRowOutputPath(int row, const QString& name, const QString& extension,
-                                  const QString& folder) const {
+QString TForm1::freeRowOutputPath(int row, const QString& name, const QString& extension) const {
   // Two rows never write one file, and no row writes onto an input. The run overwrites what it
   // finds, so an existing file is kept here unless the user allowed overwriting.
   presets::OutputNameRules rules;
   rules.overwriteExisting = Form5 && Form5->overwriteOutput();
   rules.rows = &takenOutputNames_;
   rules.ownOutputName = lvFiles->cell(row, joblist::kColOutputName);
-  return presets::FreeRenamedOutputPath(folder, name, extension, rules);
-}
-
-QString TForm1::freeRowOutputPath(int row, const QString& name, const QString& extension) const {
-  return freeRowOutputPath(row, name, extension, Video_OutPut_Folder_Edit->text());
+  return presets::FreeRenamedOutputPath(Video_OutPut_Folder_Edit->text(), name, extension, rules);
 }
 
 }  // namespace shell

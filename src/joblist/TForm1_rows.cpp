@@ -132,7 +132,7 @@ namespace {
 
 // Exchanges two rows' cells in one repaint, and their engine records with them. A running
 // task's notifications follow its file's row, so the moved rows keep their own progress.
-void ExchangeRows(platform::JobListView& list, std::vector<joblist::JobSlot>& records, std::vector<int>& taskRows,
+void ExchangeRows(platform::JobListView& list, std::vector<joblist::JobSlot>& records, std::vector<shell::RunTask>& tasks,
                   int a, int b) {
   list.setUpdatesEnabled(false);
   const QStringList cellsA = list.rowCells(a);
@@ -141,11 +141,11 @@ void ExchangeRows(platform::JobListView& list, std::vector<joblist::JobSlot>& re
   list.setUpdatesEnabled(true);
   if (static_cast<size_t>(std::max(a, b)) < records.size())
     std::swap(records[static_cast<size_t>(a)], records[static_cast<size_t>(b)]);
-  for (int& row : taskRows) {
-    if (row == a) {
-      row = b;
-    } else if (row == b) {
-      row = a;
+  for (shell::RunTask& task : tasks) {
+    if (task.row == a) {
+      task.row = b;
+    } else if (task.row == b) {
+      task.row = a;
     }
   }
 }
@@ -155,7 +155,7 @@ void ExchangeRows(platform::JobListView& list, std::vector<joblist::JobSlot>& re
 void TForm1::bsSkinButton3Click() {
   const int row = lvFiles->itemIndex();
   if (row <= 0) return;
-  ExchangeRows(*lvFiles, JobSlots, runTaskRows_, row, row - 1);
+  ExchangeRows(*lvFiles, JobSlots, runTasks_, row, row - 1);
   if (renameRowIndex_ == row || renameRowIndex_ == row - 1) renameRowIndex_ = renameRowIndex_ == row ? row - 1 : row;
   lvFiles->setItemIndex(row - 1);
   lvFiles->setFocus();
@@ -164,7 +164,7 @@ void TForm1::bsSkinButton3Click() {
 void TForm1::bsSkinButton4Click() {
   const int row = lvFiles->itemIndex();
   if (row < 0 || row >= lvFiles->rowCountValue() - 1) return;
-  ExchangeRows(*lvFiles, JobSlots, runTaskRows_, row, row + 1);
+  ExchangeRows(*lvFiles, JobSlots, runTasks_, row, row + 1);
   if (renameRowIndex_ == row || renameRowIndex_ == row + 1) renameRowIndex_ = renameRowIndex_ == row ? row + 1 : row;
   lvFiles->setItemIndex(row + 1);
   lvFiles->setFocus();

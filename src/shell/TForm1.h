@@ -56,6 +56,12 @@ inline constexpr int kLogWarning = 24;
 class TForm2;
 class TForm5;
 
+// One task of a run, as the window follows it.
+struct RunTask {
+  int row = -1;           // the row the task was built from, moved with it
+  bool reported = false;  // its progress has reached the row in this run
+};
+
 class TForm1 : public QWidget {
   Q_OBJECT
  public:
@@ -161,11 +167,9 @@ class TForm1 : public QWidget {
   void N26Click();             // "重新命名"
   void lvFilesDblClick();
   void edtExit();
-  // Row `row`'s output path in `folder` for `name` (ending in `extension`), numbered when another
+  // Row `row`'s output path in the output folder for `name` (ending in `extension`), numbered when another
   // row's output or any row's input already has that name, or, unless "直接覆盖输出文件" is
   // chosen, a file on disk; the row's own name never counts against it among the rows.
-  QString freeRowOutputPath(int row, const QString& name, const QString& extension,
-                            const QString& folder) const;
   QString freeRowOutputPath(int row, const QString& name, const QString& extension) const;
   // The output names and inputs of every row, kept in step with the rows as they change.
   const presets::TakenOutputNames& takenOutputNames() const { return takenOutputNames_; }
@@ -364,14 +368,10 @@ class TForm1 : public QWidget {
   bool focusWasInOwnWindow_ = false;
 
   bool closing_ = false;
-  // The run the user stopped; its end is still to come while the engine works.
-  int stoppedRun_ = 0;
-  // Task index to row index for the run the engine holds: the rows whose file the engine refused
+  // By task index, the tasks of the run the engine holds: the rows whose file the engine refused
   // have no task, so later rows still meet their own task's notifications; a row moved during
   // the run takes its task with it.
-  std::vector<int> runTaskRows_;
-  // Per task of that run: whether its progress has reached its row yet.
-  std::vector<bool> runTaskReported_;
+  std::vector<RunTask> runTasks_;
   int nextTaskTag_ = 1;      // names each added file's engine task (TInputOptions::Tag)
   int renameRowIndex_ = -1;  // the row the rename editor was opened on; -1 once it has gone
   bool committingRename_ = false;

@@ -75,7 +75,7 @@ void TForm1::freeRowOutputNames() {
     const QString name = lvFiles->cell(row, joblist::kColOutputName);
     if (name.isEmpty()) continue;
     const QString free =
-        QFileInfo(freeRowOutputPath(row, name, presets::ExtensionOf(name), FileOutPutPath)).fileName();
+        QFileInfo(freeRowOutputPath(row, name, presets::ExtensionOf(name))).fileName();
     if (free != name) lvFiles->setCell(row, joblist::kColOutputName, free);
   }
 }

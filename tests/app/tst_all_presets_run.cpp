@@ -128,7 +128,7 @@ class TestAllPresetsRun : public QObject {
   int played_ = 0;    // outputs that decoded as their preset asks
   int standard_ = 0;  // disc outputs with their standard's streams
 
-  bool allDone() const { return f_->bsSkinButton8->isEnabled() && !f_->FFVCL->Working(); }
+  bool allDone() const { return testsupport::RunOver(*f_); }
 
  private slots:
   void initTestCase() {

@@ -142,7 +142,7 @@ class TestConversionRun : public QObject {
     return QTest::qWaitFor([&] { return slow.converting == 2; }, kRunTimeout);
   }
   // Only the all-done handling enables "清空" once a run has started.
-  bool allDone() const { return f_->bsSkinButton8->isEnabled() && !f_->FFVCL->Working(); }
+  bool allDone() const { return testsupport::RunOver(*f_); }
   // A stop is over once the engine has reported the run's end: "暂停" is back in its place.
   bool stopOver() const {
     return allDone() && f_->bsSkinButton11->isVisibleTo(f_) && !f_->bsSkinButton12->isVisibleTo(f_) &&

@@ -268,10 +268,7 @@ class TestPreviewPlayer : public QObject {
                                      media("landscape.mp4")},
                                     &error),
              qPrintable(error));
-    QVERIFY2(testsupport::RunFfmpeg({"-i", media("landscape.mp4"), "-c", "copy", "-metadata:s:v:0", "rotate=90",
-                                     media("phone.mp4")},
-                                    &error),
-             qPrintable(error));
+    QVERIFY2(testsupport::MakeTurnedCopy(media("landscape.mp4"), media("phone.mp4"), 90, &error), qPrintable(error));
     addRows({"phone.mp4"});
     QTRY_COMPARE_WITH_TIMEOUT(shown(), QSize(90, 160), kPatience);
     // Upright in the wide panel: black bars left and right, picture through the full height.
@@ -307,10 +304,7 @@ class TestPreviewPlayer : public QObject {
              qPrintable(error));
     QString file = name + ".mpg";
     if (rotate != 0) {
-      QVERIFY2(testsupport::RunFfmpeg({"-i", media(file), "-c", "copy", "-metadata:s:v:0",
-                                       QString("rotate=%1").arg(rotate), media(name + ".mp4")},
-                                      &error),
-               qPrintable(error));
+      QVERIFY2(testsupport::MakeTurnedCopy(media(file), media(name + ".mp4"), rotate, &error), qPrintable(error));
       file = name + ".mp4";
     }
     addRows({file});
@@ -342,7 +336,7 @@ class TestPreviewPlayer : public QObject {
     f_->bsSkinButton2->click();
     // The run's pictures reach the panel.
     QTRY_VERIFY_WITH_TIMEOUT(shown() != QSize(96, 64), kPatience);
-    QTRY_VERIFY_WITH_TIMEOUT(f_->bsSkinButton8->isEnabled() && !f_->FFVCL->Working(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(testsupport::RunOver(*f_), 60000);
     QCoreApplication::processEvents();
     const engine::TFrameRGB held = f_->FFPlayer->CurrentFrame();
     QCOMPARE(shown(), QSize(held.Width, held.Height));

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "engine/FFmpegVCL.h"
+#include "engine/MediaFacts.h"  // the engine tests' reader of output files
 #include "joblist/JobRow.h"
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"
@@ -23,42 +24,20 @@
 #include "support/TestMedia.h"
 #include "support/WindowFixture.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 namespace {
 
 constexpr int kRunTimeout = 300000;
 
-// The first picture and sound streams of a file as a player reads them.
+// The first picture and sound streams of a file, as the checks below compare them.
 QString Probe(const QString& path) {
-  AVFormatContext* fmt = nullptr;
-  if (avformat_open_input(&fmt, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) return "does not open";
-  QString text;
-  if (avformat_find_stream_info(fmt, nullptr) >= 0) {
-    const int v = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (v >= 0) {
-      AVStream* st = fmt->streams[v];
-      AVRational sar = av_guess_sample_aspect_ratio(fmt, st, nullptr);
-      if (sar.num <= 0 || sar.den <= 0) sar = {1, 1};
-      AVRational dar{};
-      av_reduce(&dar.num, &dar.den, int64_t{st->codecpar->width} * sar.num, int64_t{st->codecpar->height} * sar.den,
-                1 << 20);
-      text += QStringLiteral("%1x%2 dar %3:%4 %5/%6 fps")
-                  .arg(st->codecpar->width).arg(st->codecpar->height).arg(dar.num).arg(dar.den)
-                  .arg(st->r_frame_rate.num).arg(st->r_frame_rate.den);
-    } else {
-      text += "no picture";
-    }
-    const int a = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (a >= 0) {
-      text += QStringLiteral(", %1 Hz %2 ch")
-                  .arg(fmt->streams[a]->codecpar->sample_rate)
-                  .arg(fmt->streams[a]->codecpar->ch_layout.nb_channels);
-    }
-  }
-  avformat_close_input(&fmt);
+  const MediaFacts f = ReadMediaFacts(path);
+  if (!f.opened) return "does not open";
+  QString text = f.videoCodec.isEmpty()
+                     ? QStringLiteral("no picture")
+                     : QStringLiteral("%1x%2 dar %3:%4 %5/%6 fps")
+                           .arg(f.width).arg(f.height).arg(f.displayAspect.num).arg(f.displayAspect.den)
+                           .arg(f.frameRate.num).arg(f.frameRate.den);
+  if (!f.audioCodec.isEmpty()) text += QStringLiteral(", %1 Hz %2 ch").arg(f.sampleRate).arg(f.channels);
   return text;
 }
 
@@ -82,7 +61,7 @@ class TestRowChoicesReachOutput : public QObject {
   shell::TForm1* f_ = nullptr;
   QList<Choice> choices_;
 
-  bool allDone() const { return f_->bsSkinButton8->isEnabled() && !f_->FFVCL->Working(); }
+  bool allDone() const { return testsupport::RunOver(*f_); }
   static bool Pick(platform::TextListBox* list, const QString& text) {
     if (text.isEmpty()) return true;
     const int i = list->findText(text);
@@ -100,8 +79,7 @@ class TestRowChoicesReachOutput : public QObject {
     const QString flat = media_.filePath("flat.mp4");
     const QString turned = media_.filePath("turned.mp4");
     QVERIFY2(testsupport::MakeClip(flat, 1, 426, 240, "25", true, &error), qPrintable(error));
-    QVERIFY2(testsupport::RunFfmpeg({"-i", flat, "-c", "copy", "-metadata:s:v:0", "rotate=90", turned}, &error),
-             qPrintable(error));
+    QVERIFY2(testsupport::MakeTurnedCopy(flat, turned, 90, &error), qPrintable(error));
 
     // MP4视频 (category 5): preset 4 encodes with libx264; WMV视频 (8): preset 14 with wmv2;
     // 高清视频 (9): preset 0 with mpeg4; 音频 (3): preset 12 is AMR, mono at 8000 Hz.

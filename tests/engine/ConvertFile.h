@@ -4,11 +4,13 @@
 
 #include "engine/TaskConversion.h"
 
+// `progress`, when given, receives the task's figures.
 inline engine::ConversionResult ConvertFile(const QString& input, const engine::TOutputOptions& out,
-                                            const engine::ConversionControl& control = {}) {
+                                            const engine::ConversionControl& control = {},
+                                            engine::ConversionProgress* progress = nullptr) {
   engine::TInputOptions in;
   engine::ResetInputOptions(in);
   in.FileName = input.toStdString();
-  engine::ConversionProgress progress;
-  return engine::ConvertTask(in, out, control, progress);
+  engine::ConversionProgress local;
+  return engine::ConvertTask(in, out, control, progress ? *progress : local);
 }

@@ -14,6 +14,7 @@
 #include <future>
 #include <thread>
 
+#include "ConvertFile.h"
 #include "MediaFacts.h"
 #include "engine/TaskConversion.h"
 #include "support/FileSizeLimit.h"
@@ -51,11 +52,7 @@ class TestConversionStages : public QObject {
 
   static ConversionResult Convert(const QString& input, const TOutputOptions& out, const ConversionControl& control,
                                   ConversionProgress* progress = nullptr) {
-    TInputOptions in;
-    ResetInputOptions(in);
-    in.FileName = input.toStdString();
-    ConversionProgress local;
-    return ConvertTask(in, out, control, progress ? *progress : local);
+    return ConvertFile(input, out, control, progress);
   }
 
  private slots:

@@ -427,9 +427,7 @@ class TestFFPlayer : public QObject {
                qPrintable(error));
     }
     const QString file = Path(QString("rotated%1.mp4").arg(rotate));
-    QVERIFY2(testsupport::RunFfmpeg({"-i", plain, "-c", "copy", "-metadata:s:v:0", QString("rotate=%1").arg(rotate), file},
-                                    &error),
-             qPrintable(error));
+    QVERIFY2(testsupport::MakeTurnedCopy(plain, file, rotate, &error), qPrintable(error));
     QVERIFY2(player_->Open(file.toStdString(), true), player_->LastErrMsg.c_str());
     QCOMPARE(QSize(rec_.opened.back().width, rec_.opened.back().height), size);
     QVERIFY(Pump([&] { return player_->CurrentFrame().Width > 0; }));

@@ -4,8 +4,6 @@
 #include <QtTest>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,12 +11,15 @@
 
 #include <atomic>
 #include <future>
+#include <optional>
 #include <thread>
 
+#include "ConvertFile.h"
 #include "MediaFacts.h"
 #include "MpegStreamFacts.h"
 #include "engine/TAVProbe.h"
 #include "engine/TaskConversion.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestMedia.h"
 #include "OutputOptionsFixture.h"
 
@@ -75,11 +76,7 @@ class TestTaskConversion : public QObject {
 
   ConversionResult Convert(const QString& input, const TOutputOptions& out, ConversionProgress* progress = nullptr,
                            const ConversionControl& control = {}) {
-    TInputOptions in;
-    ResetInputOptions(in);
-    in.FileName = input.toStdString();
-    ConversionProgress local;
-    return ConvertTask(in, out, control, progress ? *progress : local);
+    return ConvertFile(input, out, control, progress);
   }
 
   void MakeFixture(const QStringList& args, const QString& path) {
@@ -1005,29 +1002,20 @@ class TestTaskConversion : public QObject {
     out.VideoPreset = "libx264-default";
     out.AudioCodec = "libfaac";
     const QByteArray name = QFile::encodeName(QString::fromStdString(out.FileName));
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct sigaction ignore {}, previous {};
-    ignore.sa_handler = SIG_IGN;
-    QCOMPARE(sigaction(SIGXFSZ, &ignore, &previous), 0);
     ConversionProgress progress;
     ConversionControl control;
+    std::optional<testsupport::FileSizeLimit> fullDisk;  // the disk fills as the stop comes
     bool limited = false;
     control.stopRequested = [&] {
       if (progress.CurrentDuration.load() <= 1000000) return false;
       if (!limited) {
         struct stat st {};
-        if (stat(name.constData(), &st) == 0) {
-          rlimit limit = saved;
-          limit.rlim_cur = rlim_t(st.st_size);
-          limited = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-        }
+        if (stat(name.constData(), &st) == 0) limited = fullDisk.emplace(rlim_t(st.st_size)).active();
       }
       return true;
     };
     const ConversionResult r = Convert(longClip_, out, &progress, control);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    fullDisk.reset();
     QVERIFY(limited);
     QVERIFY(!r.stopped);
     QVERIFY(!r.finished);

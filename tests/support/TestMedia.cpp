@@ -74,6 +74,10 @@ bool MakeClip(const QString& path, double seconds, int width, int height, const 
   return RunFfmpeg(args, error);
 }
 
+bool MakeTurnedCopy(const QString& source, const QString& target, int degrees, QString* error) {
+  return RunFfmpeg({"-i", source, "-c", "copy", "-metadata:s:v:0", QString("rotate=%1").arg(degrees), target}, error);
+}
+
 bool MakeClipWithEmptyStream(const QString& path, double seconds, bool emptySound, QString* error) {
   const QString dur = QString::number(seconds);
   QStringList args{"-f", "lavfi", "-i", QString("testsrc2=size=320x240:rate=25:duration=%1").arg(dur),

@@ -20,6 +20,11 @@ bool MakeClip(const QString& path, double seconds, int width = 320, int height =
 // fragmented, the shape in which such a track is kept (a plain MP4 leaves an empty track out).
 bool MakeClipWithEmptyStream(const QString& path, double seconds, bool emptySound, QString* error = nullptr);
 
+// A copy of `source` (streams copied as they are) into `target`, an MP4 or MOV, whose display
+// matrix turns the picture `degrees` clockwise for showing, as a phone records a clip held on
+// its side.
+bool MakeTurnedCopy(const QString& source, const QString& target, int degrees, QString* error = nullptr);
+
 // Path of the project's source tree (for data files), from ZANTIV_SOURCE_DIR.
 QString SourceDir();
 

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "engine/FFmpegVCL.h"
 #include "shell/Application.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
@@ -31,5 +32,8 @@ inline QString RowCommandStates(const shell::TForm1& f) {
   for (const QAction* a : {f.N9, f.N26, f.N10, f.N12}) s += a->isEnabled() ? '1' : '0';
   return s;
 }
+
+// The run is over: "清空" is back and the engine has let its workers go.
+inline bool RunOver(const shell::TForm1& f) { return f.bsSkinButton8->isEnabled() && !f.FFVCL->Working(); }
 
 }  // namespace testsupport
