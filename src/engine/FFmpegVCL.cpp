@@ -323,6 +323,7 @@ void TFFmpegVCL::RunOneTask(int run, int index, TThreadPriority priority, int co
   ConversionControl control;
   control.stopRequested = [this] { return stop_.load(std::memory_order_relaxed); };
   control.pausePoint = [this, &state] { AtPausePoint(state); };
+  control.pauseRequested = [this] { return paused_.load(std::memory_order_relaxed); };
   control.wantPreview = [this, &state] { return WantsPreviewNow(state); };
   control.preview = [this, &state](int width, int height, std::vector<uint8_t> rgb24) {
     PostPreview(state.run, TPreviewInfo{state.index, width, height, std::move(rgb24)});

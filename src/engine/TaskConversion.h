@@ -26,13 +26,14 @@ struct ConversionProgress {
   std::atomic<double> Quality{0};
 };
 
-// Supplied by the caller. stopRequested and pausePoint are invoked on the converting thread
+// Supplied by the caller. stopRequested, pauseRequested and pausePoint are invoked on the converting thread
 // only; wantPreview and preview on the one thread that encodes the task's video (the converting
 // thread when the task runs its stages on one thread).
 struct ConversionControl {
   std::function<bool()> stopRequested;  // polled between packets, while waiting for the other stages and from FFmpeg's interrupt callback (must be cheap)
   std::function<void()> pausePoint;     // called between packets; blocks while the run is paused, returns at once when stopping.
                                         // Every stage of the task stands still while it blocks
+  std::function<bool()> pauseRequested; // optional, cheap: false when pausePoint will not block, so the stages need not be held
   std::function<bool()> wantPreview;    // asked at most once per converted video frame; true when a preview copy is wanted now
   std::function<void(int width, int height, std::vector<uint8_t> rgb24)> preview;  // a small scaled RGB24 copy of the latest frame
   int maxCodecThreads = 0;              // the task's share of the cores: upper bound for each codec's threads; 0 = automatic as

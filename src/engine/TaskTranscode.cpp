@@ -125,9 +125,16 @@ void TaskConverter::EncodeStage(StreamPath& s) {
   if (!failed_.load()) FinishEncoding(s);
 }
 
-// The stage threads stand still too while the converting thread waits at the pause point.
+// The stage threads stand still too while the converting thread waits at the pause point. The
+// gate is closed only when a pause is asked for: closing it at every packet would make the
+// stages wait on it now and then for nothing. A pause that comes just after the question lets
+// the stages finish what is queued for them, and then they wait for the converting thread.
 void TaskConverter::PausePoint() {
   if (!control_.pausePoint) return;
+  if (control_.pauseRequested && !control_.pauseRequested()) {
+    control_.pausePoint();
+    return;
+  }
   pauseGate_.Close();
   struct Reopen {
     PauseGate& gate;
