@@ -298,20 +298,16 @@ void PlayerLoop::QueueSound(const AVFrame* frame, int64_t pts) {
   const int channels = sound_.Channels();
   // A stream may change its channels, rate or sample format on the way (a broadcast switching
   // between 5.1 and stereo): the converter would read planes the frame does not have.
-  if (swr_ && (frame->format != swrInput_.format || frame->sample_rate != swrInput_.rate ||
-               av_channel_layout_compare(&frame->ch_layout, &swrInput_.layout) != 0)) {
-    swr_.reset();
-  }
+  if (swr_ && !swrInput_.Matches(frame->sample_rate, frame->format, frame->ch_layout)) swr_.reset();
   if (!swr_) {
     AVChannelLayout out{};
     av_channel_layout_default(&out, channels);
     SwrContext* raw = nullptr;
-    av_channel_layout_uninit(&swrInput_.layout);
-    int err = av_channel_layout_copy(&swrInput_.layout, &frame->ch_layout);
-    swrInput_.format = frame->format;
-    swrInput_.rate = frame->sample_rate;
+    int err = swrInput_.Take(frame->sample_rate, frame->format, frame->ch_layout);
+    // swr_alloc_set_opts2 only reads the layouts; FFmpeg 5.1 declares them without const.
     if (err >= 0)
-      err = swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_S16, sound_.Rate(), &swrInput_.layout,
+      err = swr_alloc_set_opts2(&raw, &out, AV_SAMPLE_FMT_S16, sound_.Rate(),
+                                const_cast<AVChannelLayout*>(&swrInput_.Layout()),
                                 static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&out);
     swr_.reset(raw);

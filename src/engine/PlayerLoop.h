@@ -14,15 +14,12 @@
 #include <utility>
 #include <vector>
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-}
-
 #include "engine/AvHandles.h"
 #include "engine/FFPlayer.h"
 #include "engine/PlayerSession.h"
 #include "engine/PlayerSound.h"
 #include "engine/RgbConversion.h"
+#include "engine/SoundFormat.h"
 
 namespace engine {
 
@@ -80,17 +77,7 @@ class PlayerLoop {
   int readAheadEnd_ = 0;  // the read error that ended reading ahead, 0 while none
   RgbConverter rgb_;
   SwrContextPtr swr_;
-  // The sound a converter was made for; owns its copy of the channel layout.
-  struct SoundShape {
-    int format = -1;
-    int rate = 0;
-    AVChannelLayout layout{};
-    SoundShape() = default;
-    ~SoundShape() { av_channel_layout_uninit(&layout); }
-    SoundShape(const SoundShape&) = delete;
-    SoundShape& operator=(const SoundShape&) = delete;
-  };
-  SoundShape swrInput_;
+  SoundFormat swrInput_;  // the sound swr_ was made for
   std::vector<uint8_t> soundBuffer_;
   std::vector<std::pair<FramePtr, int64_t>> pendingSound_;  // sound decoded before the first picture was shown
   PlayerSound sound_;

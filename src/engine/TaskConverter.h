@@ -35,6 +35,7 @@
 #include "engine/OutputSettings.h"
 #include "engine/PictureGeometry.h"
 #include "engine/PreviewScaler.h"
+#include "engine/SoundFormat.h"
 #include "engine/TimestampContinuity.h"
 #include "engine/VideoSync.h"
 
@@ -92,8 +93,8 @@ struct StreamPath {
   std::unique_ptr<FrameQueue<TimedFrame>> filteredQueue;
 
   // What the filter chain was built for; a decoded frame that differs rebuilds it.
-  int inWidth = 0, inHeight = 0, inFormat = -1, inSampleRate = 0;
-  AVChannelLayout inLayout{};
+  int inWidth = 0, inHeight = 0, inFormat = -1;
+  SoundFormat inSound;
 
   // Video
   int outWidth = 0, outHeight = 0;
@@ -113,7 +114,6 @@ struct StreamPath {
   StreamPath() = default;
   StreamPath(const StreamPath&) = delete;
   StreamPath& operator=(const StreamPath&) = delete;
-  ~StreamPath() { av_channel_layout_uninit(&inLayout); }
 };
 
 // 0 = as many as FFmpeg finds suitable, as the command-line tool leaves it.

@@ -273,10 +273,8 @@ bool TaskConverter::BuildAudioFilters(StreamPath& s, int sampleRate, int format,
   av_channel_layout_uninit(&known);
   int err = BuildFilterChain(s.filters, false, source, s.filterTail, ThreadBound());
   if (err < 0) return FailAv("Setting up the audio filters", s.subject, err);
-  s.inSampleRate = sampleRate;
-  s.inFormat = format;
-  av_channel_layout_uninit(&s.inLayout);
-  if (av_channel_layout_copy(&s.inLayout, &layout) < 0) return FailAv("Setting up the audio filters", s.subject, AVERROR(ENOMEM));
+  if (s.inSound.Take(sampleRate, format, layout) < 0)
+    return FailAv("Setting up the audio filters", s.subject, AVERROR(ENOMEM));
   if (s.encoder) FitSinkToEncoder(s);
   return true;
 }

@@ -223,8 +223,7 @@ bool TaskConverter::FilterFrame(StreamPath& s, AVFrame* frame) {
       frame->pts = s.nextAudioPts == AV_NOPTS_VALUE ? 0 : s.nextAudioPts;
     }
     s.nextAudioPts = frame->pts + frame->nb_samples;
-    if (rate != s.inSampleRate || frame->format != s.inFormat ||
-        av_channel_layout_compare(&frame->ch_layout, &s.inLayout) != 0) {
+    if (!s.inSound.Matches(rate, frame->format, frame->ch_layout)) {
       // As the ffmpeg tool does, the old chain is not ended: the whole frames it holds go on, the
       // rest of one is dropped. Ending it would hand an encoder of fixed-size frames a short
       // one before the end, which it refuses, and the resampler's tail would overlap the
