@@ -389,18 +389,20 @@ class TestSnapshotFiles : public QObject {
     QCOMPARE(image.size(), QSize(333, 197));
     double worst = 0, sum = 0;
     int blocks = 0;
-    for (int by = 0; by + 8 <= 197; by += 8) {
-      for (int bx = 0; bx + 8 <= 333; bx += 8) {
+    // The last row and column of blocks are narrower: the edges are where the diffusion runs out.
+    for (int by = 0; by < 197; by += 8) {
+      for (int bx = 0; bx < 333; bx += 8) {
+        const int w = std::min(8, 333 - bx), h = std::min(8, 197 - by);
         for (int c = 0; c < 3; ++c) {
           double want = 0, got = 0;
-          for (int y = by; y < by + 8; ++y) {
-            for (int x = bx; x < bx + 8; ++x) {
+          for (int y = by; y < by + h; ++y) {
+            for (int x = bx; x < bx + w; ++x) {
               want += frame.Pixels[(static_cast<size_t>(y) * 333 + x) * 3 + c];
               got += image.constScanLine(y)[x * 3 + c];
             }
           }
-          worst = std::max(worst, std::abs(want - got) / 64);
-          sum += std::abs(want - got) / 64;
+          worst = std::max(worst, std::abs(want - got) / (w * h));
+          sum += std::abs(want - got) / (w * h);
           ++blocks;
         }
       }
