@@ -2,6 +2,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <memory>
+
 #include "platform/FileSystemPath.h"
 #include "platform/PositionSlider.h"
 #include "platform/PreviewPanel.h"
@@ -36,18 +38,24 @@ void TForm1::FFPlayerFileOpen(int64_t duration, int, int, int& screenWidth, int&
 }
 
 void TForm1::FFPlayerPicture() {
-  const engine::TFrameRGB frame = FFPlayer->CurrentFrame();
+  auto copy = std::make_unique<engine::TFrameRGB>(FFPlayer->CurrentFrame());
+  const engine::TFrameRGB& frame = *copy;
   if (frame.Width <= 0 || frame.Height <= 0) {
     Panel6->setPicture(QImage());
     return;
   }
-  const QImage view(frame.Pixels.data(), frame.Width, frame.Height, frame.Width * 3, QImage::Format_RGB888);
   // Pixels that are not square (a DVD, an HDV tape) are seen in the picture's display shape.
   QSize shape;
   if (frame.PixelAspectNum > 0 && frame.PixelAspectDen > 0 && frame.PixelAspectNum != frame.PixelAspectDen) {
     shape = QSize(qMax(1, qRound(double(frame.Width) * frame.PixelAspectNum / frame.PixelAspectDen)), frame.Height);
   }
-  Panel6->setPicture(view.copy(), shape);
+  // The image keeps the player's copy of the picture instead of copying it once more.
+  uchar* pixels = copy->Pixels.data();
+  const int width = frame.Width, height = frame.Height;
+  const QImage view(
+      pixels, width, height, width * 3, QImage::Format_RGB888,
+      [](void* held) { delete static_cast<engine::TFrameRGB*>(held); }, copy.release());
+  Panel6->setPicture(view, shape);
 }
 
 engine::TFrameRGB TForm1::currentPreviewFrame() const {
