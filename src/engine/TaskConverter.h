@@ -30,11 +30,13 @@
 #include "engine/FilterChain.h"
 #include "engine/FrameQueue.h"
 #include "engine/InputCompleteness.h"
+#include "engine/SoundStart.h"
 #include "engine/MediaInput.h"
 #include "engine/MuxTimestamps.h"
 #include "engine/OutputSettings.h"
 #include "engine/PictureGeometry.h"
 #include "engine/PreviewScaler.h"
+#include "engine/SampleAspect.h"
 #include "engine/SoundFormat.h"
 #include "engine/TimestampContinuity.h"
 #include "engine/VideoSync.h"
@@ -62,7 +64,7 @@ inline constexpr std::size_t kDecodedPictures = 4;
 inline constexpr std::size_t kFilteredPictures = 4;
 inline constexpr std::size_t kDecodedSounds = 8;
 
-// A filtered picture with its time in output frame slots and its length in slots (at most 1).
+// A filtered picture with its time and its length in output frame slots.
 struct TimedFrame {
   FramePtr frame;
   double slot = 0;
@@ -110,6 +112,7 @@ struct StreamPath {
   // Audio
   int64_t rescaleLast = AV_NOPTS_VALUE;
   int64_t nextAudioPts = AV_NOPTS_VALUE;
+  SoundStart soundStart;  // the filtering stage's
 
   StreamPath() = default;
   StreamPath(const StreamPath&) = delete;
@@ -125,7 +128,7 @@ inline std::string ThreadsOption(int maxThreads) {
 }
 
 inline VideoSync::Mode SyncModeFor(const AVOutputFormat* muxer, const AVFormatContext* input) {
-  if (std::string(muxer->name) == "avi") return VideoSync::Mode::VariableRate;
+  if (std::string(muxer->name) == "avi") return VideoSync::Mode::VariableRateFromZero;
   if (muxer->flags & AVFMT_VARIABLE_FPS) {
     return (muxer->flags & AVFMT_NOTIMESTAMPS) ? VideoSync::Mode::Passthrough : VideoSync::Mode::VariableRate;
   }

@@ -188,7 +188,8 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
   s.outWidth = width;
   s.outHeight = height;
   s.filterTail = std::string("format=pix_fmts=") + av_get_pix_fmt_name(chosen);
-  if (!BuildVideoFilters(s, dec->width, dec->height, source, dec->sample_aspect_ratio)) return false;
+  if (!BuildVideoFilters(s, dec->width, dec->height, source, StreamSampleAspect(input_.get(), s.input, nullptr)))
+    return false;
 
   AVRational rate{0, 1};
   if (!out_.FrameRate.empty()) {
@@ -323,6 +324,11 @@ bool TaskConverter::SetUpAudio(StreamPath& s) {
   const char* sampleFormat = av_get_sample_fmt_name(enc->sample_fmt);
   const std::string layout = ChannelLayoutText(enc->ch_layout);
   if (!sampleFormat || layout.empty()) return Fail("Unknown sample format or channel layout for " + s.subject);
+  // Beside a picture, the sound keeps its distance from the picture's start.
+  if (video_ && LosesSoundStart(muxer_)) {
+    s.soundStart = SoundStart(static_cast<double>(std::max(enc->initial_padding, 0)) / enc->sample_rate,
+                              input_->duration > 0 ? input_->duration : INT64_MAX);
+  }
   s.filterTail = volume + "aformat=sample_fmts=" + sampleFormat + ":sample_rates=" + std::to_string(enc->sample_rate) +
                  ":channel_layouts=" + layout;
   return AddOutputStream(s);

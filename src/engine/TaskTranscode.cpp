@@ -186,6 +186,8 @@ bool TaskConverter::DecodePacket(StreamPath& s, const AVPacket* packet) {
 
 // False only when the task failed; a frame refused because the task stops is no failure.
 bool TaskConverter::HandToFilters(StreamPath& s, AVFrame* frame) {
+  // The shape the container states wins over the picture's own, as players show it.
+  if (s.type == AVMEDIA_TYPE_VIDEO) frame->sample_aspect_ratio = StreamSampleAspect(input_.get(), s.input, frame);
   if (!s.decodedQueue) return FilterFrame(s, frame);
   FramePtr item(av_frame_alloc());
   if (!item) return FailAv("Decoding", s.subject, AVERROR(ENOMEM));
@@ -231,6 +233,11 @@ bool TaskConverter::FilterFrame(StreamPath& s, AVFrame* frame) {
       if (!DrainFilters(s)) return false;
       if (!BuildAudioFilters(s, rate, frame->format, frame->ch_layout)) return false;
     }
+    if (s.soundStart.active()) {
+      const int err = s.soundStart.Fit(s.filters.source, frame);
+      if (err < 0) return FailAv("Filtering", s.subject, err);
+      if (frame->nb_samples == 0) return true;
+    }
   }
   int err = av_buffersrc_add_frame_flags(s.filters.source, frame, AV_BUFFERSRC_FLAG_PUSH);
   if (err < 0) return FailAv("Filtering", s.subject, err);
@@ -271,7 +278,7 @@ bool TaskConverter::HandToEncoder(StreamPath& s, AVFrame* frame) {
   s.lastSlot = slot;
   double duration = 1.0;
   const AVRational filterRate = av_buffersink_get_frame_rate(s.filters.sink);
-  if (filterRate.num > 0 && filterRate.den > 0) duration = std::min(1.0, 1.0 / (av_q2d(filterRate) * av_q2d(encTb)));
+  if (filterRate.num > 0 && filterRate.den > 0) duration = 1.0 / (av_q2d(filterRate) * av_q2d(encTb));
 
   if (!s.filteredQueue) return EncodeVideo(s, frame, slot, duration);
   TimedFrame item{FramePtr(av_frame_alloc()), slot, duration};

@@ -5,72 +5,60 @@
 
 namespace engine {
 
-VideoSync::Decision VideoSync::Next(double slot, double duration) {
+namespace {
+
+// The nearest slot, halves away from zero as FFmpeg's rescaling rounds them.
+int64_t NearestSlot(double slot) { return static_cast<int64_t>(std::llround(slot)); }
+
+}  // namespace
+
+VideoSync::Decision VideoSync::Emit(int64_t first, int64_t count) {
   Decision d;
-  double delta0 = slot - static_cast<double>(nextPts_);  // how far the frame is past the next free slot
-  double delta = delta0 + duration;
-  int copies = 1;
-  int previous = 0;
+  d.firstPts = first;
+  d.copies = d.previousCopies = static_cast<int>(std::max<int64_t>(count, 0));
+  nextPts_ = first + d.copies;
+  framesOut_ += d.copies;
+  return d;
+}
 
-  // A frame that starts before the next slot but reaches into it is clipped to that slot.
-  if (delta0 < 0 && delta > 0 && mode_ != Mode::Passthrough) {
-    slot = static_cast<double>(nextPts_);
-    duration += delta0;
-    delta0 = 0;
+VideoSync::Decision VideoSync::Next(double slot, double duration) {
+  const int64_t own = NearestSlot(slot);
+  if (mode_ == Mode::Passthrough) {
+    Decision d;
+    d.firstPts = std::max(nextPts_, own);
+    d.copies = 1;
+    nextPts_ = d.firstPts + 1;
+    ++framesOut_;
+    return d;
   }
-
-  switch (mode_) {
-    case Mode::ConstantRateFromFirst:
-      if (framesOut_ == 0 && delta0 >= 0.5) {
-        delta = duration;
-        delta0 = 0;
-        nextPts_ = std::llrint(slot);
-      }
-      [[fallthrough]];
-    case Mode::ConstantRate:
-      if (delta < -1.1) {
-        copies = 0;
-      } else if (delta > 1.1) {
-        copies = static_cast<int>(std::llrint(delta));
-        if (delta0 > 1.1) previous = static_cast<int>(std::llrint(delta0 - 0.6));
-      }
-      break;
-    case Mode::VariableRate:
-      if (delta <= -0.6) {
-        copies = 0;
-      } else if (delta > 0.6) {
-        nextPts_ = std::max(nextPts_, static_cast<int64_t>(std::llrint(slot)));
-      }
-      break;
-    case Mode::Passthrough:
-      nextPts_ = std::max(nextPts_, static_cast<int64_t>(std::llrint(slot)));
-      break;
+  const bool variable = mode_ == Mode::VariableRate || mode_ == Mode::VariableRateFromZero;
+  Decision d;
+  if (!held_) {
+    // The first frame: a file that starts at 0 shows it from there.
+    const bool fromZero = mode_ == Mode::ConstantRate || mode_ == Mode::VariableRateFromZero;
+    nextPts_ = fromZero ? 0 : std::max<int64_t>(own, 0);
+    d.firstPts = nextPts_;
+  } else if (variable) {
+    // The held frame is shown once, unless this one takes its slot.
+    d = own > heldSlot_ ? Emit(heldSlot_, 1) : Emit(nextPts_, 0);
+  } else {
+    // The held frame fills every slot up to this one's.
+    d = Emit(nextPts_, own - nextPts_);
   }
-  copies = std::max(copies, 0);
-  previous = std::min(previous, copies);
-  recentPreviousCopies_[2] = recentPreviousCopies_[1];
-  recentPreviousCopies_[1] = recentPreviousCopies_[0];
-  recentPreviousCopies_[0] = previous;
-
-  d.firstPts = nextPts_;
-  d.copies = copies;
-  d.previousCopies = previous;
-  nextPts_ += copies;
-  framesOut_ += copies;
+  heldSlot_ = !held_ && mode_ == Mode::VariableRateFromZero ? 0 : std::max(own, nextPts_);
+  held_ = true;
+  heldEnd_ = NearestSlot(slot + duration);
   return d;
 }
 
 VideoSync::Decision VideoSync::Finish() {
-  Decision d;
-  d.firstPts = nextPts_;
-  if (mode_ == Mode::ConstantRate || mode_ == Mode::ConstantRateFromFirst) {
-    // Keep the repeat pattern of the last frames going for the final one.
-    const int a = recentPreviousCopies_[0], b = recentPreviousCopies_[1], c = recentPreviousCopies_[2];
-    d.copies = d.previousCopies = std::max(std::min(a, b), std::min(std::max(a, b), c));
-  }
-  nextPts_ += d.copies;
-  framesOut_ += d.copies;
-  return d;
+  if (!held_) return Emit(nextPts_, 0);
+  held_ = false;
+  if (mode_ == Mode::VariableRate || mode_ == Mode::VariableRateFromZero) return Emit(heldSlot_, 1);
+  // A last frame whose length ends in a slot already shown is left out, as the `fps` filter
+  // leaves it; but a stream of one short frame still gets that frame.
+  const int64_t count = framesOut_ == 0 ? std::max<int64_t>(heldEnd_ - nextPts_, 1) : heldEnd_ - nextPts_;
+  return Emit(nextPts_, count);
 }
 
 }  // namespace engine

@@ -1,7 +1,11 @@
 #pragma once
-// Fits decoded frames onto an output frame rate the way the ffmpeg command-line tool does:
-// duplicating and dropping frames for constant-rate containers, only dropping or shifting
-// for containers that store each frame's time. Owned by the converting thread.
+// Fits decoded frames onto an output frame rate. Each frame takes the slot nearest its time on
+// the output's grid; of frames that take one slot the last one is shown, and a frame is shown
+// until the slot of the next: the choice of FFmpeg's `fps` filter, which keeps the picture
+// within half an output frame of the sound at any change of rate. (The ffmpeg tool's own `-r`
+// lets pictures lag by more than a frame before it drops one.) Containers of constant rate get
+// the repeats; containers that store each frame's time show a frame until the next instead.
+// Owned by the thread that encodes the picture.
 #include <cstdint>
 
 namespace engine {
@@ -9,35 +13,44 @@ namespace engine {
 class VideoSync {
  public:
   enum class Mode {
-    ConstantRate,          // duplicate and drop to a steady rate from time 0
-    ConstantRateFromFirst, // the same, but the first frame keeps its own time
-    VariableRate,          // drop frames that fall on an earlier slot, never duplicate
-    Passthrough            // every frame at its own time
+    ConstantRate,          // every slot filled, from time 0
+    ConstantRateFromFirst, // every slot filled, from the first frame's slot
+    VariableRate,          // each frame once, in the slot it keeps
+    VariableRateFromZero,  // the same, but the first frame from time 0 (AVI keeps no start time)
+    Passthrough            // every frame at its own time, none dropped
   };
 
+  // What to encode when a frame arrives: `copies` frames at output times firstPts,
+  // firstPts + 1, ..., of which the first `previousCopies` repeat the frame that came before
+  // and the rest show this one. A frame's own slots are known only once the next frame (or the
+  // end) is seen, so in every mode but Passthrough a frame is encoded as the previous one of
+  // the next decision, or by Finish.
   struct Decision {
-    int64_t firstPts = 0;    // output time of the first copy, in output frame slots
-    int copies = 0;          // how many frames to encode in all (0 drops the frame)
-    int previousCopies = 0;  // how many of them repeat the previous frame first
+    int64_t firstPts = 0;
+    int copies = 0;
+    int previousCopies = 0;
   };
 
   explicit VideoSync(Mode mode) : mode_(mode) {}
 
-  // `slot` is the frame's time in output frame slots (fractional); `duration` its length
-  // in slots (at most 1). A negative `slot` never happens after the input's start offset,
-  // but is handled.
+  // `slot` is the frame's time in output frame slots (fractional), `duration` its length in
+  // slots. A negative `slot` never happens after the input's start offset, but is handled.
   Decision Next(double slot, double duration);
 
-  // Repeats of the last frame to add at the end of the stream (all previousCopies).
+  // The last frame's slots at the end of the stream (all previousCopies).
   Decision Finish();
 
   int64_t framesOut() const { return framesOut_; }
 
  private:
+  Decision Emit(int64_t first, int64_t count);
+
   Mode mode_;
-  int64_t nextPts_ = 0;
+  bool held_ = false;    // a frame waits for its slots
+  int64_t heldSlot_ = 0; // the slot it starts in
+  int64_t heldEnd_ = 0;  // the slot after it, as its own length gives it
+  int64_t nextPts_ = 0;  // the first slot not yet encoded
   int64_t framesOut_ = 0;
-  int recentPreviousCopies_[3] = {0, 0, 0};
 };
 
 }  // namespace engine

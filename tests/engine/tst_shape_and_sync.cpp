@@ -1,0 +1,200 @@
+// The picture's shape and the sound's place beside it through real conversions: the display
+// shape of inputs that state it only in the container, sound and picture together through any
+// change of frame rate, and sound that starts late kept late in an AVI.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+#include "ConvertFile.h"
+#include "MediaFacts.h"
+#include "OutputOptionsFixture.h"
+#include "PictureShapeSources.h"
+#include "SoundPictureMarks.h"
+#include "engine/TaskConversion.h"
+#include "support/TestMedia.h"
+
+extern "C" {
+#include <libavutil/log.h>
+#include <libavutil/parseutils.h>
+}
+
+using namespace engine;
+
+namespace {
+
+QStringList Args(const std::vector<std::string>& args) {
+  QStringList list;
+  for (const std::string& a : args) list << QString::fromStdString(a);
+  return list;
+}
+
+double Aspect(const MediaFacts& f) { return f.displayAspect.den > 0 ? av_q2d(f.displayAspect) : 0; }
+
+QString Millis(const std::vector<double>& offsets) {
+  QStringList parts;
+  for (double o : offsets) parts << QString::number(o * 1000, 'f', 1);
+  return parts.join(' ');
+}
+
+}  // namespace
+
+class TestShapeAndSync : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+
+  void MakeFixture(const std::vector<std::string>& args, const QString& path) {
+    if (QFile::exists(path)) return;  // made for an earlier row
+    QString error;
+    QVERIFY2(testsupport::RunFfmpeg(Args(args) << path, &error), qPrintable(error));
+  }
+
+  void Convert(const QString& input, const TOutputOptions& out) {
+    const ConversionResult r = ConvertFile(input, out);
+    QVERIFY2(r.finished, r.error.c_str());
+  }
+
+ private slots:
+  void initTestCase() {
+    av_log_set_level(AV_LOG_ERROR);
+    QVERIFY(dir_.isValid());
+  }
+
+  // The shape shown is the shape of the input, wherever the input states it, through a resize,
+  // a disc standard's fixed size and a copy at the same size.
+  void displayShapeIsKept_data() {
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("target");
+    const std::vector<picture_shape::Source> sources = picture_shape::Sources();
+    for (int i = 0; i < int(sources.size()); ++i) {
+      for (const char* target : {"320x240 MP4", "same size MKV", "PAL DVD"}) {
+        QTest::addRow("%s to %s", sources[size_t(i)].name, target) << i << QString(target);
+      }
+    }
+    QTest::addRow("VP9 WebM to PAL SVCD") << 1 << QString("PAL SVCD");
+  }
+
+  void displayShapeIsKept() {
+    QFETCH(int, source);
+    QFETCH(QString, target);
+    const picture_shape::Source s = picture_shape::Sources()[size_t(source)];
+    const QString input = Path(s.file);
+    MakeFixture(s.args, input);
+    QVERIFY2(qAbs(Aspect(ReadMediaFacts(input)) - s.displayAspect) < 0.01, "the fixture states its shape");
+
+    TOutputOptions o = Output(Path("shape_out"));
+    if (target == "320x240 MP4") {
+      o.FileName += ".mp4";
+      o.VideoCodec = "mpeg4";
+      o.FrameSize = "320*240";
+    } else if (target == "same size MKV") {
+      o.FileName += ".mkv";
+      o.VideoCodec = "mpeg4";
+    } else {
+      o.FileName += ".mpg";
+      o.TargetType = target == "PAL DVD" ? ttDVD : ttSVCD;
+      o.NormType = ntPAL;
+      o.VideoBitrate = -1000;
+    }
+    Convert(input, o);
+    const MediaFacts out = ReadMediaFacts(QString::fromStdString(o.FileName));
+    QVERIFY2(qAbs(Aspect(out) - s.displayAspect) < 0.01,
+             qPrintable(QString("shown %1, source %2").arg(Aspect(out)).arg(s.displayAspect)));
+  }
+
+  // Flash and beep together each second stay together when the frame rate changes, for steady
+  // and varying source rates, into containers that store each frame's time and those that
+  // do not.
+  void soundStaysWithThePicture_data() {
+    QTest::addColumn<QString>("sourceRate");
+    QTest::addColumn<bool>("varying");
+    QTest::addColumn<QString>("outputRate");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("videoCodec");
+    QTest::addColumn<QString>("audioCodec");
+    QTest::addColumn<QString>("size");
+    QTest::addRow("30 to 25, MP4") << "30" << false << "25" << ".mp4" << "mpeg4" << "libmp3lame" << "320*240";
+    QTest::addRow("29.97 to 25, MP4") << "30000/1001" << false << "25" << ".mp4" << "mpeg4" << "libmp3lame"
+                                      << "320*240";
+    QTest::addRow("60 to 25, AVI") << "60" << false << "25" << ".avi" << "mpeg4" << "libmp3lame" << "";
+    QTest::addRow("60 to 30, MPEG") << "60" << false << "30" << ".mpg" << "mpeg1video" << "mp2" << "";
+    QTest::addRow("varying to 25, MP4") << "30" << true << "25" << ".mp4" << "mpeg4" << "aac" << "320*240";
+    QTest::addRow("30 to 12, 3GP") << "30" << false << "12" << ".3gp" << "h263" << "aac" << "176*144";
+    QTest::addRow("varying to 12, WMV") << "30" << true << "12" << ".wmv" << "wmv2" << "wmav2" << "176*144";
+  }
+
+  void soundStaysWithThePicture() {
+    QFETCH(QString, sourceRate);
+    QFETCH(bool, varying);
+    QFETCH(QString, outputRate);
+    QFETCH(QString, extension);
+    QFETCH(QString, videoCodec);
+    QFETCH(QString, audioCodec);
+    QFETCH(QString, size);
+    const QString input =
+        Path(QString("flash_%1%2.mp4").arg(QString(sourceRate).replace('/', '_')).arg(varying ? "_varying" : ""));
+    MakeFixture(sound_picture::FlashAndBeepArgs(sourceRate.toStdString(), 5, varying), input);
+
+    TOutputOptions o = Output(Path("sync_out" + extension));
+    o.VideoCodec = videoCodec.toStdString();
+    o.AudioCodec = audioCodec.toStdString();
+    o.FrameSize = size.toStdString();
+    o.FrameRate = outputRate.toStdString();
+    Convert(input, o);
+
+    const std::vector<double> before = sound_picture::SoundMinusPicture(sound_picture::ReadMarks(input.toStdString()));
+    const std::vector<double> after = sound_picture::SoundMinusPicture(sound_picture::ReadMarks(o.FileName));
+    QCOMPARE(before.size(), size_t(4));
+    QVERIFY2(after.size() == before.size(), qPrintable(Millis(after)));
+    // Each flash against its own source. A flash off the output's grid moves to the nearest
+    // picture of the output, at most half an output frame away: more than 20 ms at 12 fps.
+    AVRational rate{};
+    QVERIFY(av_parse_video_rate(&rate, outputRate.toUtf8().constData()) >= 0);
+    const double tolerance = std::max(0.020, 0.5 / av_q2d(rate)) + 0.001;
+    for (size_t i = 0; i < after.size(); ++i) {
+      QVERIFY2(qAbs(after[i] - before[i]) <= tolerance,
+               qPrintable(QString("source %1 ms, output %2 ms").arg(Millis(before), Millis(after))));
+    }
+  }
+
+  // Sound that starts after the picture starts there in the output too, AVI included, whose
+  // sound has no start time of its own: the gap is written as silence.
+  void lateSoundStaysLate_data() {
+    QTest::addColumn<double>("lateBy");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("videoCodec");
+    QTest::addColumn<QString>("audioCodec");
+    QTest::addRow("2 s into AVI, MP3") << 2.0 << ".avi" << "mpeg4" << "libmp3lame";
+    QTest::addRow("2 s into AVI, AC-3") << 2.0 << ".avi" << "mpeg4" << "ac3";
+    QTest::addRow("0.48 s into AVI, PCM") << 0.48 << ".avi" << "msmpeg4" << "pcm_s16le";
+    QTest::addRow("2 s into MP4") << 2.0 << ".mp4" << "mpeg4" << "aac";
+    QTest::addRow("2 s into MPEG") << 2.0 << ".mpg" << "mpeg1video" << "mp2";
+  }
+
+  void lateSoundStaysLate() {
+    QFETCH(double, lateBy);
+    QFETCH(QString, extension);
+    QFETCH(QString, videoCodec);
+    QFETCH(QString, audioCodec);
+    const QString input = Path(QString("late_%1.mkv").arg(int(lateBy * 100)));
+    MakeFixture(sound_picture::LateSoundArgs(lateBy), input);
+
+    TOutputOptions o = Output(Path("late_out" + extension));
+    o.VideoCodec = videoCodec.toStdString();
+    o.AudioCodec = audioCodec.toStdString();
+    o.FrameRate = "25";
+    Convert(input, o);
+
+    const std::vector<double> before =
+        sound_picture::SoundMinusPicture(sound_picture::ReadMarks(input.toStdString()), 3.0);
+    const std::vector<double> after = sound_picture::SoundMinusPicture(sound_picture::ReadMarks(o.FileName), 3.0);
+    QCOMPARE(before.size(), size_t(1));
+    QVERIFY2(after.size() == 1 && qAbs(after[0] - before[0]) <= 0.040,
+             qPrintable(QString("source %1 ms, output %2 ms").arg(Millis(before), Millis(after))));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestShapeAndSync)
+#include "tst_shape_and_sync.moc"
