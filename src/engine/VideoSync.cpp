@@ -55,10 +55,9 @@ VideoSync::Decision VideoSync::Finish() {
   if (!held_) return Emit(nextPts_, 0);
   held_ = false;
   if (mode_ == Mode::VariableRate || mode_ == Mode::VariableRateFromZero) return Emit(heldSlot_, 1);
-  // A last frame whose length ends in a slot already shown is left out, as the `fps` filter
-  // leaves it; but a stream of one short frame still gets that frame.
-  const int64_t count = framesOut_ == 0 ? std::max<int64_t>(heldEnd_ - nextPts_, 1) : heldEnd_ - nextPts_;
-  return Emit(nextPts_, count);
+  // The last picture is shown at least once, also where its length (known from the stated
+  // rate only, which a varying rate belies) would end it in a slot already shown.
+  return Emit(nextPts_, std::max<int64_t>(heldEnd_ - nextPts_, 1));
 }
 
 }  // namespace engine
