@@ -177,7 +177,7 @@ void Sync(const std::string& dir) {
 
 void Late(const std::string& dir) {
   const std::string input = dir + "/late.mkv";
-  if (!RunFfmpeg(sound_picture::LateSoundArgs(2.0), input)) {
+  if (!RunFfmpeg(sound_picture::LateStartArgs(2.0), input)) {
     std::printf("late-sound fixture failed\n");
     return;
   }

@@ -163,15 +163,27 @@ inline std::vector<std::string> FlashAndBeepArgs(const std::string& rate, int se
 
 // ffmpeg arguments (before the output path) for 4 s of 320x240 MPEG-4 at 25 fps and AAC in a
 // Matroska file whose sound starts `lateBy` seconds after the picture (its first timestamp is
-// there): one beep 0.5 s after the sound starts, and one flash at the same moment.
-inline std::vector<std::string> LateSoundArgs(double lateBy) {
-  const std::string at = std::to_string(lateBy + 0.5);
-  return {"-f", "lavfi", "-i",
-          "color=c=black:s=320x240:r=25:d=4,drawbox=c=white:t=fill:enable='between(t\\," + at + "\\," + at +
-              "+0.2)'",
-          "-itsoffset", std::to_string(lateBy), "-f", "lavfi", "-i",
-          "aevalsrc='0.6*sin(2*PI*1000*t)*between(t\\,0.5\\,0.7)':s=44100:d=" + std::to_string(4 - lateBy),
-          "-c:v", "mpeg4", "-q:v", "3", "-c:a", "aac"};
+// there), or, with `pictureLate`, the other way round: one beep and one flash together, 0.52 s
+// after the later stream starts.
+inline std::vector<std::string> LateStartArgs(double lateBy, bool pictureLate = false) {
+  const std::string early = std::to_string(lateBy + 0.52), late = "0.52";
+  const std::string flash = pictureLate ? late : early, beep = pictureLate ? early : late;
+  const std::vector<std::string> picture = {
+      "-f", "lavfi", "-i",
+      "color=c=black:s=320x240:r=25:d=" + std::to_string(pictureLate ? 4 - lateBy : 4) +
+          ",drawbox=c=white:t=fill:enable='between(t\\," + flash + "\\," + flash + "+0.2)'"};
+  const std::vector<std::string> sound = {
+      "-f", "lavfi", "-i",
+      "aevalsrc='0.6*sin(2*PI*1000*t)*between(t\\," + beep + "\\," + beep + "+0.2)':s=44100:d=" +
+          std::to_string(pictureLate ? 4 : 4 - lateBy)};
+  std::vector<std::string> args = {"-itsoffset", std::to_string(lateBy)};
+  const std::vector<std::string>& first = pictureLate ? picture : sound;
+  const std::vector<std::string>& second = pictureLate ? sound : picture;
+  args.insert(args.end(), first.begin(), first.end());
+  args.insert(args.end(), second.begin(), second.end());
+  args.insert(args.end(), {"-map", pictureLate ? "0:v" : "1:v", "-map", pictureLate ? "1:a" : "0:a", "-c:v", "mpeg4",
+                           "-q:v", "3", "-c:a", "aac"});
+  return args;
 }
 
 }  // namespace sound_picture

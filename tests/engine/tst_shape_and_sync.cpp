@@ -121,6 +121,7 @@ class TestShapeAndSync : public QObject {
     QTest::addRow("60 to 25, AVI") << "60" << false << "25" << ".avi" << "mpeg4" << "libmp3lame" << "";
     QTest::addRow("60 to 30, MPEG") << "60" << false << "30" << ".mpg" << "mpeg1video" << "mp2" << "";
     QTest::addRow("varying to 25, MP4") << "30" << true << "25" << ".mp4" << "mpeg4" << "aac" << "320*240";
+    QTest::addRow("varying to 25, MKV") << "30" << true << "25" << ".mkv" << "mpeg4" << "aac" << "";
     QTest::addRow("30 to 12, 3GP") << "30" << false << "12" << ".3gp" << "h263" << "aac" << "176*144";
     QTest::addRow("varying to 12, WMV") << "30" << true << "12" << ".wmv" << "wmv2" << "wmav2" << "176*144";
   }
@@ -160,26 +161,30 @@ class TestShapeAndSync : public QObject {
   }
 
   // Sound that starts after the picture starts there in the output too, AVI included, whose
-  // sound has no start time of its own: the gap is written as silence.
-  void lateSoundStaysLate_data() {
+  // sound has no start time of its own: the gap is written as silence. A picture that starts
+  // after the sound stays late as well.
+  void lateStartStaysLate_data() {
     QTest::addColumn<double>("lateBy");
+    QTest::addColumn<bool>("pictureLate");
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("videoCodec");
     QTest::addColumn<QString>("audioCodec");
-    QTest::addRow("2 s into AVI, MP3") << 2.0 << ".avi" << "mpeg4" << "libmp3lame";
-    QTest::addRow("2 s into AVI, AC-3") << 2.0 << ".avi" << "mpeg4" << "ac3";
-    QTest::addRow("0.48 s into AVI, PCM") << 0.48 << ".avi" << "msmpeg4" << "pcm_s16le";
-    QTest::addRow("2 s into MP4") << 2.0 << ".mp4" << "mpeg4" << "aac";
-    QTest::addRow("2 s into MPEG") << 2.0 << ".mpg" << "mpeg1video" << "mp2";
+    QTest::addRow("sound 2 s late into AVI, MP3") << 2.0 << false << ".avi" << "mpeg4" << "libmp3lame";
+    QTest::addRow("sound 2 s late into AVI, AC-3") << 2.0 << false << ".avi" << "mpeg4" << "ac3";
+    QTest::addRow("sound 0.48 s late into AVI, PCM") << 0.48 << false << ".avi" << "msmpeg4" << "pcm_s16le";
+    QTest::addRow("sound 2 s late into MP4") << 2.0 << false << ".mp4" << "mpeg4" << "aac";
+    QTest::addRow("sound 2 s late into MPEG") << 2.0 << false << ".mpg" << "mpeg1video" << "mp2";
+    QTest::addRow("picture 1 s late into AVI, MP3") << 1.0 << true << ".avi" << "mpeg4" << "libmp3lame";
   }
 
-  void lateSoundStaysLate() {
+  void lateStartStaysLate() {
     QFETCH(double, lateBy);
+    QFETCH(bool, pictureLate);
     QFETCH(QString, extension);
     QFETCH(QString, videoCodec);
     QFETCH(QString, audioCodec);
-    const QString input = Path(QString("late_%1.mkv").arg(int(lateBy * 100)));
-    MakeFixture(sound_picture::LateSoundArgs(lateBy), input);
+    const QString input = Path(QString("late_%1_%2.mkv").arg(int(lateBy * 100)).arg(pictureLate));
+    MakeFixture(sound_picture::LateStartArgs(lateBy, pictureLate), input);
 
     TOutputOptions o = Output(Path("late_out" + extension));
     o.VideoCodec = videoCodec.toStdString();
