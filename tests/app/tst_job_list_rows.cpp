@@ -1,6 +1,7 @@
 // Removing, clearing, moving and renaming job-list rows through the real main window and
 // engine: task numbers, the engine's tasks, the rows' records, selection and enabled states.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -338,6 +339,34 @@ class TestJobListRows : public QObject {
       QCOMPARE(m.caption, QString("提示"));
     }
     QVERIFY(!f_->edt->isVisibleTo(f_));
+  }
+
+  // The list is a list of rows: Tab and Shift+Tab leave it as they leave any other control, and
+  // the opposite key brings the focus back, the selected row unchanged.
+  void tabLeavesTheList_data() {
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("Tab") << false;
+    QTest::newRow("Shift+Tab") << true;
+  }
+  void tabLeavesTheList() {
+    QFETCH(bool, backwards);
+    shell::ShowMainWindow(*windows_);
+    QVERIFY(QTest::qWaitForWindowActive(f_));
+    addRows({"a", "b", "c"});
+    QTRY_COMPARE(f_->lvFiles->rowCountValue(), 3);
+    f_->lvFiles->setItemIndex(1);
+    f_->lvFiles->setFocus();
+    QTRY_VERIFY(f_->lvFiles->hasFocus());
+    const Qt::KeyboardModifiers there = backwards ? Qt::ShiftModifier : Qt::NoModifier;
+    const Qt::KeyboardModifiers back = backwards ? Qt::NoModifier : Qt::ShiftModifier;
+    QTest::keyClick(f_->lvFiles, backwards ? Qt::Key_Backtab : Qt::Key_Tab, there);
+    QWidget* next = QApplication::focusWidget();
+    QVERIFY(next);
+    QVERIFY2(next != f_->lvFiles, "the focus stayed in the list");
+    QVERIFY(f_->isAncestorOf(next));
+    QTest::keyClick(next, backwards ? Qt::Key_Tab : Qt::Key_Backtab, back);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f_->lvFiles));
+    QCOMPARE(f_->lvFiles->itemIndex(), 1);
   }
 
   // Leaving the editor commits; Enter does not.
