@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "platform/IniFile.h"
+#include "platform/ProgramPaths.h"
 #include "shell/SettingsWriteReport.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
@@ -36,6 +38,7 @@ Windows::~Windows() {
 
 Windows CreateWindows() {
   SettingsWriteReport::BeginStartup();
+  platform::IniFile::RemoveInterruptedSaves(platform::ProgramPaths::SettingsFile());
   Windows w;
   w.form1 = std::make_unique<TForm1>();
   TForm1* main = w.form1.get();
