@@ -3,6 +3,9 @@
 // says how long it is), and the settings file stays as it was.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,7 +20,8 @@ namespace {
 // What ffprobe reads of a file's first video stream: the duration the file declares and, by
 // decoding the whole stream, the frames that decode.
 struct Probed {
-  double duration = -1;
+  double duration = -1;        // the file's
+  double streamDuration = -1;  // the video stream's
   double frameRate = 0;
   int decodedFrames = -1;
   QString errors;  // what decoding reported; empty for a file that decodes to its end
@@ -26,18 +30,18 @@ struct Probed {
 Probed Probe(const QString& path) {
   QProcess p;
   p.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                      "format=duration:stream=nb_read_frames,avg_frame_rate", "-of", "default=noprint_wrappers=1", path});
+                      "format=duration:stream=duration,nb_read_frames,avg_frame_rate", "-of", "json", path});
   Probed probed;
   if (!p.waitForFinished(120000)) return probed;
   probed.errors = QString::fromUtf8(p.readAllStandardError()).trimmed();
   if (p.exitCode() != 0 && probed.errors.isEmpty()) probed.errors = "ffprobe failed";
-  for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
-    const QString key = line.section('=', 0, 0), value = line.section('=', 1);
-    if (key == "duration") probed.duration = value.toDouble();
-    if (key == "nb_read_frames") probed.decodedFrames = value.toInt();
-    if (key == "avg_frame_rate" && value.section('/', 1).toDouble() > 0)
-      probed.frameRate = value.section('/', 0, 0).toDouble() / value.section('/', 1).toDouble();
-  }
+  const QJsonObject all = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+  const QJsonObject stream = all["streams"].toArray().first().toObject();
+  probed.duration = all["format"].toObject()["duration"].toString("-1").toDouble();
+  probed.streamDuration = stream["duration"].toString("-1").toDouble();
+  probed.decodedFrames = stream["nb_read_frames"].toString("-1").toInt();
+  const QStringList rate = stream["avg_frame_rate"].toString().split('/');
+  if (rate.size() == 2 && rate[1].toDouble() > 0) probed.frameRate = rate[0].toDouble() / rate[1].toDouble();
   return probed;
 }
 
@@ -106,14 +110,16 @@ class TestSignalEnd : public QObject {
     for (const QString& name : written) {
       QVERIFY2(name.endsWith("." + extension), qPrintable(name));
       const Probed p = Probe(outputs.filePath(name));
-      qInfo("%s: declares %.2f s, decodes %d frames; %s", qPrintable(name), p.duration, p.decodedFrames,
-            qPrintable(p.errors.left(200)));
+      qInfo("%s: declares %.2f s, its picture %.2f s, decodes %d frames; %s", qPrintable(name), p.duration,
+            p.streamDuration, p.decodedFrames, qPrintable(p.errors.left(200)));
       QVERIFY2(p.errors.isEmpty(), qPrintable(name + ": " + p.errors.left(200)));
       QVERIFY2(p.frameRate > 0 && p.decodedFrames > 0, qPrintable(name));
       const double decodedSeconds = p.decodedFrames / p.frameRate;
       // Stopped after the rows showed 3 s, long before the 120 s end.
       QVERIFY2(decodedSeconds >= 2.5 && decodedSeconds < 110, qPrintable(name));
-      QVERIFY2(qAbs(p.duration - decodedSeconds) < 0.5, qPrintable(name));
+      // The picture is as long as the file says; the sound a stop leaves may run on a little.
+      QVERIFY2(qAbs(p.streamDuration - decodedSeconds) < 0.25, qPrintable(name));
+      QVERIFY2(qAbs(p.duration - decodedSeconds) < 1.0, qPrintable(name));
     }
     // Ended as closing the window ends it, not killed.
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
