@@ -7,11 +7,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <signal.h>
 
+#include "shell/Application.h"
+#include "shell/TForm1.h"
+#include "shell/TForm5.h"
+#include "shell/TerminationSignals.h"
+#include "support/FakeDesktop.h"
+#include "support/SignalHandlers.h"
 #include "support/TestFiles.h"
 #include "support/TestMedia.h"
 
@@ -126,6 +133,34 @@ class TestSignalEnd : public QObject {
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(testsupport::ReadAll(settings), settingsBefore);
     QCOMPARE(QDir(config + "/zantiv-converter").entryList(QDir::Files), QStringList{"option.ini"});
+  }
+
+  // A signal that comes while a dialog holds its own event loop ends the program all the same:
+  // the dialog's loop and the program's end, the window closes as the user would close it. The
+  // handlers in place before are back once the program is over.
+  void signalEndsTheProgramFromInsideADialog() {
+    const auto before = testsupport::TerminationHandlers();
+    {
+      testsupport::TempProgramPaths paths;
+      testsupport::FakeDialogs dialogs;
+      shell::TerminationSignals endSignals;
+      QVERIFY(endSignals.installed());
+      shell::Windows windows = shell::CreateWindows();
+      bool dialogOpen = false;
+      QTimer::singleShot(0, windows.form1.get(), [&] {
+        QTimer::singleShot(100, [&] {
+          dialogOpen = windows.form5->isVisible();
+          ::raise(SIGTERM);
+        });
+        windows.form1->N24Click();  // the options dialog, modal
+      });
+      QCOMPARE(shell::RunEventLoop(windows, endSignals), 0);
+      QVERIFY(dialogOpen);
+      QVERIFY(windows.form1->closing());
+      QVERIFY(!windows.form1->isVisible());
+      QVERIFY(!windows.form5->isVisible());
+    }
+    QVERIFY(testsupport::TerminationHandlers() == before);
   }
 };
 
