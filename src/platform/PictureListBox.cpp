@@ -4,8 +4,6 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
-#include <QStyleOptionComboBox>
-#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 
@@ -18,23 +16,23 @@ constexpr int kTitleRole = Qt::UserRole + 1;
 constexpr int kCaptionRole = Qt::UserRole + 2;
 constexpr int kImageRole = Qt::UserRole + 3;
 
-// A description line: the text colour, a third of the way to the background.
-QColor DimmedText(const QPalette& palette) {
-  const QColor text = palette.color(QPalette::Text), base = palette.color(QPalette::Base);
-  return QColor((text.red() * 2 + base.red()) / 3, (text.green() * 2 + base.green()) / 3,
-                (text.blue() * 2 + base.blue()) / 3);
-}
+// The fixed colours of these lists, whatever skin the rest of the window wears.
+const QColor kBackground(0xff, 0xff, 0xff);
+const QColor kText(0x26, 0x26, 0x26);
+const QColor kDimText(0x5a, 0x5a, 0x5a);
+const QColor kHighlight(0xfc, 0xe4, 0xd6);
+const QColor kFrame(0xd2, 0x6a, 0x2c);
+const QColor kLine(0xe6, 0xe6, 0xe6);
 
-// One entry in the colours of `palette`'s current group: the skin's, or those of a selected entry.
 void PaintEntry(QPainter* p, const QRect& r, const QIcon& icon, int iconSize, const QString& title,
-                const QString& caption, bool showTitle, const QFont& base, const QPalette& palette) {
+                const QString& caption, bool showTitle, const QFont& base) {
   const int pad = 6;
   QRect iconRect(r.left() + pad, r.top() + (r.height() - iconSize) / 2, iconSize, iconSize);
   if (!icon.isNull()) icon.paint(p, iconRect);
   QRect textRect = r.adjusted(pad * 2 + iconSize, 2, -pad, -2);
   QFont bold = base;
   bold.setBold(true);
-  p->setPen(palette.color(QPalette::Text));
+  p->setPen(kText);
   if (showTitle && !title.isEmpty()) {
     const QFontMetrics fm(bold);
     const int lineH = fm.height();
@@ -44,7 +42,7 @@ void PaintEntry(QPainter* p, const QRect& r, const QIcon& icon, int iconSize, co
     p->drawText(QRect(textRect.left(), top, textRect.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
                 fm.elidedText(title, Qt::ElideRight, textRect.width()));
     p->setFont(base);
-    p->setPen(DimmedText(palette));
+    p->setPen(kDimText);
     const QFontMetrics fmb(base);
     p->drawText(QRect(textRect.left(), top + lineH + 2, textRect.width(), lineH), Qt::AlignLeft | Qt::AlignVCenter,
                 fmb.elidedText(caption, Qt::ElideRight, textRect.width()));
@@ -67,20 +65,14 @@ class EntryDelegate final : public QStyledItemDelegate {
     p->save();
     const bool selected = opt.state & QStyle::State_Selected;
     const bool hovered = opt.state & QStyle::State_MouseOver;
-    // The skin's list colours; a picked entry in its selection colours.
-    QPalette colours = opt.palette;
-    if (selected || hovered) {
-      colours.setColor(QPalette::Base, opt.palette.color(QPalette::Highlight));
-      colours.setColor(QPalette::Text, opt.palette.color(QPalette::HighlightedText));
-    }
-    p->fillRect(opt.rect, colours.color(QPalette::Base));
+    p->fillRect(opt.rect, (selected || hovered) ? kHighlight : kBackground);
     if (showLines) {
-      p->setPen(DimmedText(opt.palette).lighter(opt.palette.color(QPalette::Base).lightness() > 128 ? 170 : 60));
+      p->setPen(kLine);
       p->drawLine(opt.rect.bottomLeft(), opt.rect.bottomRight());
     }
     const int image = index.data(kImageRole).toInt();
     PaintEntry(p, opt.rect, images_->value(image), *iconSize_, index.data(kTitleRole).toString(),
-               index.data(kCaptionRole).toString(), showTitles, opt.font, colours);
+               index.data(kCaptionRole).toString(), showTitles, opt.font);
     p->restore();
   }
   QSize sizeHint(const QStyleOptionViewItem& opt, const QModelIndex& index) const override {
@@ -100,8 +92,10 @@ PictureListBox::PictureListBox(QWidget* parent) : QComboBox(parent) {
   list->setUniformItemSizes(true);
   setView(list);
   setItemDelegate(new EntryDelegate(&images_, &iconSize_, this));
+  // A style sheet of its own keeps an application-wide skin from restyling the list.
+  view()->setStyleSheet(QStringLiteral("QListView { background: #ffffff; color: #262626; border: 1px solid #d26a2c; }"));
   // combobox-popup: 0 keeps the drop-down at its four entries instead of a screen-high menu.
-  setStyleSheet(QStringLiteral("platform--PictureListBox { combobox-popup: 0; }"));
+  setStyleSheet(QStringLiteral("platform--PictureListBox { background: #ffffff; color: #262626; combobox-popup: 0; }"));
   connect(this, qOverload<int>(&QComboBox::activated), this, [this](int) { report(); });
 }
 
@@ -180,21 +174,24 @@ void PictureListBox::showPopup() {
 }
 
 void PictureListBox::paintEvent(QPaintEvent*) {
-  // The skin draws the box, its frame and its arrow as for any drop-down; the entry goes inside.
-  QStylePainter p(this);
-  QStyleOptionComboBox box;
-  initStyleOption(&box);
-  box.currentText.clear();
-  box.currentIcon = QIcon();
-  p.drawComplexControl(QStyle::CC_ComboBox, box);
+  QPainter p(this);
+  const QRect r = rect();
+  p.fillRect(r, isEnabled() ? kBackground : QColor(0xf0, 0xf0, 0xf0));
+  p.setPen(hasFocus() ? kFrame : QColor(0xc8, 0xc8, 0xc8));
+  p.drawRect(r.adjusted(0, 0, -1, -1));
+  // The drop-down arrow.
+  const int ax = r.right() - 11, ay = r.center().y();
+  p.setBrush(isEnabled() ? kDimText : QColor(0xb0, 0xb0, 0xb0));
+  p.setPen(Qt::NoPen);
+  const QPoint tri[3] = {QPoint(ax - 5, ay - 3), QPoint(ax + 5, ay - 3), QPoint(ax, ay + 3)};
+  p.drawPolygon(tri, 3);
   const int i = currentIndex();
   if (i < 0) return;
   const Item it = item(i);
-  const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxEditField, this);
   // The closed box is only 51 pixels high: a large icon is drawn smaller there to leave room for the text.
   const int boxIcon = std::min(iconSize_, height() - 15);
-  PaintEntry(&p, QRect(0, 0, field.right() + 1, height()), images_.value(it.imageIndex), boxIcon, it.title, it.caption,
-             boxShowsTitle_, font(), palette());
+  PaintEntry(&p, r.adjusted(0, 0, -20, 0), images_.value(it.imageIndex), boxIcon, it.title, it.caption,
+             boxShowsTitle_, font());
 }
 
 }  // namespace platform

@@ -4,7 +4,7 @@
 // It reports every selection set from code and every explicit pick by the user, even of
 // the entry already shown, through clicked() and then changed(). A key or wheel step
 // that does not move the selection reports nothing. Filling and clearing report nothing.
-// The skin in effect draws it as any drop-down, in its own colours. UI thread only.
+// Its look is its own: the program's skins do not reach it. UI thread only.
 #include <QComboBox>
 #include <QIcon>
 #include <QMap>

@@ -227,6 +227,10 @@ void TForm1::buildSettingsArea() {
   bsSkinOfficeComboBox2->setGeometry(96, 8, 140, 51);
   bsSkinOfficeComboBox2->setBoxShowsTitle(false);
   bsSkinOfficeComboBox2->setDropDownLook(50, false, false, 140);
+  QFont categoryFont;
+  categoryFont.setFamilies({"宋体", "SimSun", "Noto Serif CJK SC", "Noto Sans CJK SC"});
+  categoryFont.setPixelSize(12);
+  bsSkinOfficeComboBox2->setFont(categoryFont);
   bsSkinOfficeComboBox1 = Named(new platform::PictureListBox(bsSkinTabSheet1), "bsSkinOfficeComboBox1");
   bsSkinOfficeComboBox1->setGeometry(244, 8, 456, 51);
   bsSkinOfficeComboBox1->setDropDownLook(60, true, true);

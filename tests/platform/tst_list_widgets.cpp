@@ -77,26 +77,19 @@ class TestListWidgets : public QObject {
     QCOMPARE(box.maxVisibleItems(), 4);
   }
 
-  // An application-wide style sheet reaches the list as any drop-down: its background and its
-  // text take the sheet's colours.
-  void pictureListWearsTheSkin() {
+  // The look is the list's own: an application-wide style sheet does not restyle it.
+  void pictureListIgnoresTheSkin() {
     platform::PictureListBox box;
     Fill(box, 2);
     box.setItemIndex(0);
     box.resize(200, 51);
-    qApp->setStyleSheet("QComboBox { border: 1px solid #000000; background: #00ff00; color: #ff0000; }");
-    const QImage shown = box.grab().toImage();
+    const QImage before = box.grab().toImage();
+    qApp->setStyleSheet("QComboBox { background: #00ff00; color: #ff0000; }");
+    box.style()->unpolish(&box);
+    box.style()->polish(&box);
+    const QImage after = box.grab().toImage();
     qApp->setStyleSheet(QString());
-    int background = 0, text = 0;
-    for (int y = 0; y < shown.height(); ++y) {
-      for (int x = 0; x < shown.width(); ++x) {
-        const QColor c = shown.pixelColor(x, y);
-        if (c.green() > 200 && c.red() < 60 && c.blue() < 60) ++background;
-        if (c.red() > 160 && c.green() < 120 && c.blue() < 120) ++text;
-      }
-    }
-    QVERIFY2(background > shown.width() * shown.height() / 2, qPrintable(QString::number(background)));
-    QVERIFY2(text > 20, qPrintable(QString::number(text)));
+    QCOMPARE(after, before);
   }
 
   // The text list: reports only a change of the shown text, by code or by the user.
