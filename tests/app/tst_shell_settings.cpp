@@ -87,14 +87,17 @@ class TestShellSettings : public QObject {
     QTest::addColumn<int>("ageSeconds");
     QTest::addColumn<bool>("removed");
     QTest::newRow("leftover") << "option.ini.qWeRtY" << false << 3600 << true;
-    QTest::newRow("leftover of a minute ago") << "option.ini.abcdef" << false << 60 << true;
-    QTest::newRow("being saved now") << "option.ini.ABCDEF" << false << 0 << false;
+    QTest::newRow("leftover of a minute ago") << "option.ini.aBcdeF" << false << 60 << true;
+    QTest::newRow("being saved now") << "option.ini.AbCDEF" << false << 0 << false;
+    QTest::newRow("a user's backup") << "option.ini.backup" << false << 3600 << false;
+    QTest::newRow("a user's BEFORE") << "option.ini.BEFORE" << false << 3600 << false;
+    QTest::newRow("a user's Before") << "option.ini.Before" << false << 3600 << false;
     QTest::newRow("five letters") << "option.ini.abcde" << false << 3600 << false;
     QTest::newRow("seven letters") << "option.ini.abcdefg" << false << 3600 << false;
     QTest::newRow("digits") << "option.ini.ab12cd" << false << 3600 << false;
     QTest::newRow("backup") << "option.ini.bak" << false << 3600 << false;
-    QTest::newRow("another file's") << "options.ini.abcdef" << false << 3600 << false;
-    QTest::newRow("folder") << "option.ini.abcdef" << true << 3600 << false;
+    QTest::newRow("another file's") << "options.ini.abCdef" << false << 3600 << false;
+    QTest::newRow("folder") << "option.ini.abCdef" << true << 3600 << false;
   }
   void startRemovesLeftoversOfInterruptedSaves() {
     QFETCH(QString, name);
