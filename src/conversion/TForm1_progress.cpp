@@ -71,7 +71,7 @@ void TForm1::FFVCLTerminate(int run, const engine::TTerminateInfo& info) {
       clearStatusCells(row);
     }
   }
-  if (info.Exception) platform::UserDialogs().Warning(this, kAppTitle, QString::fromStdString(info.ExceptionMsg));
+  if (info.Exception) warnAfterHandler(QString::fromStdString(info.ExceptionMsg));
 }
 
 void TForm1::FFVCLPreview(int run, const engine::TPreviewInfo& frame) {

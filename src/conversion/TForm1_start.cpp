@@ -127,15 +127,7 @@ void TForm1::button28Click() {
     }
   }
   // Each refused row is reported as a task that ended with an error would be, once the run is under way.
-  for (const QString& reason : refusals) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, reason, run = FFVCL->RunNumber() + 1] {
-          if (closing_ || run != FFVCL->RunNumber()) return;
-          platform::UserDialogs().Warning(this, kAppTitle, reason);
-        },
-        Qt::QueuedConnection);
-  }
+  for (const QString& reason : refusals) warnAfterHandler(reason, FFVCL->RunNumber() + 1);
 }
 
 void TForm1::clearStatusCells(int row) {

@@ -1,6 +1,8 @@
 // Renaming a row's output name in the editor shown over its cell. UI thread only.
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QStyle>
+#include <algorithm>
 
 #include "joblist/JobRow.h"
 #include "joblist/RowEdits.h"
@@ -21,7 +23,11 @@ void TForm1::openRenameEditor() {
   if (edt->parentWidget() != lvFiles->viewport()) edt->setParent(lvFiles->viewport());
   // Over the output-name cell as the list shows it now.
   const QRect cell = lvFiles->cellRect(row, joblist::kColOutputName);
-  edt->setGeometry(cell.left(), cell.top(), lvFiles->columnWidth(joblist::kColOutputName), cell.height());
+  // A font whose line is taller than the row gets a taller box, centred on the row.
+  const int frame = edt->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edt);
+  const int height = std::max(cell.height(), edt->fontMetrics().height() + 2 * frame);
+  edt->setGeometry(cell.left(), cell.top() - (height - cell.height()) / 2, lvFiles->columnWidth(joblist::kColOutputName),
+                   height);
   edt->setText(presets::NameWithExtension(lvFiles->cell(row, joblist::kColOutputName), QString()));
   renameRowIndex_ = row;
   edt->show();

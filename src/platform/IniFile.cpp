@@ -1,8 +1,11 @@
 #include "platform/IniFile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -220,6 +223,26 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
     return false;
   }
   return f.commit();
+}
+
+int IniFile::RemoveInterruptedSaves(const QString& path) {
+  const QFileInfo settings(path);
+  const QDir folder = settings.absoluteDir();
+  // QSaveFile's temporary name: the file's name, a point and six random ASCII letters. A suffix
+  // that reads like a word a user would type ("backup", "BACKUP", "Before") is left alone: a
+  // random one looks like that only now and then, and a user's own copy must never go.
+  const QRegularExpression temporaryName(
+      QRegularExpression::anchoredPattern(QRegularExpression::escape(settings.fileName()) + "\\.[A-Za-z]{6}"));
+  const QRegularExpression wordLike(QRegularExpression::anchoredPattern("[a-z]{6}|[A-Z]{6}|[A-Z][a-z]{5}"));
+  const QDateTime recent = QDateTime::currentDateTime().addSecs(-10);
+  int removed = 0;
+  for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+    if (entry.isSymLink() || !entry.isFile() || !temporaryName.match(entry.fileName()).hasMatch()) continue;
+    if (wordLike.match(entry.suffix()).hasMatch()) continue;
+    if (entry.lastModified() > recent) continue;
+    if (QFile::remove(entry.absoluteFilePath())) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace platform

@@ -26,6 +26,12 @@ class IniFile {
   // cannot be written. Never throws.
   bool WriteString(const QString& section, const QString& key, const QString& value);
 
+  // Removes what saves of `path` cut off between writing and renaming left beside it: regular
+  // files named like the save's temporary file ("option.ini.AbCdEf"). One changed in the last
+  // few seconds is left alone: another running copy of the program may be saving it now.
+  // Returns how many were removed.
+  static int RemoveInterruptedSaves(const QString& path);
+
  private:
   QString path_;
 };

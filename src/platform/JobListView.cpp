@@ -10,6 +10,8 @@ JobListView::JobListView(QWidget* parent) : QTableWidget(0, kColumnCount, parent
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // A list of whole rows: Tab leaves it for the next control instead of walking its cells.
+  setTabKeyNavigation(false);
   setShowGrid(true);
   setWordWrap(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

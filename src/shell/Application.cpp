@@ -5,10 +5,13 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "platform/IniFile.h"
+#include "platform/ProgramPaths.h"
 #include "shell/SettingsWriteReport.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
 #include "shell/TForm5.h"
+#include "shell/TerminationSignals.h"
 
 namespace shell {
 
@@ -36,6 +39,7 @@ Windows::~Windows() {
 
 Windows CreateWindows() {
   SettingsWriteReport::BeginStartup();
+  platform::IniFile::RemoveInterruptedSaves(platform::ProgramPaths::SettingsFile());
   Windows w;
   w.form1 = std::make_unique<TForm1>();
   TForm1* main = w.form1.get();
@@ -51,12 +55,26 @@ void ShowMainWindow(Windows& windows) {
   SettingsWriteReport::EndStartup(windows.form1.get());
 }
 
+int RunEventLoop(Windows& windows, TerminationSignals& endSignals) {
+  endSignals.setHandler([main = windows.form1.get()](int) {
+    main->close();
+    // Also leaves a dialog's or a message box's own loop, which the main window's closing would not.
+    QCoreApplication::quit();
+  });
+  ShowMainWindow(windows);
+  const int code = QApplication::exec();
+  endSignals.setHandler({});
+  return code;
+}
+
 int RunApplication(int argc, char** argv) {
   QApplication app(argc, argv);
   PrepareApplication(app);
+  // Made before the windows and gone after them: a signal while the windows' end waits for the
+  // stopped tasks to finish their outputs changes nothing.
+  TerminationSignals endSignals;
   Windows windows = CreateWindows();
-  ShowMainWindow(windows);
-  return app.exec();
+  return RunEventLoop(windows, endSignals);
 }
 
 }  // namespace shell

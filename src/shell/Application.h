@@ -5,6 +5,7 @@ class QCoreApplication;
 
 namespace shell {
 
+class TerminationSignals;
 class TForm1;
 class TForm2;
 class TForm5;
@@ -25,6 +26,10 @@ void PrepareApplication(QCoreApplication& app);
 Windows CreateWindows();
 // ...and reported once, in one warning box, when the main window shows.
 void ShowMainWindow(Windows& windows);
+// Shows the main window and runs the event loop until the program ends: when the main window
+// closes, or when one of `endSignals` arrives, which closes it as the user would. `endSignals` must
+// outlive `windows`, whose end waits for the stopped tasks to finish their outputs.
+int RunEventLoop(Windows& windows, TerminationSignals& endSignals);
 // The program's entry: application object, title, windows, then the event loop.
 int RunApplication(int argc, char** argv);
 

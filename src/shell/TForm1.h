@@ -8,6 +8,7 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/FFPlayer.h"
@@ -329,6 +330,10 @@ class TForm1 : public QWidget {
   // The conversion run's pieces; see src/conversion.
   void connectRunHandlers();
   void setAddCommandsEnabled(bool enabled);
+  // Shows `text` in a warning box once the running handler is done and no other box is open;
+  // with `onlyInRun`, only while that run is the current one. See TForm1_runwarnings.cpp.
+  void warnAfterHandler(const QString& text, std::optional<int> onlyInRun = std::nullopt);
+  void showRunWarnings();
   // The Stop handler's share of the run's end, once the engine has reported it.
   void finishStop();
   // The row a task of the current run was built from; -1 when there is none.
@@ -368,6 +373,14 @@ class TForm1 : public QWidget {
   bool focusWasInOwnWindow_ = false;
 
   bool closing_ = false;
+  // The run's warnings still to show, oldest first.
+  struct RunWarning {
+    QString text;
+    std::optional<int> onlyInRun;
+  };
+  std::deque<RunWarning> pendingRunWarnings_;
+  bool runWarningPosted_ = false;  // a queued showRunWarnings is on its way
+  bool runWarningOpen_ = false;    // showRunWarnings is showing its boxes
   // By task index, the tasks of the run the engine holds: the rows whose file the engine refused
   // have no task, so later rows still meet their own task's notifications; a row moved during
   // the run takes its task with it.

@@ -199,6 +199,10 @@ void TForm1::buildJobList() {
   bsSkinButton3 = PanelButton(bsSkinPanel1, QStringLiteral("上移"), "bsSkinButton3", 340, y, true);
   bsSkinButton21 = PanelButton(bsSkinPanel1, QStringLiteral("重命名"), "bsSkinButton21", 420, y, false);
   edt = Named(new QLineEdit(lvFiles->viewport()), "edt");
+  // It sits in an 18-pixel row: a skin's padding above and below the text would push the
+  // underscore and the descenders out of the box. Its own rule outweighs every skin's; the
+  // skin's colours and frame still apply.
+  edt->setStyleSheet(QStringLiteral("QLineEdit { padding-top: 0px; padding-bottom: 0px; }"));
   edt->hide();
 
   bsSkinPanel5 = Named(new QWidget(this), "bsSkinPanel5");

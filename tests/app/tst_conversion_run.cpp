@@ -437,6 +437,77 @@ class TestConversionRun : public QObject {
     QCOMPARE(dialogs_->messages.size(), 1);
   }
 
+  // Rows 0 and 3 fail in the run, row 2 is refused at its start, row 1 converts. Each failure
+  // shows its own box, one after another, never one inside another, and the run goes on while a
+  // box is open: the user leaves the first one open until the run is over.
+  void warningBoxesOpenOneAfterAnotherWhileTheRunGoesOn() {
+    setAfterDone(shell::AfterDoneAction::PowerOff);
+    const QString doomed = media_.filePath("doomed.mp4");
+    QFile::remove(doomed);
+    QVERIFY(QFile::copy(clips_[2], doomed));
+    addFiles({clips_[0], clips_[1], doomed, clips_[2]});
+    QTRY_COMPARE(f_->lvFiles->rowCountValue(), 4);
+    for (int r : {0, 3}) f_->lvFiles->setCell(r, joblist::kColFrameSize, QStringLiteral("abc"));
+    QVERIFY(QFile::remove(doomed));
+    bool overWhileFirstOpen = false;
+    dialogs_->whileOpen = [&](const testsupport::ShownMessage&) {
+      if (dialogs_->messages.size() != 1) return;
+      overWhileFirstOpen = QTest::qWaitFor([&] { return allDone(); }, kRunTimeout);
+    };
+    f_->bsSkinButton2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
+    QTRY_COMPARE(dialogs_->messages.size(), 3);
+    QCOMPARE(dialogs_->deepestBoxes, 1);
+    QVERIFY(overWhileFirstOpen);
+    QCOMPARE(column(joblist::kColProgress), QStringList({"", "100%", "", ""}));
+    QCOMPARE(desktop_->powerOffRequests, 1);
+    QTest::qWait(200);  // nothing more is shown
+    QCOMPARE(dialogs_->messages.size(), 3);
+  }
+
+  // The task-end handler makes all its changes before its box opens: the box comes from a
+  // queued call, not from inside the handler.
+  void taskEndHandlerIsDoneBeforeItsBoxOpens() {
+    SlowFinish slow;
+    QVERIFY(startSlowRun(slow));
+    f_->lvFiles->setCell(2, joblist::kColProgress, QStringLiteral("100%"));  // an earlier run's
+    bool handlerDone = false;
+    QString cellWhenShown = "<not shown>";
+    dialogs_->whileOpen = [&](const testsupport::ShownMessage&) {
+      QVERIFY(handlerDone);
+      cellWhenShown = cell(2, joblist::kColProgress);
+    };
+    engine::TTerminateInfo failed;
+    failed.TaskIndex = 2;
+    failed.Exception = true;
+    failed.ExceptionMsg = "the disk is full";
+    f_->FFVCLTerminate(f_->FFVCL->RunNumber(), failed);
+    handlerDone = true;
+    QVERIFY(dialogs_->messages.isEmpty());
+    QTRY_COMPARE(dialogs_->messages.size(), 1);
+    QCOMPARE(dialogs_->messages[0].text, QString("the disk is full"));
+    QCOMPARE(cellWhenShown, QString());
+    slow.mayFinish = true;
+    f_->bsSkinButton10->click();
+    QTRY_VERIFY_WITH_TIMEOUT(stopOver(), kRunTimeout);
+  }
+
+  // Closing the window while a box is open shows none of the boxes still waiting.
+  void closingWhileABoxIsOpenShowsNoMore() {
+    addFiles(clips_);
+    QTRY_COMPARE(f_->lvFiles->rowCountValue(), 3);
+    for (int r = 0; r < 3; ++r) f_->lvFiles->setCell(r, joblist::kColFrameSize, QStringLiteral("abc"));
+    dialogs_->whileOpen = [&](const testsupport::ShownMessage&) {
+      // The other tasks fail meanwhile; then the user closes the window.
+      if (QTest::qWaitFor([&] { return !f_->FFVCL->Working(); }, kRunTimeout)) f_->close();
+    };
+    f_->bsSkinButton2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(f_->closing(), kRunTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!f_->FFVCL->Working(), kRunTimeout);
+    QTest::qWait(200);
+    QCOMPARE(dialogs_->messages.size(), 1);
+  }
+
   void movedRowsKeepTheirOwnProgress_data() {
     QTest::addColumn<bool>("upward");
     QTest::newRow("failing row moved up") << true;

@@ -1,9 +1,11 @@
 // Removing, clearing, moving and renaming job-list rows through the real main window and
 // engine: task numbers, the engine's tasks, the rows' records, selection and enabled states.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -17,8 +19,10 @@
 #include "platform/PictureListBox.h"
 #include "platform/PositionSlider.h"
 #include "shell/Application.h"
+#include "shell/SkinStore.h"
 #include "shell/TForm1.h"
 #include "support/FakeDesktop.h"
+#include "support/Pixels.h"
 #include "support/WindowFixture.h"
 #include "support/TestMedia.h"
 
@@ -28,6 +32,17 @@ QStringList Column(const platform::JobListView& list, int column) {
   QStringList cells;
   for (int r = 0; r < list.rowCountValue(); ++r) cells << list.cell(r, column);
   return cells;
+}
+
+// The rows of `image` inside `area` that hold a pixel unlike `background`: first and last.
+std::pair<int, int> InkRows(const QImage& image, const QRect& area, const QColor& background) {
+  int first = -1, last = -1;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    if (testsupport::PixelsUnlike(image, QRect(area.left(), y, area.width(), 1), background, 80) == 0) continue;
+    if (first < 0) first = y;
+    last = y;
+  }
+  return {first, last};
 }
 
 }  // namespace
@@ -338,6 +353,78 @@ class TestJobListRows : public QObject {
       QCOMPARE(m.caption, QString("提示"));
     }
     QVERIFY(!f_->edt->isVisibleTo(f_));
+  }
+
+  // The list is a list of rows: Tab and Shift+Tab leave it as they leave any other control, and
+  // the opposite key brings the focus back, the selected row unchanged.
+  void tabLeavesTheList_data() {
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("Tab") << false;
+    QTest::newRow("Shift+Tab") << true;
+  }
+  void tabLeavesTheList() {
+    QFETCH(bool, backwards);
+    shell::ShowMainWindow(*windows_);
+    QVERIFY(QTest::qWaitForWindowActive(f_));
+    addRows({"a", "b", "c"});
+    QTRY_COMPARE(f_->lvFiles->rowCountValue(), 3);
+    f_->lvFiles->setItemIndex(1);
+    f_->lvFiles->setFocus();
+    QTRY_VERIFY(f_->lvFiles->hasFocus());
+    const Qt::KeyboardModifiers there = backwards ? Qt::ShiftModifier : Qt::NoModifier;
+    const Qt::KeyboardModifiers back = backwards ? Qt::NoModifier : Qt::ShiftModifier;
+    QTest::keyClick(f_->lvFiles, backwards ? Qt::Key_Backtab : Qt::Key_Tab, there);
+    QWidget* next = QApplication::focusWidget();
+    QVERIFY(next);
+    QVERIFY2(next != f_->lvFiles, "the focus stayed in the list");
+    QVERIFY(f_->isAncestorOf(next));
+    QTest::keyClick(next, backwards ? Qt::Key_Tab : Qt::Key_Backtab, back);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f_->lvFiles));
+    QCOMPARE(f_->lvFiles->itemIndex(), 1);
+  }
+
+  // The rename editor shows its text whole in every skin: the underscore and the descenders
+  // below the line, the ascenders above it. What the editor draws is measured against the same
+  // text drawn with room to spare in the editor's own font.
+  void renameEditorShowsItsWholeText_data() {
+    QTest::addColumn<int>("skin");
+    for (int i = 0; i < shell::SkinStore::Names().size(); ++i)
+      QTest::newRow(qPrintable(shell::SkinStore::Names()[i])) << i;
+  }
+  void renameEditorShowsItsWholeText() {
+    QFETCH(int, skin);
+    f_->bsSkinData1.SetSkinIndex(skin);
+    shell::ShowMainWindow(*windows_);
+    QVERIFY(QTest::qWaitForWindowActive(f_));
+    addRows({"a"});
+    QTRY_COMPARE(f_->lvFiles->rowCountValue(), 1);
+    f_->lvFiles->setItemIndex(0);
+    f_->bsSkinButton21Click();
+    QTRY_VERIFY(f_->edt->hasFocus());
+    const QString text = QStringLiteral("clip2_3 jpg 视频");
+    f_->edt->setText(text);
+    f_->edt->setReadOnly(true);  // no text cursor in the picture
+    const QImage shown = f_->edt->grab().toImage();
+    f_->edt->setReadOnly(false);
+    // Inside the frame, clear of its rounded corners.
+    const QRect inside = f_->edt->rect().adjusted(4, 1, -4, -1);
+    const QColor background = testsupport::ModeColour(shown, inside);
+    const auto [top, bottom] = InkRows(shown, inside, background);
+    QVERIFY2(top >= 0, "no text shows");
+
+    const QFontMetrics fm(f_->edt->font());
+    QImage room(fm.horizontalAdvance(text) + 8, fm.height() * 3, QImage::Format_RGB32);
+    room.fill(background);
+    {
+      QPainter p(&room);
+      p.setFont(f_->edt->font());
+      p.setPen(f_->edt->palette().color(QPalette::Text));
+      p.drawText(4, fm.height() + fm.ascent(), text);
+    }
+    const auto [roomTop, roomBottom] = InkRows(room, room.rect(), background);
+    QVERIFY(roomTop >= 0);
+    QVERIFY2(bottom - top >= roomBottom - roomTop,
+             qPrintable(QString("the text shows %1 rows of its %2").arg(bottom - top + 1).arg(roomBottom - roomTop + 1)));
   }
 
   // Leaving the editor commits; Enter does not.

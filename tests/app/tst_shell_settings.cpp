@@ -1,5 +1,8 @@
 // Start-up, the options dialog and option.ini, through the real windows.
 #include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -73,6 +76,51 @@ class TestShellSettings : public QObject {
     QVERIFY(dialogs.messages.isEmpty());
     QCOMPARE(w.form1->bsSkinSlider1_down_UP, QString("UP"));
     QCOMPARE(w.form1->bsSkinData1.SkinIndex(), 0);
+  }
+
+  // What a save cut off between writing and renaming leaves beside option.ini goes at the next
+  // start; anything else in the folder, and a save another copy of the program may be making
+  // now, stays.
+  void startRemovesLeftoversOfInterruptedSaves_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("directory");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("leftover") << "option.ini.qWeRtY" << false << 3600 << true;
+    QTest::newRow("leftover of a minute ago") << "option.ini.aBcdeF" << false << 60 << true;
+    QTest::newRow("being saved now") << "option.ini.AbCDEF" << false << 0 << false;
+    QTest::newRow("a user's backup") << "option.ini.backup" << false << 3600 << false;
+    QTest::newRow("a user's BEFORE") << "option.ini.BEFORE" << false << 3600 << false;
+    QTest::newRow("a user's Before") << "option.ini.Before" << false << 3600 << false;
+    QTest::newRow("five letters") << "option.ini.abcde" << false << 3600 << false;
+    QTest::newRow("seven letters") << "option.ini.abcdefg" << false << 3600 << false;
+    QTest::newRow("digits") << "option.ini.ab12cd" << false << 3600 << false;
+    QTest::newRow("backup") << "option.ini.bak" << false << 3600 << false;
+    QTest::newRow("another file's") << "options.ini.abCdef" << false << 3600 << false;
+    QTest::newRow("folder") << "option.ini.abCdef" << true << 3600 << false;
+  }
+  void startRemovesLeftoversOfInterruptedSaves() {
+    QFETCH(QString, name);
+    QFETCH(bool, directory);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, removed);
+    testsupport::TempProgramPaths paths;
+    testsupport::FakeDialogs dialogs;
+    const QString settings = paths.settingsFile();
+    QVERIFY(WriteAll(settings, "[Skin]\nSetSkin=3\n"));
+    const QString leftover = QFileInfo(settings).dir().filePath(name);
+    if (directory) {
+      QVERIFY(QDir().mkpath(leftover));
+    } else {
+      QVERIFY(WriteAll(leftover, "[Skin]\nSetSk"));
+      QFile f(leftover);
+      QVERIFY(f.open(QIODevice::ReadWrite));
+      QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    }
+    shell::Windows w = shell::CreateWindows();
+    QCOMPARE(QFileInfo::exists(leftover), !removed);
+    QCOMPARE(w.form1->bsSkinData1.SkinIndex(), 3);
+    QVERIFY(ReadAll(settings).startsWith("[Skin]\nSetSkin=3\n"));
   }
 
   void garbageSettingsFileEndsInDefaults() {

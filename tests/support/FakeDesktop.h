@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "platform/DesktopServices.h"
@@ -70,11 +72,16 @@ class FakeDialogs final : public platform::Dialogs {
     return std::make_optional(a);
   }
   void Information(QWidget*, const QString& text) override {
-    messages << ShownMessage{"information", QStringLiteral("提示"), text};
+    show(ShownMessage{"information", QStringLiteral("提示"), text});
   }
   void Warning(QWidget*, const QString& caption, const QString& text) override {
-    messages << ShownMessage{"warning", caption, text};
+    show(ShownMessage{"warning", caption, text});
   }
+  // Runs while a message box is "open", as the user would leave it: a test may spin the event
+  // loop here, as the real box's own loop does.
+  std::function<void(const ShownMessage&)> whileOpen;
+  int openBoxes = 0;    // message boxes open now, one inside another
+  int deepestBoxes = 0;  // the most ever open at once
   std::optional<int> SelectSkin(QWidget*, const QStringList&, const QStringList&, int current) override {
     skinDialogStarts << current;
     if (skinAnswers.empty()) return std::nullopt;
@@ -85,6 +92,12 @@ class FakeDialogs final : public platform::Dialogs {
   }
 
  private:
+  void show(const ShownMessage& message) {
+    messages << message;
+    deepestBoxes = std::max(deepestBoxes, ++openBoxes);
+    if (whileOpen) whileOpen(message);
+    --openBoxes;
+  }
   void opened(const QString& title, const QStringList& filters, const platform::FileDialogMemory& memory) {
     titles << title;
     lastFilters = filters;

@@ -1,0 +1,35 @@
+// The run's warning boxes: one per failed task or refused row, each opened from a queued call
+// once the handler that found the failure has made all its changes, and one after another, never
+// one inside another. A box's own event loop keeps the run going: progress, task ends and the
+// run's end are handled while it is open. UI thread only.
+#include <QMetaObject>
+
+#include "engine/FFmpegVCL.h"
+#include "platform/Dialogs.h"
+#include "shell/AppTitle.h"
+#include "shell/TForm1.h"
+
+namespace shell {
+
+void TForm1::warnAfterHandler(const QString& text, std::optional<int> onlyInRun) {
+  pendingRunWarnings_.push_back({text, onlyInRun});
+  // While a box is open, the loop that opened it shows this one when the box closes.
+  if (runWarningOpen_ || runWarningPosted_) return;
+  runWarningPosted_ = true;
+  QMetaObject::invokeMethod(this, [this] { showRunWarnings(); }, Qt::QueuedConnection);
+}
+
+void TForm1::showRunWarnings() {
+  runWarningPosted_ = false;
+  runWarningOpen_ = true;
+  while (!pendingRunWarnings_.empty() && !closing_) {
+    const RunWarning next = pendingRunWarnings_.front();
+    pendingRunWarnings_.pop_front();
+    if (next.onlyInRun && *next.onlyInRun != FFVCL->RunNumber()) continue;
+    platform::UserDialogs().Warning(this, kAppTitle, next.text);
+  }
+  runWarningOpen_ = false;
+  if (closing_) pendingRunWarnings_.clear();
+}
+
+}  // namespace shell

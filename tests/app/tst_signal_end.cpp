@@ -1,0 +1,168 @@
+// A signal ends the real program as closing its window does: the run in progress is stopped,
+// every output it was writing is finished (its end written, so it decodes to its last frame and
+// says how long it is), and the settings file stays as it was.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <signal.h>
+
+#include "shell/Application.h"
+#include "shell/TForm1.h"
+#include "shell/TForm5.h"
+#include "shell/TerminationSignals.h"
+#include "support/FakeDesktop.h"
+#include "support/SignalHandlers.h"
+#include "support/TestFiles.h"
+#include "support/TestMedia.h"
+
+namespace {
+
+// What ffprobe reads of a file's first video stream: the duration the file declares and, by
+// decoding the whole stream, the frames that decode.
+struct Probed {
+  double duration = -1;        // the file's
+  double streamDuration = -1;  // the video stream's
+  double frameRate = 0;
+  int decodedFrames = -1;
+  QString errors;  // what decoding reported; empty for a file that decodes to its end
+};
+
+Probed Probe(const QString& path) {
+  QProcess p;
+  p.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                      "format=duration:stream=duration,nb_read_frames,avg_frame_rate", "-of", "json", path});
+  Probed probed;
+  if (!p.waitForFinished(120000)) return probed;
+  probed.errors = QString::fromUtf8(p.readAllStandardError()).trimmed();
+  if (p.exitCode() != 0 && probed.errors.isEmpty()) probed.errors = "ffprobe failed";
+  const QJsonObject all = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+  const QJsonObject stream = all["streams"].toArray().first().toObject();
+  probed.duration = all["format"].toObject()["duration"].toString("-1").toDouble();
+  probed.streamDuration = stream["duration"].toString("-1").toDouble();
+  probed.decodedFrames = stream["nb_read_frames"].toString("-1").toInt();
+  const QStringList rate = stream["avg_frame_rate"].toString().split('/');
+  if (rate.size() == 2 && rate[1].toDouble() > 0) probed.frameRate = rate[0].toDouble() / rate[1].toDouble();
+  return probed;
+}
+
+}  // namespace
+
+class TestSignalEnd : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir media_;
+  QStringList inputs_;  // two long clips, so that the run is still going when the signal comes
+
+ private slots:
+  void initTestCase() {
+    QString error;
+    const QString first = media_.filePath("long0.avi");
+    QVERIFY2(testsupport::MakeClip(first, 120, 320, 240, "25", true, &error), qPrintable(error));
+    const QString second = media_.filePath("long1.avi");
+    QVERIFY(QFile::copy(first, second));
+    inputs_ = {first, second};
+  }
+
+  void signalFinishesEveryOutputAndKeepsTheSettings_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("SIGTERM, MP4") << int(SIGTERM) << 5 << "mp4";
+    QTest::newRow("SIGINT, AVI") << int(SIGINT) << 13 << "avi";
+    QTest::newRow("SIGHUP, MP4") << int(SIGHUP) << 5 << "mp4";
+  }
+  void signalFinishesEveryOutputAndKeepsTheSettings() {
+    QFETCH(int, signal);
+    QFETCH(int, category);
+    QFETCH(QString, extension);
+    QTemporaryDir root;
+    const QString home = root.filePath("home"), config = root.filePath("config");
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(config));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", config);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(CONVERTING_PROGRAM, QStringList{QString::number(category)} + inputs_);
+    QVERIFY(program.waitForStarted());
+    QByteArray said;
+    QElapsedTimer waited;
+    waited.start();
+    while (!said.contains("converting") && program.state() == QProcess::Running && waited.elapsed() < 120000) {
+      program.waitForReadyRead(1000);
+      said += program.readAllStandardOutput();
+    }
+    QVERIFY2(said.contains("converting"), program.readAllStandardError().constData());
+    const QString settings = config + "/zantiv-converter/option.ini";
+    const QByteArray settingsBefore = testsupport::ReadAll(settings);
+    QVERIFY(settingsBefore.contains("[Options]"));
+
+    QElapsedTimer ending;
+    ending.start();
+    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
+    QVERIFY(program.waitForFinished(120000));
+    qInfo("ended %lld ms after the signal", static_cast<long long>(ending.elapsed()));
+
+    const QDir outputs(home + "/Zantiv视频软件/输出");
+    const QStringList written = outputs.entryList(QDir::Files);
+    QCOMPARE(written.size(), 2);
+    for (const QString& name : written) {
+      QVERIFY2(name.endsWith("." + extension), qPrintable(name));
+      const Probed p = Probe(outputs.filePath(name));
+      qInfo("%s: declares %.2f s, its picture %.2f s, decodes %d frames; %s", qPrintable(name), p.duration,
+            p.streamDuration, p.decodedFrames, qPrintable(p.errors.left(200)));
+      QVERIFY2(p.errors.isEmpty(), qPrintable(name + ": " + p.errors.left(200)));
+      QVERIFY2(p.frameRate > 0 && p.decodedFrames > 0, qPrintable(name));
+      const double decodedSeconds = p.decodedFrames / p.frameRate;
+      // Stopped after the rows showed 3 s, long before the 120 s end.
+      QVERIFY2(decodedSeconds >= 2.5 && decodedSeconds < 110, qPrintable(name));
+      // The picture is as long as the file says; the sound a stop leaves may run on a little.
+      QVERIFY2(qAbs(p.streamDuration - decodedSeconds) < 0.25, qPrintable(name));
+      QVERIFY2(qAbs(p.duration - decodedSeconds) < 1.0, qPrintable(name));
+    }
+    // Ended as closing the window ends it, not killed.
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(testsupport::ReadAll(settings), settingsBefore);
+    QCOMPARE(QDir(config + "/zantiv-converter").entryList(QDir::Files), QStringList{"option.ini"});
+  }
+
+  // A signal that comes while a dialog holds its own event loop ends the program all the same:
+  // the dialog's loop and the program's end, the window closes as the user would close it. The
+  // handlers in place before are back once the program is over.
+  void signalEndsTheProgramFromInsideADialog() {
+    const auto before = testsupport::TerminationHandlers();
+    {
+      testsupport::TempProgramPaths paths;
+      testsupport::FakeDialogs dialogs;
+      shell::TerminationSignals endSignals;
+      QVERIFY(endSignals.installed());
+      shell::Windows windows = shell::CreateWindows();
+      bool dialogOpen = false;
+      QTimer::singleShot(0, windows.form1.get(), [&] {
+        QTimer::singleShot(100, [&] {
+          dialogOpen = windows.form5->isVisible();
+          ::raise(SIGTERM);
+        });
+        windows.form1->N24Click();  // the options dialog, modal
+      });
+      QCOMPARE(shell::RunEventLoop(windows, endSignals), 0);
+      QVERIFY(dialogOpen);
+      QVERIFY(windows.form1->closing());
+      QVERIFY(!windows.form1->isVisible());
+      QVERIFY(!windows.form5->isVisible());
+    }
+    QVERIFY(testsupport::TerminationHandlers() == before);
+  }
+};
+
+QTEST_MAIN(TestSignalEnd)
+#include "tst_signal_end.moc"
