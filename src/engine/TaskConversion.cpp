@@ -111,20 +111,25 @@ void TaskConverter::KeepTimesContinuous(const StreamPath& s, const AVPacket& pac
   inputOffset_ += continuity_->Correction(static_cast<std::size_t>(s.input->index), hasDts, dts, duration);
 }
 
-// Lengths guessed from the bit rate are too rough to judge by.
+// Lengths guessed from the bit rate are too rough to judge by; a WAVE file's header tells the
+// length of a cut one.
 std::string TaskConverter::EndedEarlyWarning() const {
-  if (stopped_ || !input_ || input_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return {};
+  if (stopped_ || !input_) return {};
+  int64_t statedLength = input_->duration > 0 ? input_->duration : 0;
+  const bool guessed = input_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+  if (guessed) statedLength = std::strcmp(input_->iformat->name, "wav") == 0 ? StatedWaveLength(in_.FileName) : 0;
+  if (guessed && statedLength <= 0) return {};
   std::vector<StreamExtent> converted;
   for (const StreamPath* s : {video_.get(), audio_.get()}) {
     if (!s) continue;
     // A stream without a single packet has no times of its own: FFmpeg gives it the file's
     // length, which it cannot reach. It is held to the file's end like a stream that states none.
-    converted.push_back({readEnds_[static_cast<std::size_t>(s->input->index)],
-                         s->packetsRead > 0 ? StatedStreamEnd(input_.get(), s->input, inputOffset_) : 0});
+    const int64_t statedEnd = guessed || s->packetsRead == 0 ? 0 : StatedStreamEnd(input_.get(), s->input, inputOffset_);
+    converted.push_back({readEnds_[static_cast<std::size_t>(s->input->index)], statedEnd});
   }
   StreamExtent wholeFile;
   for (const int64_t end : readEnds_) wholeFile.readEnd = std::max(wholeFile.readEnd, end);
-  wholeFile.statedEnd = input_->duration > 0 ? input_->duration : 0;
+  wholeFile.statedEnd = statedLength;
   const std::optional<EarlyEnd> early = FindEarlyEnd(converted, wholeFile);
   if (!early) return {};
   char text[200] = {};

@@ -577,18 +577,23 @@ class TestTaskConversion : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("extra");
     QTest::addColumn<bool>("soundOnly");
-    QTest::newRow("mp4, index at the end") << "cut.mp4" << QStringList{} << false;
-    QTest::newRow("mp4, index at the front") << "cutfast.mp4" << QStringList{"-movflags", "+faststart"} << false;
-    QTest::newRow("avi") << "cut.avi" << QStringList{"-c:v", "mpeg4", "-c:a", "mp2"} << false;
+    QTest::addColumn<QString>("mention");  // in the warning; empty: not checked
+    QTest::newRow("mp4, index at the end") << "cut.mp4" << QStringList{} << false << "";
+    QTest::newRow("mp4, index at the front") << "cutfast.mp4" << QStringList{"-movflags", "+faststart"} << false << "";
+    QTest::newRow("avi") << "cut.avi" << QStringList{"-c:v", "mpeg4", "-c:a", "mp2"} << false << "";
     // The AVI demuxer shortens the stated lengths of a cut file to what is there; its header
     // still tells the whole length.
-    QTest::newRow("avi, only the sound converted") << "cutsound.avi" << QStringList{"-c:v", "mpeg4", "-c:a", "mp2"} << true;
+    QTest::newRow("avi, only the sound converted") << "cutsound.avi" << QStringList{"-c:v", "mpeg4", "-c:a", "mp2"}
+                                                   << true << "";
+    // The WAVE demuxer guesses a cut file's length from its size; the header states the whole.
+    QTest::newRow("wav, eight channels") << "cut.wav" << QStringList{"-ac", "8"} << true << "3.0 s of 6.0 s";
   }
 
   void truncatedInputEndsWithAMessage() {
     QFETCH(QString, name);
     QFETCH(QStringList, extra);
     QFETCH(bool, soundOnly);
+    QFETCH(QString, mention);
     const QString input = Path(name);
     MakeFixture(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6", "-f", "lavfi", "-i",
                             "sine=sample_rate=44100:duration=6"} + extra, input);
@@ -602,6 +607,7 @@ class TestTaskConversion : public QObject {
     if (r.finished) {
       // What could be read is kept, and the user is told that the input ended early.
       QVERIFY2(QString::fromStdString(r.warning).contains(input), r.warning.c_str());
+      QVERIFY2(QString::fromStdString(r.warning).contains(mention), r.warning.c_str());
       QVERIFY(ReadMediaFacts(QString::fromStdString(out.FileName)).opened);
     } else {
       QVERIFY(!r.error.empty());
