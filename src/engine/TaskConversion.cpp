@@ -54,8 +54,12 @@ ConversionResult TaskConverter::Run() {
     RemoveOutput();
   }
   if (!stopped_) {
+    // An output that is no longer there, or no longer the file written, is no result: the file
+    // at its path now is someone else's and stays.
+    result.error = outputIdentity_.Check(out_.FileName);
+    if (!result.error.empty()) outputFileCreated_ = false;
     // A file without the picture or the sound it was to hold is no result, however it ended.
-    result.error = NothingConvertedError();
+    if (result.error.empty()) result.error = NothingConvertedError();
     if (!result.error.empty()) {
       RemoveOutput();
       return result;

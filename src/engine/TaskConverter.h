@@ -32,6 +32,7 @@
 #include "engine/InputCompleteness.h"
 #include "engine/MediaInput.h"
 #include "engine/MuxTimestamps.h"
+#include "engine/OutputIdentity.h"
 #include "engine/OutputSettings.h"
 #include "engine/PictureGeometry.h"
 #include "engine/PreviewScaler.h"
@@ -230,6 +231,7 @@ class TaskConverter {
   OutputContextPtr output_;
   const AVOutputFormat* muxer_ = nullptr;
   bool outputFileCreated_ = false;
+  OutputIdentity outputIdentity_;  // the file created at the output's path
   bool headerWritten_ = false;
   DiscTargetSettings target_;
   std::unique_ptr<StreamPath> video_;

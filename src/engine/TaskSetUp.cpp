@@ -371,6 +371,7 @@ bool TaskConverter::OpenOutputFile() {
     err = avio_open2(&oc->pb, url.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback, options.get());
     if (err < 0) return FailAv("Creating the output file", out_.FileName, err);
     outputFileCreated_ = true;
+    outputIdentity_.Remember(out_.FileName);
   }
   Dictionary muxOptions;
   const int muxRate = out_.MuxRate > 0 ? out_.MuxRate : target_.muxRate;

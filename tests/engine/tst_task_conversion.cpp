@@ -832,6 +832,54 @@ class TestTaskConversion : public QObject {
     QVERIFY2(qAbs(f.duration - 2.0) < 0.2, qPrintable(QString::number(f.duration)));
   }
 
+  // An output taken away while it is written is no finished task, though every write succeeded:
+  // they went into a file no one can reach. A file put in its place is someone else's and stays.
+  void outputTakenAwayWhileWrittenFails_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder removed") << "folder" << "removed";
+    QTest::newRow("file removed") << "file" << "removed";
+    QTest::newRow("file replaced") << "replaced" << "replaced";
+  }
+
+  void outputTakenAwayWhileWrittenFails() {
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+    const QString folder = Path("away-" + how);
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/out.avi";
+    TOutputOptions out = Output(path);
+    out.VideoCodec = "mpeg4";
+    out.AudioCodec = "libmp3lame";
+    ConversionProgress progress;
+    ConversionControl control;
+    control.maxCodecThreads = 1;
+    bool takenAway = false;
+    control.stopRequested = [&] {
+      if (takenAway || progress.CurrentSize.load() == 0) return false;
+      takenAway = true;
+      if (how == "folder") QDir(folder).removeRecursively();
+      else QFile::remove(path);
+      if (how == "replaced") {
+        QFile other(path);
+        if (other.open(QIODevice::WriteOnly)) other.write("someone else's");
+      }
+      return false;
+    };
+    const ConversionResult r = Convert(longClip_, out, &progress, control);
+    QVERIFY(takenAway);
+    QVERIFY(!r.finished);
+    QVERIFY(!r.stopped);
+    const QString error = QString::fromStdString(r.error);
+    QVERIFY2(error.contains(path) && error.contains(reason), qPrintable(error));
+    QFile left(path);
+    QCOMPARE(left.exists(), how == "replaced");
+    if (how == "replaced") {
+      QVERIFY(left.open(QIODevice::ReadOnly));
+      QCOMPARE(left.readAll(), QByteArray("someone else's"));
+    }
+  }
+
   void stopHalfWayLeavesAPlayableFile() {
     TOutputOptions out = Output(Path("stopped.mp4"));
     out.VideoCodec = "libx264";
