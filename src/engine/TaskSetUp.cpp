@@ -16,7 +16,9 @@ bool TaskConverter::OpenInput() {
   input_ = std::move(opened.context);
   readEnds_.assign(input_->nb_streams, 0);
   if (input_->start_time != AV_NOPTS_VALUE) inputOffset_ = -input_->start_time;
-  continuity_.emplace((input_->iformat->flags & AVFMT_TS_DISCONT) != 0, input_->nb_streams);
+  std::vector<int64_t> statedEnds;
+  for (unsigned i = 0; i < input_->nb_streams; ++i) statedEnds.push_back(StatedStreamEnd(input_.get(), input_->streams[i], inputOffset_));
+  continuity_.emplace((input_->iformat->flags & AVFMT_TS_DISCONT) != 0, std::move(statedEnds));
   progress_.TotalDuration.store(input_->duration > 0 ? input_->duration : 0);
   return true;
 }
