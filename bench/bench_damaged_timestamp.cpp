@@ -1,7 +1,9 @@
 // A damaged MPEG program stream, one video presentation time hours ahead, converted through the
 // engine by 1 and by 8 simultaneous tasks: prints how much each output holds (size, length)
 // against the input, what the rows' progress showed, and how long Stop took when the tasks
-// were still running after a few seconds, with any failure Stop made them report.
+// were still running after a few seconds, with any failure Stop made them report. Then the same
+// for a file whose picture really pauses for an hour (its length says so), which is filled
+// with repeats until the Stop.
 //
 //   bench_damaged_timestamp [work folder] [seconds before Stop, default 5]
 #include <sys/wait.h>
@@ -58,8 +60,9 @@ double LengthOf(const std::string& path) {
   return seconds;
 }
 
-void RunTasks(const fs::path& work, const std::string& input, int tasks, double secondsBeforeStop) {
-  const fs::path out = work / ("out-" + std::to_string(tasks));
+void RunTasks(const fs::path& work, const std::string& input, double inputSeconds, int tasks,
+              double secondsBeforeStop) {
+  const fs::path out = work / ("out-" + fs::path(input).stem().string() + "-" + std::to_string(tasks));
   fs::remove_all(out);
   fs::create_directories(out);
   engine::NotificationQueue queue;
@@ -73,7 +76,7 @@ void RunTasks(const fs::path& work, const std::string& input, int tasks, double 
     engine::ResetOutputOptions(o);
     o.VideoCodec = "mpeg4";
     o.AudioCodec = "libmp3lame";
-    outputs.push_back((out / ("damaged" + std::to_string(i) + ".mp4")).string());
+    outputs.push_back((out / ("out" + std::to_string(i) + ".mp4")).string());
     if (task < 0 || !vcl.SetOutputFile(task, outputs.back(), o)) {
       std::cerr << "engine refused the task: " << vcl.LastErrMsg << "\n";
       return;
@@ -125,7 +128,7 @@ void RunTasks(const fs::path& work, const std::string& input, int tasks, double 
                 bytesAtStop / 1e6 / ran * 60, stopSeconds);
   }
   std::printf("  outputs kept: %d of %d, %.2f MB in all, longest %.1f s (input %.1f s)\n", kept, tasks, bytes / 1e6,
-              longest, kInputSeconds);
+              longest, inputSeconds);
   std::printf("  progress notices: %d; task 0's row last showed %lld%% / %.1f s / %.2f MB\n", notices,
               shownTotal > 0 ? static_cast<long long>(shownDuration * 100 / shownTotal) : 0LL, shownDuration / 1e6,
               shownSize / 1e6);
@@ -150,6 +153,16 @@ int main(int argc, char** argv) {
   av_log_set_level(AV_LOG_QUIET);
   std::printf("input: %.2f MB MPEG program stream, %.0f s, one video presentation time at %.2f s; to MP4 (MPEG-4, MP3)\n",
               fs::file_size(input) / 1e6, kInputSeconds, kBrokenTime);
-  for (int tasks : {1, 8}) RunTasks(work, input, tasks, secondsBeforeStop);
+  for (int tasks : {1, 8}) RunTasks(work, input, kInputSeconds, tasks, secondsBeforeStop);
+
+  const std::string gap = (work / "gap.mkv").string();
+  if (Run({"ffmpeg", "-y", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
+           "testsrc2=size=640x480:rate=25:duration=2", "-vf", "setpts=PTS+gte(N\\,49)*3600/TB", "-c:v", "mpeg4", gap}) != 0) {
+    std::cerr << "could not make the input with a gap\n";
+    return 1;
+  }
+  std::printf("input: %.2f MB Matroska, 2 s of picture, the last one an hour later (stated length 3602 s); to MP4\n",
+              fs::file_size(gap) / 1e6);
+  for (int tasks : {1, 8}) RunTasks(work, gap, 3602, tasks, secondsBeforeStop);
   return 0;
 }
