@@ -159,6 +159,7 @@ bool TaskConverter::PollStop() {
 }
 
 void TaskConverter::BeginStop() {
+  if (stopping_.load()) return;  // the stages may be reading the time it began
   stopped_ = true;
   stopBegan_ = std::chrono::steady_clock::now();  // before stopping_, which publishes it to the stages
   stopping_.store(true);
