@@ -6,9 +6,6 @@
 // with repeats until the Stop.
 //
 //   bench_damaged_timestamp [work folder] [seconds before Stop, default 5]
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +21,7 @@ extern "C" {
 }
 
 #include "../tests/engine/MpegTimestampPatch.h"
+#include "ChildProcess.h"
 #include "engine/FFmpegVCL.h"
 #include "engine/NotificationQueue.h"
 
@@ -34,22 +32,6 @@ namespace {
 
 constexpr double kInputSeconds = 10;
 constexpr double kBrokenTime = 9834.97;
-
-int Run(const std::vector<std::string>& argv) {
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 double LengthOf(const std::string& path) {
   AVFormatContext* ctx = nullptr;

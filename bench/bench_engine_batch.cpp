@@ -30,6 +30,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "ChildProcess.h"
 #include "engine/FFmpegVCL.h"
 #include "engine/NotificationQueue.h"
 
@@ -90,21 +91,34 @@ const std::vector<Job>& Jobs() {
   return jobs;
 }
 
-int Run(const std::vector<std::string>& argv, rusage* usage = nullptr) {
-  std::fflush(nullptr);  // or a child would print what this process has buffered
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+// In an engine batch's child process: a task the engine refuses ends the child.
+void AddOrExit(engine::TFFmpegVCL& vcl, const std::string& input, const std::string& output,
+               void (*options)(engine::TOutputOptions&)) {
+  engine::TInputOptions in;
+  engine::ResetInputOptions(in);
+  const int task = vcl.AddTask(input, in);
+  engine::TOutputOptions o;
+  engine::ResetOutputOptions(o);
+  options(o);
+  if (task < 0 || !vcl.SetOutputFile(task, output, o)) {
+    std::cerr << "engine refused " << input << " -> " << output << ": " << vcl.LastErrMsg << "\n";
+    _exit(2);
   }
-  int status = 0;
-  rusage local{};
-  if (wait4(pid, &status, 0, usage ? usage : &local) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the engine's tasks, `threads` at a time, to the end of the run; true when every one finished.
+bool RunToEnd(engine::TFFmpegVCL& vcl, engine::NotificationQueue& queue, int threads) {
+  bool allFinished = true, done = false;
+  vcl.OnTerminate = [&](int, const engine::TTerminateInfo& info) {
+    if (info.TaskIndex < 0) done = true;
+    else if (!info.Finished) {
+      allFinished = false;
+      std::cerr << "task " << info.TaskIndex << " did not finish: " << info.ExceptionMsg << "\n";
+    }
+  };
+  vcl.Start(threads);
+  queue.RunUntil([&] { return done; }, std::chrono::minutes(30));
+  return done && allFinished;
 }
 
 // `--measure <file> <command...>`: runs the command and writes its peak resident size in KiB.
@@ -183,33 +197,17 @@ long LongBatchPeak(const fs::path& work, int first, int count) {
   if (pid == 0) {
     av_log_set_level(AV_LOG_ERROR);
     engine::NotificationQueue queue;
-    bool allFinished = true, done = false;
+    bool allFinished = false;
     {
       engine::TFFmpegVCL vcl(queue.dispatcher());
       for (int i = first; i < first + count; ++i) {
         const MemoryJob& job = MemoryKinds()[static_cast<std::size_t>(i) % MemoryKinds().size()];
-        engine::TInputOptions in;
-        engine::ResetInputOptions(in);
-        const int task = vcl.AddTask(MemoryClip(work, job.clip), in);
-        engine::TOutputOptions o;
-        engine::ResetOutputOptions(o);
-        job.options(o);
-        if (task < 0 || !vcl.SetOutputFile(task, (out / ("out" + std::to_string(i) + job.extension)).string(), o)) {
-          std::cerr << "engine refused task " << i << ": " << vcl.LastErrMsg << "\n";
-          _exit(2);
-        }
+        AddOrExit(vcl, MemoryClip(work, job.clip), (out / ("out" + std::to_string(i) + job.extension)).string(),
+                  job.options);
       }
-      vcl.OnTerminate = [&](int, const engine::TTerminateInfo& info) {
-        if (info.TaskIndex < 0) done = true;
-        else if (!info.Finished) {
-          allFinished = false;
-          std::cerr << "task " << info.TaskIndex << " did not finish: " << info.ExceptionMsg << "\n";
-        }
-      };
-      vcl.Start(1);
-      queue.RunUntil([&] { return done; }, std::chrono::minutes(30));
+      allFinished = RunToEnd(vcl, queue, 1);
     }
-    _exit(done && allFinished ? 0 : 1);
+    _exit(allFinished ? 0 : 1);
   }
   int status = 0;
   rusage usage{};
@@ -266,38 +264,19 @@ Figures EngineBatch(const fs::path& work, int threads) {
     close(fds[0]);
     av_log_set_level(AV_LOG_ERROR);  // as quiet as the command-line runs
     engine::NotificationQueue queue;
-    bool allFinished = true, done = false;
+    bool allFinished = false;
     double seconds = 0;
     {
       engine::TFFmpegVCL vcl(queue.dispatcher());
       // Timed from before the tasks are added: their opening and probing is part of the work, as
       // it is of each command-line run.
       const auto start = Clock::now();
-      for (const auto& job : Jobs()) {
-        engine::TInputOptions in;
-        engine::ResetInputOptions(in);
-        const int task = vcl.AddTask(Clip(work, job), in);
-        engine::TOutputOptions o;
-        engine::ResetOutputOptions(o);
-        job.options(o);
-        if (task < 0 || !vcl.SetOutputFile(task, (out / (job.name + job.extension)).string(), o)) {
-          std::cerr << "engine refused " << job.name << ": " << vcl.LastErrMsg << "\n";
-          _exit(2);
-        }
-      }
-      vcl.OnTerminate = [&](int, const engine::TTerminateInfo& info) {
-        if (info.TaskIndex < 0) done = true;
-        else if (!info.Finished) {
-          allFinished = false;
-          std::cerr << "task " << info.TaskIndex << " did not finish: " << info.ExceptionMsg << "\n";
-        }
-      };
-      vcl.Start(threads);
-      queue.RunUntil([&] { return done; }, std::chrono::minutes(30));
+      for (const auto& job : Jobs()) AddOrExit(vcl, Clip(work, job), (out / (job.name + job.extension)).string(), job.options);
+      allFinished = RunToEnd(vcl, queue, threads);
       seconds = std::chrono::duration<double>(Clock::now() - start).count();
     }
     if (write(fds[1], &seconds, sizeof seconds) != sizeof seconds) _exit(3);
-    _exit(done && allFinished ? 0 : 1);
+    _exit(allFinished ? 0 : 1);
   }
   close(fds[1]);
   Figures f;
