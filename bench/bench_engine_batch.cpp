@@ -4,8 +4,12 @@
 // of both: the engine's process against the sum of the command-line processes' peaks.
 //
 //   bench_engine_batch [work folder]        (default: a new folder under /tmp)
+//   bench_engine_batch --memory [work folder]
 //
 // Each engine batch runs in a child process of its own so that its peak memory is its own.
+// `--memory` instead converts a long batch of 40 files one at a time (HD and SD clips to MP4, AVI,
+// 3GP, VCD and MP3) and prints its peak memory against that of the largest of its tasks run
+// alone: memory a task leaves behind in the allocator shows as a batch peak above any task's.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,12 +23,14 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "ChildProcess.h"
 #include "engine/FFmpegVCL.h"
 #include "engine/NotificationQueue.h"
 
@@ -85,21 +91,34 @@ const std::vector<Job>& Jobs() {
   return jobs;
 }
 
-int Run(const std::vector<std::string>& argv, rusage* usage = nullptr) {
-  std::fflush(nullptr);  // or a child would print what this process has buffered
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+// In an engine batch's child process: a task the engine refuses ends the child.
+void AddOrExit(engine::TFFmpegVCL& vcl, const std::string& input, const std::string& output,
+               void (*options)(engine::TOutputOptions&)) {
+  engine::TInputOptions in;
+  engine::ResetInputOptions(in);
+  const int task = vcl.AddTask(input, in);
+  engine::TOutputOptions o;
+  engine::ResetOutputOptions(o);
+  options(o);
+  if (task < 0 || !vcl.SetOutputFile(task, output, o)) {
+    std::cerr << "engine refused " << input << " -> " << output << ": " << vcl.LastErrMsg << "\n";
+    _exit(2);
   }
-  int status = 0;
-  rusage local{};
-  if (wait4(pid, &status, 0, usage ? usage : &local) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the engine's tasks, `threads` at a time, to the end of the run; true when every one finished.
+bool RunToEnd(engine::TFFmpegVCL& vcl, engine::NotificationQueue& queue, int threads) {
+  bool allFinished = true, done = false;
+  vcl.OnTerminate = [&](int, const engine::TTerminateInfo& info) {
+    if (info.TaskIndex < 0) done = true;
+    else if (!info.Finished) {
+      allFinished = false;
+      std::cerr << "task " << info.TaskIndex << " did not finish: " << info.ExceptionMsg << "\n";
+    }
+  };
+  vcl.Start(threads);
+  queue.RunUntil([&] { return done; }, std::chrono::minutes(30));
+  return done && allFinished;
 }
 
 // `--measure <file> <command...>`: runs the command and writes its peak resident size in KiB.
@@ -127,6 +146,104 @@ bool MakeClips(const fs::path& work) {
   return true;
 }
 
+void HdMp4Options(engine::TOutputOptions& o) {
+  o.VideoCodec = "libx264";
+  o.VideoPreset = "libx264-default";
+  o.VideoBitrate = 4000000;
+  o.AudioCodec = "libfaac";
+  o.AudioBitrate = 128000;
+}
+void HdAviOptions(engine::TOutputOptions& o) {
+  AviOptions(o);
+  o.VideoBitrate = 4000000;
+}
+
+// A long batch's tasks, in the order they run: rounds of the kinds below.
+struct MemoryJob {
+  const char* clip;                        // "hd" or "sd"
+  const char* extension;
+  void (*options)(engine::TOutputOptions&);
+};
+const std::vector<MemoryJob>& MemoryKinds() {
+  static const std::vector<MemoryJob> kinds = {{"hd", ".mp4", HdMp4Options}, {"hd", ".avi", HdAviOptions},
+                                               {"sd", ".3gp", PhoneOptions}, {"sd", ".mpg", VcdOptions},
+                                               {"sd", ".mp3", AudioOptions}};
+  return kinds;
+}
+constexpr int kLongBatch = 40;
+
+std::string MemoryClip(const fs::path& work, const char* clip) { return (work / "in" / (std::string(clip) + ".mp4")).string(); }
+
+bool MakeMemoryClips(const fs::path& work) {
+  fs::create_directories(work / "in");
+  for (const auto& [clip, size] : {std::pair{"hd", "1920x1080"}, std::pair{"sd", "640x360"}}) {
+    if (fs::exists(MemoryClip(work, clip))) continue;
+    const int rc = Run({"ffmpeg", "-y", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
+                        std::string("testsrc2=size=") + size + ":rate=25:duration=4", "-f", "lavfi", "-i",
+                        "sine=frequency=440:sample_rate=48000:duration=4", "-ac", "2", "-c:v", "libx264", "-preset",
+                        "fast", "-pix_fmt", "yuv420p", "-c:a", "aac", MemoryClip(work, clip)});
+    if (rc != 0) return false;
+  }
+  return true;
+}
+
+// In a child process: `count` tasks of the long batch from `first` on, one at a time. Its peak
+// resident size in KiB; negative when a task did not finish.
+long LongBatchPeak(const fs::path& work, int first, int count) {
+  const fs::path out = work / "memory";
+  fs::create_directories(out);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    av_log_set_level(AV_LOG_ERROR);
+    engine::NotificationQueue queue;
+    bool allFinished = false;
+    {
+      engine::TFFmpegVCL vcl(queue.dispatcher());
+      for (int i = first; i < first + count; ++i) {
+        const MemoryJob& job = MemoryKinds()[static_cast<std::size_t>(i) % MemoryKinds().size()];
+        AddOrExit(vcl, MemoryClip(work, job.clip), (out / ("out" + std::to_string(i) + job.extension)).string(),
+                  job.options);
+      }
+      allFinished = RunToEnd(vcl, queue, 1);
+    }
+    _exit(allFinished ? 0 : 1);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+}
+
+int MemoryMain(const fs::path& work) {
+  if (!MakeMemoryClips(work)) {
+    std::cerr << "could not generate the clips with the ffmpeg tool\n";
+    return 1;
+  }
+  std::printf("long batch: %d tasks one at a time, rounds of 1080p->MP4 (x264), 1080p->AVI, 360p->3GP, 360p->VCD, "
+              "360p->MP3 (4 s clips)\n",
+              kLongBatch);
+  long largest = 0;
+  int largestKind = -1;
+  for (int kind = 0; kind < static_cast<int>(MemoryKinds().size()); ++kind) {
+    const long peak = LongBatchPeak(work, kind, 1);
+    if (peak < 0) return 1;
+    std::printf("  alone: %s -> %-5s %8.1f MiB\n", MemoryKinds()[static_cast<std::size_t>(kind)].clip,
+                MemoryKinds()[static_cast<std::size_t>(kind)].extension, peak / 1024.0);
+    if (peak > largest) largest = peak, largestKind = kind;
+  }
+  const auto start = Clock::now();
+  const long batch = LongBatchPeak(work, 0, kLongBatch);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (batch < 0) return 1;
+  std::printf("%-34s %8.1f MiB  (%s -> %s)\n", "largest single task, peak:", largest / 1024.0,
+              MemoryKinds()[static_cast<std::size_t>(largestKind)].clip,
+              MemoryKinds()[static_cast<std::size_t>(largestKind)].extension);
+  std::printf("%-34s %8.1f MiB  (%.1f s)\n", "batch of 40, peak:", batch / 1024.0, seconds);
+  std::printf("%-34s %8.2f\n", "batch / largest task:", double(batch) / double(largest));
+  return 0;
+}
+
 struct Figures {
   double seconds = -1;
   long peakKiB = 0;
@@ -147,38 +264,19 @@ Figures EngineBatch(const fs::path& work, int threads) {
     close(fds[0]);
     av_log_set_level(AV_LOG_ERROR);  // as quiet as the command-line runs
     engine::NotificationQueue queue;
-    bool allFinished = true, done = false;
+    bool allFinished = false;
     double seconds = 0;
     {
       engine::TFFmpegVCL vcl(queue.dispatcher());
       // Timed from before the tasks are added: their opening and probing is part of the work, as
       // it is of each command-line run.
       const auto start = Clock::now();
-      for (const auto& job : Jobs()) {
-        engine::TInputOptions in;
-        engine::ResetInputOptions(in);
-        const int task = vcl.AddTask(Clip(work, job), in);
-        engine::TOutputOptions o;
-        engine::ResetOutputOptions(o);
-        job.options(o);
-        if (task < 0 || !vcl.SetOutputFile(task, (out / (job.name + job.extension)).string(), o)) {
-          std::cerr << "engine refused " << job.name << ": " << vcl.LastErrMsg << "\n";
-          _exit(2);
-        }
-      }
-      vcl.OnTerminate = [&](int, const engine::TTerminateInfo& info) {
-        if (info.TaskIndex < 0) done = true;
-        else if (!info.Finished) {
-          allFinished = false;
-          std::cerr << "task " << info.TaskIndex << " did not finish: " << info.ExceptionMsg << "\n";
-        }
-      };
-      vcl.Start(threads);
-      queue.RunUntil([&] { return done; }, std::chrono::minutes(30));
+      for (const auto& job : Jobs()) AddOrExit(vcl, Clip(work, job), (out / (job.name + job.extension)).string(), job.options);
+      allFinished = RunToEnd(vcl, queue, threads);
       seconds = std::chrono::duration<double>(Clock::now() - start).count();
     }
     if (write(fds[1], &seconds, sizeof seconds) != sizeof seconds) _exit(3);
-    _exit(done && allFinished ? 0 : 1);
+    _exit(allFinished ? 0 : 1);
   }
   close(fds[1]);
   Figures f;
@@ -225,6 +323,9 @@ Figures CommandLineBatch(const fs::path& work, int threads, const std::string& s
 
 int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "--measure") == 0) return MeasureMain(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "--memory") == 0) {
+    return MemoryMain(argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "zantiv-bench-memory");
+  }
   const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "zantiv-bench-batch";
   const std::string self = fs::canonical("/proc/self/exe").string();
   if (!MakeClips(work)) {

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "engine/AVLibrary.h"
+#include "engine/MemoryReturn.h"
 #include "engine/RunConflicts.h"
 
 namespace engine {
@@ -205,6 +206,7 @@ bool TFFmpegVCL::Start(int threadCount) {
     PostTerminate(run, TTerminateInfo{-1, true, false, {}});
     return true;
   }
+  KeepLargeBlocksApart();
   const int codecThreads = CodecThreadsPerTask(workers);
   const TThreadPriority priority = ThreadPriority;
   workers_.reserve(static_cast<std::size_t>(workers));
@@ -363,6 +365,8 @@ void TFFmpegVCL::RunOneTask(int run, int index, TThreadPriority priority, int co
     end.Exception = true;
     end.ExceptionMsg = "Converting " + task.in.FileName + " failed for an unknown reason.";
   }
+  // The task's objects are gone: what they took is given back before the next task takes more.
+  ReturnFreedMemory();
   PostTerminate(run, end);
 }
 

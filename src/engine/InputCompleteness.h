@@ -4,6 +4,7 @@
 // against the lengths the file states, show what is missing.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -39,6 +40,12 @@ std::optional<EarlyEnd> FindEarlyEnd(const std::vector<StreamExtent>& converted,
 // included, and the demuxer shortens the duration of a cut file to what is there; the header's
 // length is taken then. Matroska states a track's length only as a tag.
 int64_t StatedStreamEnd(const AVFormatContext* input, const AVStream* stream, int64_t inputOffset);
+
+// The length of the sound a WAVE file's header states, in microseconds; 0 when the file is no
+// WAVE file or its header states none (one written before the length was known, an RF64 file).
+// The demuxer takes the header's length only when the file holds all of it, and otherwise
+// guesses the length from the file's size, which is no measure of what is missing.
+int64_t StatedWaveLength(const std::string& path);
 
 // The end of a packet's time in microseconds from the input's start; nothing without a timestamp.
 std::optional<int64_t> PacketEnd(const AVPacket& packet, const AVStream* stream, int64_t inputOffset);

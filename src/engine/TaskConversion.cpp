@@ -4,6 +4,8 @@
 
 #include "engine/TaskConverter.h"
 
+#include <tuple>
+
 namespace engine::task_conversion {
 
 // Called by FFmpeg before output writes, on the thread that writes. Only the converting thread
@@ -13,7 +15,9 @@ bool TaskConverter::OutputWriteInterrupted() {
   if (!stop) return false;
   const auto now = std::chrono::steady_clock::now();
   if (stopSeenAt_ == std::chrono::steady_clock::time_point{}) stopSeenAt_ = now;
-  return now - stopSeenAt_ > kStopGrace;
+  if (now - stopSeenAt_ <= kStopGrace) return false;
+  stopGraceOver_.store(true);
+  return true;
 }
 
 ConversionResult TaskConverter::Run() {
@@ -41,6 +45,13 @@ ConversionResult TaskConverter::Run() {
   bool ok = OpenInput() && OpenOutputContext() && SelectStreams() && OpenOutputFile() && Transcode() &&
             WriteTrailer();
   if (!ok && Stopping() && error_.empty()) stopped_ = true;
+  if (!ok && stopGraceOver_.load()) {
+    // The output's end could not be written in the stop's time: what is there does not play,
+    // and the user, who asked for the stop, is told of no write failure.
+    RemoveOutput();
+    result.stopped = true;
+    return result;
+  }
   // A failure while finishing a stopped task (flushing the encoders, writing the trailer) leaves
   // a broken output: it is reported as the task's error like any other.
   if (!ok && (!stopped_ || !error_.empty())) {
@@ -54,8 +65,12 @@ ConversionResult TaskConverter::Run() {
     RemoveOutput();
   }
   if (!stopped_) {
+    // An output that is no longer there, or no longer the file written, is no result: the file
+    // at its path now is someone else's and stays.
+    result.error = outputIdentity_.Check(out_.FileName);
+    if (!result.error.empty()) outputFileCreated_ = false;
     // A file without the picture or the sound it was to hold is no result, however it ended.
-    result.error = NothingConvertedError();
+    if (result.error.empty()) result.error = NothingConvertedError();
     if (!result.error.empty()) {
       RemoveOutput();
       return result;
@@ -101,30 +116,47 @@ void TaskConverter::NoteRead(const AVPacket& packet) {
 }
 
 // Before the packet is read or decoded: a jump in its time moves the input's offset, so that
-// this packet and every later one, of any stream, follow on from what came before.
-void TaskConverter::KeepTimesContinuous(const StreamPath& s, const AVPacket& packet) {
+// this packet and every later one, of any stream, follow on from what came before; a broken
+// time is dropped.
+void TaskConverter::KeepTimesContinuous(const StreamPath& s, AVPacket& packet) {
   if (!continuity_) return;
   const AVRational tb = s.input->time_base;
-  const bool hasDts = packet.dts != AV_NOPTS_VALUE;
-  const int64_t dts = hasDts ? av_rescale_q(packet.dts, tb, AV_TIME_BASE_Q) + inputOffset_ : 0;
+  auto onTimeline = [&](int64_t ts) -> std::optional<int64_t> {
+    if (ts == AV_NOPTS_VALUE) return std::nullopt;
+    return av_rescale_q(ts, tb, AV_TIME_BASE_Q) + inputOffset_;
+  };
   const int64_t duration = packet.duration > 0 ? av_rescale_q(packet.duration, tb, AV_TIME_BASE_Q) : 0;
-  inputOffset_ += continuity_->Correction(static_cast<std::size_t>(s.input->index), hasDts, dts, duration);
+  const TimestampContinuity::Verdict verdict = continuity_->Judge(
+      static_cast<std::size_t>(s.input->index), onTimeline(packet.dts), onTimeline(packet.pts), duration);
+  inputOffset_ += verdict.correction;
+  for (auto [drop, ts, name] : {std::tuple{verdict.dropDts, &packet.dts, "decoding"},
+                                std::tuple{verdict.dropPts, &packet.pts, "presentation"}}) {
+    if (!drop) continue;
+    av_log(nullptr, AV_LOG_WARNING, "%s: broken %s time %.3f s dropped\n", s.subject.c_str(), name,
+           av_q2d(tb) * static_cast<double>(*ts));
+    *ts = AV_NOPTS_VALUE;
+  }
 }
 
-// Lengths guessed from the bit rate are too rough to judge by.
+// Lengths guessed from the bit rate are too rough to judge by; a WAVE file's header tells the
+// length of a cut one.
 std::string TaskConverter::EndedEarlyWarning() const {
-  if (stopped_ || !input_ || input_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return {};
+  if (stopped_ || !input_) return {};
+  int64_t statedLength = input_->duration > 0 ? input_->duration : 0;
+  const bool guessed = input_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+  if (guessed) statedLength = std::strcmp(input_->iformat->name, "wav") == 0 ? StatedWaveLength(in_.FileName) : 0;
+  if (guessed && statedLength <= 0) return {};
   std::vector<StreamExtent> converted;
   for (const StreamPath* s : {video_.get(), audio_.get()}) {
     if (!s) continue;
     // A stream without a single packet has no times of its own: FFmpeg gives it the file's
     // length, which it cannot reach. It is held to the file's end like a stream that states none.
-    converted.push_back({readEnds_[static_cast<std::size_t>(s->input->index)],
-                         s->packetsRead > 0 ? StatedStreamEnd(input_.get(), s->input, inputOffset_) : 0});
+    const int64_t statedEnd = guessed || s->packetsRead == 0 ? 0 : StatedStreamEnd(input_.get(), s->input, inputOffset_);
+    converted.push_back({readEnds_[static_cast<std::size_t>(s->input->index)], statedEnd});
   }
   StreamExtent wholeFile;
   for (const int64_t end : readEnds_) wholeFile.readEnd = std::max(wholeFile.readEnd, end);
-  wholeFile.statedEnd = input_->duration > 0 ? input_->duration : 0;
+  wholeFile.statedEnd = statedLength;
   const std::optional<EarlyEnd> early = FindEarlyEnd(converted, wholeFile);
   if (!early) return {};
   char text[200] = {};

@@ -33,6 +33,7 @@
 #include "engine/SoundStart.h"
 #include "engine/MediaInput.h"
 #include "engine/MuxTimestamps.h"
+#include "engine/OutputIdentity.h"
 #include "engine/OutputSettings.h"
 #include "engine/PictureGeometry.h"
 #include "engine/PreviewScaler.h"
@@ -55,9 +56,11 @@ namespace engine::task_conversion {
 
 inline constexpr int kPreviewMaxWidth = 320;
 inline constexpr int kPreviewMaxHeight = 240;
-// After a stop the encoders' rest and the trailer are still written so that the output plays;
-// writing that takes longer than this is given up.
-inline constexpr auto kStopGrace = std::chrono::seconds(10);
+// After a stop the encoders' rest is written for at most kStopFlushTime, then the trailer, so
+// that the output plays and a stop is over within a second. Writing that takes longer than
+// kStopGrace is given up and the unfinished output removed.
+inline constexpr auto kStopFlushTime = std::chrono::milliseconds(300);
+inline constexpr auto kStopGrace = std::chrono::milliseconds(900);
 // Frames waiting between two stages: enough to ride out one slow frame, few enough that a large
 // picture costs little memory.
 inline constexpr std::size_t kDecodedPictures = 4;
@@ -191,7 +194,10 @@ class TaskConverter {
   void EncodeStage(StreamPath& s);
   void PausePoint();
   bool PollStop();
+  bool BusyPoint();
   void BeginStop();
+  bool StopBetweenCopies();
+  bool StopFlushOver() const;
   void CancelHandOvers();
   bool DecodePacket(StreamPath& s, const AVPacket* packet);
   bool HandToFilters(StreamPath& s, AVFrame* frame);
@@ -210,7 +216,7 @@ class TaskConverter {
   void OfferPreview(const AVFrame* frame);
   void RemoveOutput();
   void NoteRead(const AVPacket& packet);
-  void KeepTimesContinuous(const StreamPath& s, const AVPacket& packet);
+  void KeepTimesContinuous(const StreamPath& s, AVPacket& packet);
   std::string EndedEarlyWarning() const;
   std::string NothingConvertedError() const;
 
@@ -227,12 +233,15 @@ class TaskConverter {
   std::atomic<bool> failed_{false};
   bool stopped_ = false;         // the converting thread's
   std::atomic<bool> stopping_{false};  // the stop the converting thread saw, for the stages
+  std::chrono::steady_clock::time_point stopBegan_{};  // set before stopping_
+  std::atomic<bool> stopGraceOver_{false};  // the output's interrupt gave up writing after a stop
   PauseGate pauseGate_;
   std::mutex outputMutex_;       // the output context and what is measured of it while stages write
   InputContextPtr input_;
   OutputContextPtr output_;
   const AVOutputFormat* muxer_ = nullptr;
   bool outputFileCreated_ = false;
+  OutputIdentity outputIdentity_;  // the file created at the output's path
   bool headerWritten_ = false;
   DiscTargetSettings target_;
   std::unique_ptr<StreamPath> video_;

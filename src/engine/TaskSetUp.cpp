@@ -16,7 +16,9 @@ bool TaskConverter::OpenInput() {
   input_ = std::move(opened.context);
   readEnds_.assign(input_->nb_streams, 0);
   if (input_->start_time != AV_NOPTS_VALUE) inputOffset_ = -input_->start_time;
-  continuity_.emplace((input_->iformat->flags & AVFMT_TS_DISCONT) != 0, input_->nb_streams);
+  std::vector<int64_t> statedEnds;
+  for (unsigned i = 0; i < input_->nb_streams; ++i) statedEnds.push_back(StatedStreamEnd(input_.get(), input_->streams[i], inputOffset_));
+  continuity_.emplace((input_->iformat->flags & AVFMT_TS_DISCONT) != 0, std::move(statedEnds));
   progress_.TotalDuration.store(input_->duration > 0 ? input_->duration : 0);
   return true;
 }
@@ -377,6 +379,7 @@ bool TaskConverter::OpenOutputFile() {
     err = avio_open2(&oc->pb, url.c_str(), AVIO_FLAG_WRITE, &oc->interrupt_callback, options.get());
     if (err < 0) return FailAv("Creating the output file", out_.FileName, err);
     outputFileCreated_ = true;
+    outputIdentity_.Remember(out_.FileName);
   }
   Dictionary muxOptions;
   const int muxRate = out_.MuxRate > 0 ? out_.MuxRate : target_.muxRate;

@@ -64,7 +64,7 @@ bool TaskConverter::Transcode() {
   for (StreamPath* s : {video_.get(), audio_.get()}) {
     if (s && !failed_.load() && !EndStream(*s)) break;
   }
-  stages.WaitUntilDone([this] { PollStop(); });
+  stages.WaitUntilDone([this] { BusyPoint(); });
   return !failed_.load();
 }
 
@@ -143,6 +143,13 @@ void TaskConverter::PausePoint() {
   control_.pausePoint();
 }
 
+// Converting thread, while it waits for the stages or repeats a picture instead of reading: the
+// task still holds at a pause and reports its progress. True when the task is to end now.
+bool TaskConverter::BusyPoint() {
+  PausePoint();
+  return PollStop();
+}
+
 // Converting thread: true when the task is to end now, failed or stopped.
 bool TaskConverter::PollStop() {
   if (failed_.load() || stopping_.load()) return true;
@@ -152,7 +159,9 @@ bool TaskConverter::PollStop() {
 }
 
 void TaskConverter::BeginStop() {
+  if (stopping_.load()) return;  // the stages may be reading the time it began
   stopped_ = true;
+  stopBegan_ = std::chrono::steady_clock::now();  // before stopping_, which publishes it to the stages
   stopping_.store(true);
   // Frames still on their way are dropped; the encoders still hand over what they hold.
   CancelHandOvers();
@@ -192,7 +201,7 @@ bool TaskConverter::HandToFilters(StreamPath& s, AVFrame* frame) {
   FramePtr item(av_frame_alloc());
   if (!item) return FailAv("Decoding", s.subject, AVERROR(ENOMEM));
   av_frame_move_ref(item.get(), frame);
-  return s.decodedQueue->Push(std::move(item), [this] { return PollStop(); }) || !failed_.load();
+  return s.decodedQueue->Push(std::move(item), [this] { return BusyPoint(); }) || !failed_.load();
 }
 
 // The converting thread's end of a stream: after it only the stages' own rest remains.
@@ -301,6 +310,9 @@ bool TaskConverter::EncodeVideo(StreamPath& s, AVFrame* frame, double slot, doub
 
 bool TaskConverter::EncodeVideoCopies(StreamPath& s, const VideoSync::Decision& d, AVFrame* current) {
   for (int i = 0; i < d.copies; ++i) {
+    // A long gap in the input's times is filled picture by picture: a stop or pause is not
+    // kept waiting until it is full.
+    if (i > 0 && StopBetweenCopies()) return !failed_.load();
     AVFrame* f = (i < d.previousCopies && s.lastFrame && s.lastFrame->buf[0]) ? s.lastFrame.get() : current;
     if (!f) return true;
     f->pts = d.firstPts + i;
@@ -319,6 +331,8 @@ bool TaskConverter::SendToEncoder(StreamPath& s, AVFrame* frame) {
   }
   AVPacket* pkt = s.encoded.get();
   for (;;) {
+    // What the encoder still holds after a stop is written only while the stop's time allows.
+    if (!frame && StopFlushOver()) return true;
     err = avcodec_receive_packet(enc, pkt);
     if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
     if (err < 0) return FailCodec(std::string("Encoding with ") + s.encoderCodec->name, s, enc, err);
@@ -346,6 +360,8 @@ bool TaskConverter::WritePacket(StreamPath& s, AVPacket* pkt) {
       outputEnd_ = std::max(outputEnd_, av_rescale_q(ts + pkt->duration, s.output->time_base, AV_TIME_BASE_Q));
     }
     err = av_interleaved_write_frame(output_.get(), pkt);
+    // The figures move with what is written, also while the converting thread does not read.
+    if (err >= 0) UpdateProgress(false);
   }
   if (err < 0) return FailAv("Writing", out_.FileName, err);
   return true;
@@ -371,6 +387,18 @@ bool TaskConverter::FinishEncoding(StreamPath& s) {
     if (!EncodeVideoCopies(s, s.sync->Finish(), nullptr)) return false;
   }
   return SendToEncoder(s, nullptr);
+}
+
+// The thread that encodes the picture, between two repeats of a picture.
+bool TaskConverter::StopBetweenCopies() {
+  if (std::this_thread::get_id() == convertingThread_) return BusyPoint();
+  pauseGate_.Pass();
+  return stopping_.load() || failed_.load();
+}
+
+// Any stage: the encoders' rest after a stop has had its time.
+bool TaskConverter::StopFlushOver() const {
+  return stopping_.load() && std::chrono::steady_clock::now() - stopBegan_ > kStopFlushTime;
 }
 
 bool TaskConverter::WriteTrailer() {

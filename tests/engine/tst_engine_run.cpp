@@ -529,6 +529,39 @@ class TestEngineRun : public QObject {
     QVERIFY(!std::filesystem::exists(Path("stop2.mp3")));
   }
 
+  // A picture that pauses for an hour (the file's length says so) is filled with repeats: the
+  // row's figures move while the task writes them, not only while it reads, and Stop ends the
+  // task with what was written kept and no failure reported.
+  void longGapShowsProgressAndStopsCleanly() {
+    const std::string input = Path("gap.mkv");
+    QString error;
+    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-vf",
+                                     "setpts=PTS+gte(N\\,49)*3600/TB", "-c:v", "mpeg4", QString::fromStdString(input)},
+                                    &error),
+             qPrintable(error));
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    QCOMPARE(AddConverting(e, input, "gap.mp4", [](engine::TOutputOptions& o) { o.VideoCodec = "mpeg4"; }), 0);
+    QVERIFY(e.Start(1));
+    const int run = e.RunNumber();
+    const auto filling = [&] {
+      if (r.CountTerminates(run, 0) > 0) return true;  // the task may not end before its figures moved
+      for (const Notice& n : r.Of(run, Notice::Progress, 0))
+        if (n.progress.CurrentDuration > 10'000'000 && n.progress.CurrentSize > 0) return true;
+      return false;
+    };
+    QVERIFY(q.RunUntil(filling, kRunTimeout));
+    QCOMPARE(r.CountTerminates(run, 0), 0);
+    e.Stop(true);
+    QVERIFY(RunToEnd(q, r, run));
+    const auto ends = r.Of(run, Notice::Terminate, 0);
+    QCOMPARE(ends.size(), std::size_t(1));
+    QVERIFY(!ends[0].end.Finished);
+    QVERIFY2(!ends[0].end.Exception, ends[0].end.ExceptionMsg.c_str());
+    QVERIFY(ProbedDuration(Path("gap.mp4")) > 10'000'000);
+  }
+
   // An input that became a pipe after it was added: the worker's open does not wait for a
   // writer; the task ends at once with the reason and the run ends, so Stop and the engine's
   // end return.

@@ -17,6 +17,7 @@
 #include "ConvertFile.h"
 #include "MediaFacts.h"
 #include "MpegStreamFacts.h"
+#include "MpegTimestampPatch.h"
 #include "engine/TAVProbe.h"
 #include "engine/TaskConversion.h"
 #include "support/FileSizeLimit.h"
@@ -577,18 +578,23 @@ class TestTaskConversion : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("extra");
     QTest::addColumn<bool>("soundOnly");
-    QTest::newRow("mp4, index at the end") << "cut.mp4" << QStringList{} << false;
-    QTest::newRow("mp4, index at the front") << "cutfast.mp4" << QStringList{"-movflags", "+faststart"} << false;
-    QTest::newRow("avi") << "cut.avi" << QStringList{"-c:v", "mpeg4", "-c:a", "mp2"} << false;
+    QTest::addColumn<QString>("mention");  // in the warning; empty: not checked
+    QTest::newRow("mp4, index at the end") << "cut.mp4" << QStringList{} << false << "";
+    QTest::newRow("mp4, index at the front") << "cutfast.mp4" << QStringList{"-movflags", "+faststart"} << false << "";
+    QTest::newRow("avi") << "cut.avi" << QStringList{"-c:v", "mpeg4", "-c:a", "mp2"} << false << "";
     // The AVI demuxer shortens the stated lengths of a cut file to what is there; its header
     // still tells the whole length.
-    QTest::newRow("avi, only the sound converted") << "cutsound.avi" << QStringList{"-c:v", "mpeg4", "-c:a", "mp2"} << true;
+    QTest::newRow("avi, only the sound converted") << "cutsound.avi" << QStringList{"-c:v", "mpeg4", "-c:a", "mp2"}
+                                                   << true << "";
+    // The WAVE demuxer guesses a cut file's length from its size; the header states the whole.
+    QTest::newRow("wav, eight channels") << "cut.wav" << QStringList{"-ac", "8"} << true << "3.0 s of 6.0 s";
   }
 
   void truncatedInputEndsWithAMessage() {
     QFETCH(QString, name);
     QFETCH(QStringList, extra);
     QFETCH(bool, soundOnly);
+    QFETCH(QString, mention);
     const QString input = Path(name);
     MakeFixture(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6", "-f", "lavfi", "-i",
                             "sine=sample_rate=44100:duration=6"} + extra, input);
@@ -602,6 +608,7 @@ class TestTaskConversion : public QObject {
     if (r.finished) {
       // What could be read is kept, and the user is told that the input ended early.
       QVERIFY2(QString::fromStdString(r.warning).contains(input), r.warning.c_str());
+      QVERIFY2(QString::fromStdString(r.warning).contains(mention), r.warning.c_str());
       QVERIFY(ReadMediaFacts(QString::fromStdString(out.FileName)).opened);
     } else {
       QVERIFY(!r.error.empty());
@@ -824,6 +831,127 @@ class TestTaskConversion : public QObject {
       QCOMPARE(f.videoFrames, 0);
     }
     QVERIFY2(qAbs(f.duration - 2.0) < 0.2, qPrintable(QString::number(f.duration)));
+  }
+
+  // A damaged program stream with one picture stamped hours ahead of its neighbours and of the
+  // stream's length: that time is dropped, and the output is as long as the input instead of
+  // hours of the picture repeated.
+  void brokenTimeHoursAheadIsDropped_data() {
+    QTest::addColumn<int>("maxThreads");  // 1: every stage on the converting thread
+    QTest::addColumn<QString>("output");
+    QTest::newRow("one thread, to mp4") << 1 << "broken1.mp4";
+    QTest::newRow("stage threads, to mp4") << 0 << "broken0.mp4";
+    QTest::newRow("stage threads, to avi") << 0 << "broken0.avi";  // its encoder refuses the jump outright
+  }
+
+  void brokenTimeHoursAheadIsDropped() {
+    QFETCH(int, maxThreads);
+    QFETCH(QString, output);
+    const QString input = Path("damaged.mpg");
+    if (!QFile::exists(input)) {
+      MakeFixture({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6", "-f", "lavfi", "-i",
+                   "sine=sample_rate=48000:duration=6", "-c:v", "mpeg2video", "-c:a", "mp2"},
+                  input);
+      QVERIFY(mpegpatch::SetVideoPresentationTime(input.toStdString(), 10, 9834.97));
+    }
+    TOutputOptions out = Output(Path(output));
+    out.VideoCodec = "mpeg4";
+    out.AudioCodec = "libmp3lame";
+    ConversionProgress progress;
+    ConversionControl control;
+    control.maxCodecThreads = maxThreads;
+    const qint64 inputSize = QFileInfo(input).size();
+    // Should the output run away, it is stopped before it fills the disk.
+    control.stopRequested = [&] { return progress.CurrentSize.load() > 20 * inputSize; };
+    const ConversionResult r = Convert(input, out, &progress, control);
+    QVERIFY2(r.finished, r.error.c_str());
+    QVERIFY2(r.warning.empty(), r.warning.c_str());
+    const MediaFacts f = ReadMediaFacts(Path(output));
+    QVERIFY2(qAbs(f.duration - 6.0) < 0.3, qPrintable(QString::number(f.duration)));
+    QVERIFY2(qAbs(f.videoFrames - 150) <= 3, qPrintable(QString::number(f.videoFrames)));
+    QVERIFY2(QFileInfo(Path(output)).size() < 3 * inputSize, qPrintable(QString::number(QFileInfo(Path(output)).size())));
+  }
+
+  // A picture that really pauses for an hour (the file's length says so) is filled with repeats
+  // for as long as the task runs: its figures move while it fills, and a stop ends it at once,
+  // keeping what was written, whichever thread does the filling.
+  void longGapFillsUntilAStop_data() {
+    QTest::addColumn<int>("maxThreads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("stage threads") << 4;
+  }
+
+  void longGapFillsUntilAStop() {
+    QFETCH(int, maxThreads);
+    const QString input = Path("gap.mkv");
+    if (!QFile::exists(input)) {
+      MakeFixture({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-vf",
+                   "setpts=PTS+gte(N\\,49)*3600/TB", "-c:v", "mpeg4"},
+                  input);
+    }
+    TOutputOptions out = Output(Path(QString("gap%1.mp4").arg(maxThreads)));
+    out.VideoCodec = "mpeg4";
+    ConversionProgress progress;
+    ConversionControl control;
+    control.maxCodecThreads = maxThreads;
+    control.stopRequested = [&] {
+      return progress.CurrentDuration.load() > 20000000 || progress.CurrentSize.load() > (100 << 20);
+    };
+    const ConversionResult r = Convert(input, out, &progress, control);
+    QVERIFY2(r.error.empty(), r.error.c_str());
+    QVERIFY(r.stopped);
+    QVERIFY(progress.CurrentDuration.load() > 20000000);
+    const MediaFacts f = ReadMediaFacts(QString::fromStdString(out.FileName));
+    QVERIFY(f.opened);
+    QVERIFY2(f.duration > 19 && f.duration < 600, qPrintable(QString::number(f.duration)));
+  }
+
+  // An output taken away while it is written is no finished task, though every write succeeded:
+  // they went into a file no one can reach. A file put in its place is someone else's and stays.
+  void outputTakenAwayWhileWrittenFails_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder removed") << "folder" << "removed";
+    QTest::newRow("file removed") << "file" << "removed";
+    QTest::newRow("file replaced") << "replaced" << "replaced";
+  }
+
+  void outputTakenAwayWhileWrittenFails() {
+    QFETCH(QString, how);
+    QFETCH(QString, reason);
+    const QString folder = Path("away-" + how);
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/out.avi";
+    TOutputOptions out = Output(path);
+    out.VideoCodec = "mpeg4";
+    out.AudioCodec = "libmp3lame";
+    ConversionProgress progress;
+    ConversionControl control;
+    control.maxCodecThreads = 1;
+    bool takenAway = false;
+    control.stopRequested = [&] {
+      if (takenAway || progress.CurrentSize.load() == 0) return false;
+      takenAway = true;
+      if (how == "folder") QDir(folder).removeRecursively();
+      else QFile::remove(path);
+      if (how == "replaced") {
+        QFile other(path);
+        if (other.open(QIODevice::WriteOnly)) other.write("someone else's");
+      }
+      return false;
+    };
+    const ConversionResult r = Convert(longClip_, out, &progress, control);
+    QVERIFY(takenAway);
+    QVERIFY(!r.finished);
+    QVERIFY(!r.stopped);
+    const QString error = QString::fromStdString(r.error);
+    QVERIFY2(error.contains(path) && error.contains(reason), qPrintable(error));
+    QFile left(path);
+    QCOMPARE(left.exists(), how == "replaced");
+    if (how == "replaced") {
+      QVERIFY(left.open(QIODevice::ReadOnly));
+      QCOMPARE(left.readAll(), QByteArray("someone else's"));
+    }
   }
 
   void stopHalfWayLeavesAPlayableFile() {

@@ -1,0 +1,28 @@
+#pragma once
+// Running a command (the ffmpeg tool, this program again) as a child process of a benchmark.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Runs `argv` and waits for it; its exit status, -1 when it could not run or did not exit.
+// `usage`, when given, receives what the child used (its peak resident size among it).
+inline int Run(const std::vector<std::string>& argv, rusage* usage = nullptr) {
+  std::fflush(nullptr);  // or a child would print what this process has buffered
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage local{};
+  if (wait4(pid, &status, 0, usage ? usage : &local) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

@@ -1,0 +1,150 @@
+// A damaged MPEG program stream, one video presentation time hours ahead, converted through the
+// engine by 1 and by 8 simultaneous tasks: prints how much each output holds (size, length)
+// against the input, what the rows' progress showed, and how long Stop took when the tasks
+// were still running after a few seconds, with any failure Stop made them report. Then the same
+// for a file whose picture really pauses for an hour (its length says so), which is filled
+// with repeats until the Stop.
+//
+//   bench_damaged_timestamp [work folder] [seconds before Stop, default 5]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+#include "../tests/engine/MpegTimestampPatch.h"
+#include "ChildProcess.h"
+#include "engine/FFmpegVCL.h"
+#include "engine/NotificationQueue.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr double kInputSeconds = 10;
+constexpr double kBrokenTime = 9834.97;
+
+double LengthOf(const std::string& path) {
+  AVFormatContext* ctx = nullptr;
+  if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0) return -1;
+  double seconds = -1;
+  if (avformat_find_stream_info(ctx, nullptr) >= 0 && ctx->duration > 0) seconds = ctx->duration / double(AV_TIME_BASE);
+  avformat_close_input(&ctx);
+  return seconds;
+}
+
+void RunTasks(const fs::path& work, const std::string& input, double inputSeconds, int tasks,
+              double secondsBeforeStop) {
+  const fs::path out = work / ("out-" + fs::path(input).stem().string() + "-" + std::to_string(tasks));
+  fs::remove_all(out);
+  fs::create_directories(out);
+  engine::NotificationQueue queue;
+  engine::TFFmpegVCL vcl(queue.dispatcher());
+  std::vector<std::string> outputs;
+  for (int i = 0; i < tasks; ++i) {
+    engine::TInputOptions in;
+    engine::ResetInputOptions(in);
+    const int task = vcl.AddTask(input, in);
+    engine::TOutputOptions o;
+    engine::ResetOutputOptions(o);
+    o.VideoCodec = "mpeg4";
+    o.AudioCodec = "libmp3lame";
+    outputs.push_back((out / ("out" + std::to_string(i) + ".mp4")).string());
+    if (task < 0 || !vcl.SetOutputFile(task, outputs.back(), o)) {
+      std::cerr << "engine refused the task: " << vcl.LastErrMsg << "\n";
+      return;
+    }
+  }
+  std::map<int, engine::TProgressInfo> last;
+  int notices = 0, failures = 0;
+  bool done = false;
+  vcl.OnProgress = [&](int, const engine::TProgressInfo& info) {
+    ++notices;
+    last[info.TaskIndex] = info;
+  };
+  std::string failure;
+  vcl.OnTerminate = [&](int, const engine::TTerminateInfo& info) {
+    if (info.TaskIndex < 0) done = true;
+    else if (info.Exception) ++failures, failure = info.ExceptionMsg;
+  };
+  const auto start = Clock::now();
+  vcl.Start(tasks);
+  queue.RunUntil([&] { return done; }, std::chrono::milliseconds(static_cast<int>(secondsBeforeStop * 1000)));
+  const double ran = std::chrono::duration<double>(Clock::now() - start).count();
+  double stopSeconds = -1;
+  uintmax_t bytesAtStop = 0;
+  if (!done) {
+    for (const auto& path : outputs) bytesAtStop += fs::exists(path) ? fs::file_size(path) : 0;
+    const auto stopStart = Clock::now();
+    vcl.Stop(true);
+    stopSeconds = std::chrono::duration<double>(Clock::now() - stopStart).count();
+    queue.RunUntil([&] { return done; }, std::chrono::seconds(5));
+  }
+  uintmax_t bytes = 0;
+  double longest = 0;
+  int kept = 0;
+  for (const auto& path : outputs) {
+    if (!fs::exists(path)) continue;
+    ++kept;
+    bytes += fs::file_size(path);
+    longest = std::max(longest, LengthOf(path));
+  }
+  int64_t shownDuration = 0, shownSize = 0, shownTotal = 0;
+  if (!last.empty()) {
+    shownDuration = last.begin()->second.CurrentDuration;
+    shownSize = last.begin()->second.CurrentSize;
+    shownTotal = last.begin()->second.TotalDuration;
+  }
+  std::printf("%d task(s): %s after %.1f s\n", tasks, stopSeconds < 0 ? "finished" : "still running, stopped", ran);
+  if (stopSeconds >= 0) {
+    std::printf("  written before Stop: %.1f MB (%.1f MB a minute); Stop took %.2f s\n", bytesAtStop / 1e6,
+                bytesAtStop / 1e6 / ran * 60, stopSeconds);
+  }
+  std::printf("  outputs kept: %d of %d, %.2f MB in all, longest %.1f s (input %.1f s)\n", kept, tasks, bytes / 1e6,
+              longest, inputSeconds);
+  std::printf("  progress notices: %d; task 0's row last showed %lld%% / %.1f s / %.2f MB\n", notices,
+              shownTotal > 0 ? static_cast<long long>(shownDuration * 100 / shownTotal) : 0LL, shownDuration / 1e6,
+              shownSize / 1e6);
+  std::printf("  tasks reporting a failure: %d%s%s\n", failures, failure.empty() ? "" : " - ", failure.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "zantiv-bench-damaged";
+  const double secondsBeforeStop = argc > 2 ? std::atof(argv[2]) : 5;
+  fs::create_directories(work);
+  const std::string input = (work / "damaged.mpg").string();
+  const int rc = Run({"ffmpeg", "-y", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
+                      "testsrc2=size=640x480:rate=25:duration=10", "-f", "lavfi", "-i",
+                      "sine=frequency=440:sample_rate=48000:duration=10", "-c:v", "mpeg2video", "-b:v", "600k",
+                      "-c:a", "mp2", input});
+  if (rc != 0 || !mpegpatch::SetVideoPresentationTime(input, 10, kBrokenTime)) {
+    std::cerr << "could not make the damaged input\n";
+    return 1;
+  }
+  av_log_set_level(AV_LOG_QUIET);
+  std::printf("input: %.2f MB MPEG program stream, %.0f s, one video presentation time at %.2f s; to MP4 (MPEG-4, MP3)\n",
+              fs::file_size(input) / 1e6, kInputSeconds, kBrokenTime);
+  for (int tasks : {1, 8}) RunTasks(work, input, kInputSeconds, tasks, secondsBeforeStop);
+
+  const std::string gap = (work / "gap.mkv").string();
+  if (Run({"ffmpeg", "-y", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
+           "testsrc2=size=640x480:rate=25:duration=2", "-vf", "setpts=PTS+gte(N\\,49)*3600/TB", "-c:v", "mpeg4", gap}) != 0) {
+    std::cerr << "could not make the input with a gap\n";
+    return 1;
+  }
+  std::printf("input: %.2f MB Matroska, 2 s of picture, the last one an hour later (stated length 3602 s); to MP4\n",
+              fs::file_size(gap) / 1e6);
+  for (int tasks : {1, 8}) RunTasks(work, gap, 3602, tasks, secondsBeforeStop);
+  return 0;
+}
