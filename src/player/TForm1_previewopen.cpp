@@ -38,7 +38,7 @@ void TForm1::FFPlayerFileOpen(int64_t duration, int, int, int& screenWidth, int&
 }
 
 void TForm1::FFPlayerPicture() {
-  auto copy = std::make_unique<engine::TFrameRGB>(FFPlayer->CurrentFrame());
+  auto copy = std::make_unique<engine::TFrameRGB>(FFPlayer->ScreenPicture());
   const engine::TFrameRGB& frame = *copy;
   if (frame.Width <= 0 || frame.Height <= 0) {
     Panel6->setPicture(QImage());
