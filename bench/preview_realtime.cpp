@@ -128,6 +128,11 @@ int main(int argc, char** argv) {
     queue.RunUntil([] { return false; }, 1s);
     atOne = position;
     queue.RunUntil([] { return false; }, std::chrono::milliseconds(static_cast<int>(seconds * 1000) - 1000));
+    // What a snapshot costs the thread that asks: the whole frame, converted then.
+    const auto asked = std::chrono::steady_clock::now();
+    const engine::TFrameRGB whole = player.CurrentFrame();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+    std::printf("whole frame for a snapshot: %dx%d in %.1f ms\n", whole.Width, whole.Height, ms);
     player.Stop();
     std::printf("pictures painted: %d\n", pictures);
   }
