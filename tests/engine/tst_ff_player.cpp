@@ -714,7 +714,7 @@ class TestFFPlayer : public QObject {
       rlim_t data = 0;
       while (std::getline(status, line))
         if (line.rfind("VmData:", 0) == 0) data = std::stoull(line.substr(7)) * 1024;
-      const rlimit limit{data + 48u * 1024 * 1024, data + 48u * 1024 * 1024};
+      const rlimit limit{data + 16u * 1024 * 1024, data + 16u * 1024 * 1024};
       limited = data > 0 && setrlimit(RLIMIT_DATA, &limit) == 0;
     };
     QVERIFY2(player->Open(file.toStdString(), true), player->LastErrMsg.c_str());
@@ -742,7 +742,7 @@ class TestFFPlayer : public QObject {
     if (SanitizedBuild()) QSKIP("the sanitizers' allocators do not run under a data limit");
     const QString file = Path("huge.mkv");
     QString error;
-    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "color=gray:s=8192x8192:r=25:d=0.04", "-c:v", "png",
+    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "color=gray:s=4096x4096:r=25:d=0.04", "-c:v", "png",
                                      "-pix_fmt", "rgb24", "-frames:v", "1", file},
                                     &error),
              qPrintable(error));
