@@ -140,6 +140,14 @@ SoundGaps FindSoundGaps(const QString& file, int channels, int rate) {
 }
 
 
+// The containers whose seeking differs: by index (MP4, Matroska) and by bytes (MPEG program stream).
+void AddContainerRows() {
+  QTest::addColumn<QString>("container");
+  QTest::newRow("MPEG program stream") << "mpg";
+  QTest::newRow("Matroska") << "mkv";
+  QTest::newRow("MP4") << "mp4";
+}
+
 bool SanitizedBuild() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return true;
@@ -468,12 +476,7 @@ class TestFFPlayer : public QObject {
 
   // The picture may end well before the sound (a recording whose camera stopped first): a seek
   // between the two ends shows the picture's last frame, and the sound plays on from there.
-  void aSeekPastThePicturesEndShowsItsLastFrame_data() {
-    QTest::addColumn<QString>("container");
-    QTest::newRow("MP4") << "mp4";
-    QTest::newRow("Matroska") << "mkv";
-    QTest::newRow("MPEG program stream") << "mpg";
-  }
+  void aSeekPastThePicturesEndShowsItsLastFrame_data() { AddContainerRows(); }
   void aSeekPastThePicturesEndShowsItsLastFrame() {
     QFETCH(QString, container);
     const QString file = Path("shortpicture." + container);
@@ -496,12 +499,7 @@ class TestFFPlayer : public QObject {
     QCOMPARE(FrameNumber(player_->CurrentFrame()), 24);
   }
 
-  void seeksShowTheFirstFrameAtOrAfterTheTarget_data() {
-    QTest::addColumn<QString>("container");
-    QTest::newRow("MPEG program stream") << "mpg";
-    QTest::newRow("Matroska") << "mkv";
-    QTest::newRow("MP4") << "mp4";
-  }
+  void seeksShowTheFirstFrameAtOrAfterTheTarget_data() { AddContainerRows(); }
   void seeksShowTheFirstFrameAtOrAfterTheTarget() {
     QFETCH(QString, container);
     const QString file = Path("numbered." + container);
