@@ -3,8 +3,8 @@
 // (which takes samples at the device's real pace) into a file. Printed: the position the player
 // reported after five seconds, the silent gaps over 10 ms between the first and the last sound
 // heard, their total, and the machine's load (the figures mean little on a busy machine).
-// Usage: preview_realtime [clip] [seconds]   (without a clip one is made; needs the ffmpeg tool)
-// A clip of another size: preview_realtime "" 5 1280x720
+// Usage: preview_realtime [clip] [seconds]   (without a clip two are made, a plain pattern and a
+// grainy one that is harder to decode; needs the ffmpeg tool). Another size: preview_realtime "" 5 1280x720
 #include <unistd.h>
 
 #include <chrono>
@@ -76,34 +76,11 @@ Gaps FindGaps(const std::string& raw) {
   return g;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  av_log_set_level(AV_LOG_QUIET);
-  char pattern[] = "/tmp/preview_realtime.XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  if (!dir) return 1;
-  std::string clip = argc > 1 ? argv[1] : "";
-  const double seconds = argc > 2 ? std::atof(argv[2]) : 5.0;
-  const std::string size = argc > 3 ? argv[3] : "3840x2160";
-  if (clip.empty()) {
-    clip = std::string(dir) + "/clip.mp4";
-    std::printf("making a %s 60 fps clip ...\n", size.c_str());
-    const std::string command =
-        "ffmpeg -y -hide_banner -loglevel error -nostdin -f lavfi -i testsrc2=s=" + size +
-        ":r=60:d=" + std::to_string(seconds + 2) +
-        " -f lavfi -i sine=frequency=440:sample_rate=48000 -shortest -c:v libx264 -preset ultrafast -pix_fmt yuv420p"
-        " -c:a aac -ac 2 " +
-        clip;
-    if (std::system(command.c_str()) != 0) {
-      std::printf("the clip could not be made\n");
-      return 1;
-    }
-  }
-  const std::string raw = std::string(dir) + "/sound.raw";
+// Plays `clip` for `seconds` and prints what was heard and seen.
+bool Play(const std::string& clip, double seconds, const std::string& raw) {
+  // Each play opens SDL's audio anew, which reads where the disk driver writes.
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-
   const std::string loadBefore = LoadAverage();
   int64_t position = -1;
   int64_t atOne = -1;  // the position after one second
@@ -122,7 +99,7 @@ int main(int argc, char** argv) {
     };
     if (!player.Open(clip, false)) {
       std::printf("%s\n", player.LastErrMsg.c_str());
-      return 1;
+      return false;
     }
     // The start takes a moment (the first pictures, the sound's lead): the pace is measured after it.
     queue.RunUntil([] { return false; }, 1s);
@@ -132,16 +109,51 @@ int main(int argc, char** argv) {
     const auto asked = std::chrono::steady_clock::now();
     const engine::TFrameRGB whole = player.CurrentFrame();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
-    std::printf("whole frame for a snapshot: %dx%d in %.1f ms\n", whole.Width, whole.Height, ms);
     player.Stop();
-    std::printf("pictures painted: %d\n", pictures);
+    std::printf("clip: %s, played %.1f s (cores: %u)\n", clip.c_str(), seconds, std::thread::hardware_concurrency());
+    std::printf("pictures painted: %d; whole frame for a snapshot: %dx%d in %.1f ms\n", pictures, whole.Width,
+                whole.Height, ms);
   }
   const Gaps g = FindGaps(raw);
-  std::printf("clip: %s, played %.1f s (cores: %u)\n", clip.c_str(), seconds, std::thread::hardware_concurrency());
   std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), LoadAverage().c_str());
   std::printf("position after %.1f s: %.3f s; after 1 s: %.3f s; pace from then on: %.2fx real time\n", seconds,
               position / 1e6, atOne / 1e6, (position - atOne) / 1e6 / (seconds - 1));
-  std::printf("sound heard: %.3f s; gaps over 10 ms: %d; silence in gaps: %.0f ms; longest gap: %.1f ms\n", g.heardS,
-              g.over10ms, g.silentMs, g.longestMs);
+  std::printf("sound heard: %.3f s; gaps over 10 ms: %d; silence in gaps: %.0f ms; longest gap: %.1f ms\n\n",
+              g.heardS, g.over10ms, g.silentMs, g.longestMs);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  av_log_set_level(AV_LOG_QUIET);
+  char pattern[] = "/tmp/preview_realtime.XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  if (!dir) return 1;
+  const std::string given = argc > 1 ? argv[1] : "";
+  const double seconds = argc > 2 ? std::atof(argv[2]) : 5.0;
+  const std::string size = argc > 3 ? argv[3] : "3840x2160";
+  const std::string raw = std::string(dir) + "/sound.raw";
+  if (!given.empty()) return Play(given, seconds, raw) ? 0 : 1;
+  // A plain moving pattern decodes quickly; grain that changes every frame, coded as a camera's
+  // encoder codes it, makes the decoder work as on a real recording.
+  const struct {
+    const char* name;
+    const char* filter;  // added after the pattern
+    const char* encoder;
+  } clips[] = {{"pattern", "", "-preset ultrafast"}, {"grain", ",noise=alls=6:allf=t", "-preset veryfast -crf 20"}};
+  for (const auto& c : clips) {
+    const std::string clip = std::string(dir) + "/" + c.name + ".mp4";
+    std::printf("making a %s 60 fps clip (%s) ...\n", size.c_str(), c.name);
+    const std::string command = "ffmpeg -y -hide_banner -loglevel error -nostdin -f lavfi -i testsrc2=s=" + size +
+                                ":r=60:d=" + std::to_string(seconds + 2) + c.filter +
+                                " -f lavfi -i sine=frequency=440:sample_rate=48000 -shortest -c:v libx264 " +
+                                c.encoder + " -pix_fmt yuv420p -c:a aac -ac 2 " + clip;
+    if (std::system(command.c_str()) != 0) {
+      std::printf("the clip could not be made\n");
+      return 1;
+    }
+    if (!Play(clip, seconds, raw)) return 1;
+  }
   return 0;
 }

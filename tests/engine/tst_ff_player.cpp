@@ -26,6 +26,7 @@
 
 #include "engine/FFPlayer.h"
 #include "engine/NotificationQueue.h"
+#include "engine/PlayerPicture.h"
 #include "support/SignalHandlers.h"
 #include "support/TestMedia.h"
 
@@ -446,6 +447,13 @@ class TestFFPlayer : public QObject {
       }
     }
     if (screen == whole) QVERIFY(shown.Pixels == snapshot.Pixels);
+    // The picture handed out for a snapshot written elsewhere outlives the file's playback.
+    const std::shared_ptr<const engine::ShownPicture> held = player_->CurrentPicture();
+    QVERIFY(held);
+    player_->Stop();
+    const engine::TFrameRGB later = engine::FullSizePicture(*held);
+    QCOMPARE(QSize(later.Width, later.Height), whole);
+    QVERIFY(later.Pixels == snapshot.Pixels);
   }
 
   // A fast picture keeps the sound flowing: 60 pictures a second decoded by the decoder's
