@@ -12,6 +12,7 @@
 
 #include "engine/AVLibrary.h"
 #include "engine/PlayerLoop.h"
+#include "engine/PlayerPicture.h"
 #include "engine/PlayerSession.h"
 
 namespace engine {
@@ -62,26 +63,31 @@ void TFFPlayer::RunSession(TFFPlayer* player, std::shared_ptr<PlayerSession> ses
   }
   // From here the owner holds the session and joins this thread before it goes.
   const int number = s.number;
+  std::string failure;
   try {
     PlayerLoop loop(
         s, [player, number](int64_t pts) { player->PostPosition(number, pts); },
         [player, number](TPlayState state) { player->PostState(number, state); },
-        [player](TFrameRGB&& rgb) {
-          {
-            std::lock_guard lock(player->frameMutex_);
-            player->frame_ = std::move(rgb);
-          }
+        [player](std::shared_ptr<const ShownPicture> picture) {
+          player->SetPicture(std::move(picture));
           player->PostPicture();
         },
         player->mute_);
     loop.Run();
   } catch (const std::bad_alloc&) {
-    player->PostFailure(number, PlayerFailureText(s.fileName, "out of memory"));
+    failure = PlayerFailureText(s.fileName, "out of memory");
   } catch (const std::exception& e) {
-    player->PostFailure(number, PlayerFailureText(s.fileName, e.what()));
+    failure = PlayerFailureText(s.fileName, e.what());
   } catch (...) {
-    player->PostFailure(number, PlayerFailureText(s.fileName, "unknown failure"));
+    failure = PlayerFailureText(s.fileName, "unknown failure");
   }
+  {
+    // Whoever waits for this thread to do something learns that it never will.
+    std::lock_guard lock(s.mutex);
+    s.ended = true;
+    s.changed.notify_all();
+  }
+  if (!failure.empty()) player->PostFailure(number, std::move(failure));
 }
 
 bool TFFPlayer::Open(const std::string& fileName, bool paused) {
@@ -118,16 +124,13 @@ bool TFFPlayer::Open(const std::string& fileName, bool paused) {
     }
   }
   duration_ = s->duration;
-  {
-    std::lock_guard lock(frameMutex_);
-    frame_ = {};
-  }
+  SetPicture(nullptr);
+  int width = s->video ? s->video->width : 0;
+  int height = s->video ? s->video->height : 0;
+  if (s->rotation == 90 || s->rotation == 270) std::swap(width, height);
+  int screenWidth = width;
+  int screenHeight = height;
   if (OnFileOpen) {
-    int width = s->video ? s->video->width : 0;
-    int height = s->video ? s->video->height : 0;
-    if (s->rotation == 90 || s->rotation == 270) std::swap(width, height);
-    int screenWidth = width;
-    int screenHeight = height;
     const auto handler = OnFileOpen;
     handler(s->duration, width, height, screenWidth, screenHeight);
   }
@@ -135,6 +138,8 @@ bool TFFPlayer::Open(const std::string& fileName, bool paused) {
   session_ = std::move(s);
   {
     std::lock_guard lock(session_->mutex);
+    session_->screenWidth = screenWidth;
+    session_->screenHeight = screenHeight;
     session_->go = true;
     session_->changed.notify_all();
   }
@@ -153,10 +158,7 @@ void TFFPlayer::Stop() {
   if (session_->thread.joinable()) session_->thread.join();
   session_.reset();
   ++sessionNumber_;  // whatever the stopped file still had queued is dropped
-  {
-    std::lock_guard lock(frameMutex_);
-    frame_ = {};
-  }
+  SetPicture(nullptr);
   if (OnState) {
     const auto handler = OnState;
     handler(TPlayState::psStop);
@@ -205,7 +207,7 @@ void TFFPlayer::Seek(int64_t pts, int /*flags*/, bool waitForSeekEnd) {
   s.clock.Hold(target);
   const uint64_t request = ++s.seeksRequested;
   s.changed.notify_all();
-  if (waitForSeekEnd) s.changed.wait(lock, [&] { return s.seeksServed >= request; });
+  if (waitForSeekEnd) s.changed.wait(lock, [&] { return s.seeksServed >= request || s.ended; });
 }
 
 void TFFPlayer::SetMute(bool mute) {
@@ -215,9 +217,25 @@ void TFFPlayer::SetMute(bool mute) {
   session_->changed.notify_all();
 }
 
-TFrameRGB TFFPlayer::CurrentFrame() const {
+void TFFPlayer::SetPicture(std::shared_ptr<const ShownPicture> picture) {
   std::lock_guard lock(frameMutex_);
-  return frame_;
+  picture_ = std::move(picture);
+}
+
+std::shared_ptr<const ShownPicture> TFFPlayer::Picture() const {
+  std::lock_guard lock(frameMutex_);
+  return picture_;
+}
+
+// Converted outside the lock: the player thread goes on publishing while a large picture converts.
+TFrameRGB TFFPlayer::CurrentFrame() const {
+  const std::shared_ptr<const ShownPicture> picture = Picture();
+  return picture ? FullSizePicture(*picture) : TFrameRGB{};
+}
+
+TFrameRGB TFFPlayer::ScreenPicture() const {
+  const std::shared_ptr<const ShownPicture> picture = Picture();
+  return picture ? picture->screen : TFrameRGB{};
 }
 
 bool TFFPlayer::SoundOutputOpen() const {

@@ -1,8 +1,9 @@
 #pragma once
 // The preview player: opens one file at a time, held paused on its first frame or playing, with
-// pause, resume, stop, seek and mute. The picture is kept as the latest decoded frame in RGB for
-// the application to paint; the sound goes to SDL2's audio output, opened on first use (without
-// an audio device the picture plays without sound).
+// pause, resume, stop, seek and mute. The latest picture is kept as decoded, with an RGB copy at
+// the size of the screen the application paints it on (the size its OnFileOpen handler gives);
+// an RGB copy at the frame's own size is made only on request. The sound goes to SDL2's audio
+// output, opened on first use (without an audio device the picture plays without sound).
 //
 // Threads: every member function and handler member is for the owner thread (the thread the
 // dispatcher runs notifications on). One player thread per open file opens it, reads, decodes,
@@ -27,6 +28,7 @@
 namespace engine {
 
 struct PlayerSession;
+struct ShownPicture;
 
 enum class TPlayState { psPlay, psPause, psResume, psStep, psStop, psEnd };
 
@@ -36,7 +38,8 @@ enum TSeekFlag : int { sfBackward = 1, sfByte = 2, sfAny = 4, sfFrame = 8 };
 class TFFPlayer {
  public:
   // Raised inside Open on the owner thread: the duration in microseconds (0 when unknown) and the
-  // upright frame size (0 x 0 without video); the handler may set the size the picture is meant for.
+  // upright frame size (0 x 0 without video); the handler may set the size of the screen the
+  // picture is painted on (ScreenPicture fits into it; 0 or less: no limit).
   using FileOpenHandler =
       std::function<void(int64_t duration, int frameWidth, int frameHeight, int& screenWidth, int& screenHeight)>;
   using PositionHandler = std::function<void(int64_t pts)>;
@@ -57,7 +60,7 @@ class TFFPlayer {
   // inside Stop, before it returns. The end is reported once: when the file ends again before a
   // picture was shown (a rewind that failed), the player holds its last picture, paused.
   StateHandler OnState;
-  // The picture in CurrentFrame has changed. At most one is queued at a time.
+  // The picture in ScreenPicture and CurrentFrame has changed. At most one is queued at a time.
   PictureHandler OnPicture;
 
   bool AVLibLoaded() const { return avLibLoaded_; }
@@ -75,7 +78,7 @@ class TFFPlayer {
   void Resume();
   // Continues from `pts` microseconds, limited to 0..duration, showing the first frame at or
   // after it (the file's first frame for 0); with waitForSeekEnd it returns once that frame is
-  // shown (or the end was reached).
+  // shown (or the end was reached, or the player's thread ended after a failure).
   void Seek(int64_t pts, int flags, bool waitForSeekEnd);
 
   void SetMute(bool mute);
@@ -84,8 +87,16 @@ class TFFPlayer {
   bool IsOpen() const { return session_ != nullptr; }
   bool Paused() const;
   int64_t Duration() const { return duration_; }
-  // A copy of the latest picture, upright; 0 x 0 when nothing is open or the file has no video.
+  // The latest picture, upright, at the frame's own size, converted on request (a snapshot's
+  // copy); 0 x 0 when nothing is open, the file has no video or the picture cannot be converted.
   TFrameRGB CurrentFrame() const;
+  // The latest picture, upright, its display shape fitted into the screen size that OnFileOpen
+  // gave (never enlarged), square pixels: what the screen paints. 0 x 0 as for CurrentFrame.
+  TFrameRGB ScreenPicture() const;
+  // The latest picture as decoded, for a copy at its own size made elsewhere: FullSizePicture
+  // (PlayerPicture.h) may convert it on any thread, and it stays valid after the player has
+  // moved on or stopped. Empty when nothing is shown.
+  std::shared_ptr<const ShownPicture> CurrentPicture() const { return Picture(); }
   // Whether the open file's sound reaches an audio device (false before the first sound frame).
   bool SoundOutputOpen() const;
 
@@ -97,6 +108,9 @@ class TFFPlayer {
   void PostPicture();
   void PostFailure(int session, std::string message);
   static void RunSession(TFFPlayer* player, std::shared_ptr<PlayerSession> session);
+  // Any thread.
+  void SetPicture(std::shared_ptr<const ShownPicture> picture);
+  std::shared_ptr<const ShownPicture> Picture() const;
 
   Dispatcher dispatcher_;
   OwnerLink<TFFPlayer> link_;
@@ -107,8 +121,9 @@ class TFFPlayer {
   std::atomic<bool> mute_{false};
   std::atomic<bool> picturePending_{false};
 
+  // Taken alone: nothing else is locked while it is held.
   mutable std::mutex frameMutex_;
-  TFrameRGB frame_;  // guarded by frameMutex_
+  std::shared_ptr<const ShownPicture> picture_;  // guarded by frameMutex_; the picture itself never changes
 };
 
 }  // namespace engine

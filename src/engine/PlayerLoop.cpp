@@ -27,7 +27,8 @@ constexpr int64_t kClockPoll = 5'000;
 }  // namespace
 
 PlayerLoop::PlayerLoop(PlayerSession& s, std::function<void(int64_t)> position,
-                       std::function<void(TPlayState)> state, std::function<void(TFrameRGB&&)> picture,
+                       std::function<void(TPlayState)> state,
+                       std::function<void(std::shared_ptr<const ShownPicture>)> picture,
                        const std::atomic<bool>& mute)
     : s_(s), postPosition_(std::move(position)), postState_(std::move(state)), publish_(std::move(picture)),
       mute_(mute) {
@@ -79,6 +80,7 @@ void PlayerLoop::StartSeek(int64_t target) {
   seekFailed_ = false;
   showFrom_ = target;
   awaitingFirstFrame_ = true;
+  beforeTarget_.reset();
   if (!NextSeekStage()) {
     seekFailed_ = true;
     eof_ = true;
@@ -112,6 +114,7 @@ bool PlayerLoop::NextSeekStage() {
     sound_.Clear();
     swr_.reset();
     pendingSound_.clear();
+    beforeTarget_.reset();
     readAhead_.clear();
     readAheadEnd_ = 0;
     eof_ = false;
@@ -135,28 +138,32 @@ bool PlayerLoop::LandedLate(int64_t pts, int64_t length) {
   return true;
 }
 
-int64_t PlayerLoop::MasterClockLocked() {
-  if (!s_.paused && !s_.clock.Held()) {
-    if (const std::optional<int64_t> heard = sound_.Clock()) s_.clock.Set(*heard);
-  }
-  return s_.PositionLocked();
-}
-
+// Waits until `pts` - `lead` is due by the clock, feeding the sound meanwhile when asked. The
+// sound device is told of pauses and asked what it plays with the session's mutex let go, and
+// the session is looked at again after that.
 PlayerLoop::Wait PlayerLoop::WaitUntil(int64_t pts, int64_t lead, int64_t* lateness, bool feedSound) {
   std::unique_lock lock(s_.mutex);
   for (;;) {
     if (s_.stop || s_.seekPending) return Wait::Interrupted;
-    SyncSoundLocked();
+    const bool quiet = s_.paused || s_.clock.Held();
+    lock.unlock();
+    SyncSound(quiet);
+    const std::optional<int64_t> heard = quiet ? std::nullopt : sound_.Clock();
+    const bool feed = feedSound && SoundWanted();
+    lock.lock();
+    if (s_.stop || s_.seekPending) return Wait::Interrupted;
     if (s_.paused) {
-      s_.changed.wait(lock);
+      if (quiet) s_.changed.wait(lock);  // paused already when the device was told: sleep until a change
       continue;
     }
-    const int64_t remaining = pts - lead - MasterClockLocked();
+    // The sound says where playback is while it flows.
+    if (heard && !s_.clock.Held()) s_.clock.Set(*heard);
+    const int64_t remaining = pts - lead - s_.PositionLocked();
     if (remaining <= 0) {
       if (lateness) *lateness = -remaining;
       return Wait::Due;
     }
-    if (feedSound && SoundWanted()) {
+    if (feed) {
       lock.unlock();
       FeedSound();
       lock.lock();
@@ -172,14 +179,26 @@ PlayerLoop::Wait PlayerLoop::WaitForSoundRoom() {
   std::unique_lock lock(s_.mutex);
   for (;;) {
     if (s_.stop || s_.seekPending) return Wait::Interrupted;
-    SyncSoundLocked();
-    if (!s_.paused && sound_.QueuedMicros() < kSoundLead) return Wait::Due;
+    const bool paused = s_.paused;
+    const bool quiet = paused || s_.clock.Held();
+    lock.unlock();
+    SyncSound(quiet);
+    const bool room = sound_.QueuedMicros() < kSoundLead;
+    lock.lock();
+    if (s_.stop || s_.seekPending) return Wait::Interrupted;
+    if (!paused && !s_.paused && room) return Wait::Due;
     s_.changed.wait_for(lock, Micros(kClockPoll));
   }
 }
 
-void PlayerLoop::SyncSoundLocked() {
-  sound_.SetPaused(s_.paused || s_.clock.Held());
+// Until the sound starting at `pts` may be queued.
+PlayerLoop::Wait PlayerLoop::WaitForSoundTurn(int64_t pts) {
+  return sound_.IsOpen() ? WaitForSoundRoom() : WaitUntil(pts, kSoundLead);
+}
+
+// Player thread, without the session's mutex: SDL takes the device's own lock.
+void PlayerLoop::SyncSound(bool quiet) {
+  sound_.SetPaused(quiet);
   sound_.SetMuted(mute_.load());
 }
 
@@ -210,7 +229,12 @@ void PlayerLoop::HandleVideo(const AVFrame* frame) {
   const bool first = awaitingFirstFrame_;
   if (first) {
     if (LandedLate(pts, 0)) return;
-    if (pts < showFrom_) return;  // decoding up to the seek target
+    if (pts < showFrom_) {
+      // Decoding up to the seek target; the picture may end before it.
+      beforeTarget_.reset(av_frame_clone(frame));
+      if (!beforeTarget_) throw std::bad_alloc();
+      return;
+    }
   } else {
     int64_t lateness = 0;
     if (WaitUntil(pts, 0, &lateness, true) == Wait::Interrupted) {
@@ -226,27 +250,23 @@ void PlayerLoop::HandleVideo(const AVFrame* frame) {
   }
   lastPts_ = std::max(lastPts_, pts + frameDuration);
 
-  TFrameRGB rgb;
-  if (rgb_.Convert(frame, frame->width, frame->height, rgb.Pixels)) {
-    rgb.Width = frame->width;
-    rgb.Height = frame->height;
-    RotateRgb(rgb.Pixels, rgb.Width, rgb.Height, s_.rotation);
-    AVRational shape = av_guess_sample_aspect_ratio(s_.input.get(), const_cast<AVStream*>(stream),
-                                                    const_cast<AVFrame*>(frame));
-    if (shape.num > 0 && shape.den > 0) {
-      av_reduce(&shape.num, &shape.den, shape.num, shape.den, 1 << 16);
-      const bool turned = s_.rotation == 90 || s_.rotation == 270;
-      rgb.PixelAspectNum = turned ? shape.den : shape.num;
-      rgb.PixelAspectDen = turned ? shape.num : shape.den;
-    }
-  }
-  // A picture that cannot be converted leaves no picture rather than a stale one.
-  publish_(std::move(rgb));
+  publish_(Picture(frame));
   MaybePostPosition(pts, first);
   if (first) {
     if (showFrom_ == INT64_MIN) firstPts_ = pts;
     MarkFirstFrameShown(pts, true);
   }
+}
+
+std::shared_ptr<const ShownPicture> PlayerLoop::Picture(const AVFrame* frame) {
+  AVStream* stream = s_.input->streams[s_.videoStream];
+  // FFmpeg 5.1 declares the frame without const; it only reads it.
+  AVRational shape = av_guess_sample_aspect_ratio(s_.input.get(), stream, const_cast<AVFrame*>(frame));
+  if (shape.num > 0 && shape.den > 0)
+    av_reduce(&shape.num, &shape.den, shape.num, shape.den, 1 << 16);
+  else
+    shape = AVRational{1, 1};
+  return MakeShownPicture(frame, s_.rotation, shape, s_.screenWidth, s_.screenHeight, rgb_);
 }
 
 void PlayerLoop::HandleAudio(const AVFrame* frame) {
@@ -272,16 +292,19 @@ void PlayerLoop::HandleAudio(const AVFrame* frame) {
     }
     return;
   }
-  const Wait wait = sound_.IsOpen() ? WaitForSoundRoom() : WaitUntil(pts, kSoundLead);
-  if (wait == Wait::Interrupted) {
+  if (WaitForSoundTurn(pts) == Wait::Interrupted) {
     interrupted_ = true;
     return;
   }
   lastPts_ = std::max(lastPts_, pts + length);
   if (!s_.video) MaybePostPosition(pts, false);
+  QueuePendingSound();
+  QueueSound(frame, pts);
+}
+
+void PlayerLoop::QueuePendingSound() {
   for (const auto& [kept, keptPts] : pendingSound_) QueueSound(kept.get(), keptPts);
   pendingSound_.clear();
-  QueueSound(frame, pts);
 }
 
 void PlayerLoop::QueueSound(const AVFrame* frame, int64_t pts) {
@@ -292,8 +315,12 @@ void PlayerLoop::QueueSound(const AVFrame* frame, int64_t pts) {
       return;
     }
     s_.soundOpen.store(true);
-    std::lock_guard lock(s_.mutex);
-    SyncSoundLocked();
+    bool quiet = true;
+    {
+      std::lock_guard lock(s_.mutex);
+      quiet = s_.paused || s_.clock.Held();
+    }
+    SyncSound(quiet);
   }
   const int channels = sound_.Channels();
   // A stream may change its channels, rate or sample format on the way (a broadcast switching
@@ -332,7 +359,10 @@ void PlayerLoop::QueueSound(const AVFrame* frame, int64_t pts) {
 }
 
 void PlayerLoop::Decode(AVCodecContext* codec, const AVPacket* packet) {
-  if (avcodec_send_packet(codec, packet) < 0 && packet) return;  // a damaged packet is skipped
+  // Decoders that decode as the packet is sent report a failure here.
+  const int sent = avcodec_send_packet(codec, packet);
+  if (sent == AVERROR(ENOMEM)) throw std::bad_alloc();
+  if (sent < 0 && packet) return;  // a damaged packet is skipped
   const bool video = codec == s_.video.get();
   AVFrame* frame = video ? videoFrame_.get() : audioFrame_.get();
   for (;;) {
@@ -393,31 +423,55 @@ void PlayerLoop::FeedSound() {
 
 // Holds the last picture, paused, until a seek or a stop; play does not move it.
 void PlayerLoop::Hold() {
-  uint64_t seen = 0;
   std::unique_lock lock(s_.mutex);
   for (;;) {
-    if (!s_.paused) {
+    const bool pausing = !s_.paused;
+    if (pausing) {
       s_.clock.Freeze();
       s_.paused = true;
-      postState_(TPlayState::psPause);
     }
-    SyncSoundLocked();
-    seen = s_.resumes;
+    const uint64_t seen = s_.resumes;
+    lock.unlock();
+    if (pausing) postState_(TPlayState::psPause);
+    SyncSound(true);
+    lock.lock();
     s_.changed.wait(lock, [&] { return s_.stop || s_.seekPending || s_.resumes != seen; });
     if (s_.stop || s_.seekPending) return;
   }
 }
 
+// A seek past the picture's last frame: that frame is shown, and playback goes on from the target.
+bool PlayerLoop::ShowLastPictureBeforeTarget() {
+  if (!beforeTarget_) return false;
+  publish_(Picture(beforeTarget_.get()));
+  beforeTarget_.reset();
+  MaybePostPosition(showFrom_, true);
+  MarkFirstFrameShown(showFrom_, true);
+  return true;
+}
+
 void PlayerLoop::AtEnd() {
   const bool bySeek = awaitingFirstFrame_;
-  if (bySeek) MarkFirstFrameShown(lastPts_, false);  // a seek past the last frame ends here
+  bool soundPlaysOn = false;
+  if (bySeek) {
+    // Sound reaching past a seek to the file's very end is only the last sound frame's padding.
+    if (ShowLastPictureBeforeTarget())
+      soundPlaysOn = !pendingSound_.empty() && showFrom_ < s_.duration;
+    else
+      MarkFirstFrameShown(lastPts_, false);  // a seek past the last frame ends here
+  }
+  if (soundPlaysOn) {
+    // The sound goes on past the picture's end: it plays with the last picture.
+    if (WaitForSoundTurn(pendingSound_.front().second) == Wait::Interrupted) return;
+    QueuePendingSound();
+  }
   if (seekFailed_ || endReported_) {
     // Reported already, and the seek after it found nothing to show: stay where the picture is.
     Hold();
     return;
   }
-  // The last frame plays out before the end is reported.
-  if (!bySeek && WaitUntil(lastPts_, 0) == Wait::Interrupted) return;
+  // What was last shown or queued plays out before the end is reported.
+  if ((!bySeek || soundPlaysOn) && WaitUntil(lastPts_, 0) == Wait::Interrupted) return;
   MaybePostPosition(lastPts_, true);
   postState_(TPlayState::psEnd);
   endReported_ = true;

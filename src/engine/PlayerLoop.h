@@ -4,7 +4,8 @@
 //
 // Threads: a PlayerLoop is made, run and destroyed on its session's player thread and touches
 // the session's shared members only under the session's mutex. It never waits for the owner
-// thread: what the owner should learn goes out through the three callbacks, which post.
+// thread: what the owner should learn goes out through the three callbacks, which post. It calls
+// SDL and the callbacks only while it does not hold the session's mutex.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -16,6 +17,7 @@
 
 #include "engine/AvHandles.h"
 #include "engine/FFPlayer.h"
+#include "engine/PlayerPicture.h"
 #include "engine/PlayerSession.h"
 #include "engine/PlayerSound.h"
 #include "engine/RgbConversion.h"
@@ -29,7 +31,7 @@ class PlayerLoop {
  public:
   // Throws std::bad_alloc when its frames cannot be made.
   PlayerLoop(PlayerSession& s, std::function<void(int64_t)> position, std::function<void(TPlayState)> state,
-             std::function<void(TFrameRGB&&)> picture, const std::atomic<bool>& mute);
+             std::function<void(std::shared_ptr<const ShownPicture>)> picture, const std::atomic<bool>& mute);
 
   // Plays until the session is stopped. Throws std::bad_alloc when memory runs out.
   void Run();
@@ -50,7 +52,10 @@ class PlayerLoop {
   void QueueSound(const AVFrame* frame, int64_t pts);
   Wait WaitUntil(int64_t pts, int64_t lead, int64_t* lateness = nullptr, bool feedSound = false);
   Wait WaitForSoundRoom();
-  int64_t MasterClockLocked();
+  Wait WaitForSoundTurn(int64_t pts);
+  void QueuePendingSound();
+  std::shared_ptr<const ShownPicture> Picture(const AVFrame* frame);
+  bool ShowLastPictureBeforeTarget();
   void AtEnd();
   void Hold();
   struct StreamTimes {
@@ -61,12 +66,12 @@ class PlayerLoop {
                                   int64_t length) const;
   void MaybePostPosition(int64_t pts, bool force);
   void MarkFirstFrameShown(int64_t pts, bool shown);
-  void SyncSoundLocked();
+  void SyncSound(bool quiet);
 
   PlayerSession& s_;
   std::function<void(int64_t)> postPosition_;
   std::function<void(TPlayState)> postState_;
-  std::function<void(TFrameRGB&&)> publish_;
+  std::function<void(std::shared_ptr<const ShownPicture>)> publish_;
   const std::atomic<bool>& mute_;
 
   FramePtr videoFrame_{av_frame_alloc()};
@@ -86,6 +91,8 @@ class PlayerLoop {
   // After opening and after a seek: the first frame at or after `showFrom_` is shown at once.
   bool awaitingFirstFrame_ = true;
   int64_t showFrom_ = INT64_MIN;
+  // The latest picture decoded on the way to the target, shown should the picture end before it.
+  FramePtr beforeTarget_;
   // The seek under way lands in stages, each further back, until it lands at or before its target.
   int64_t seekTarget_ = 0;
   int seekStage_ = 0;

@@ -35,6 +35,9 @@ struct PlayerSession {
   int rotation = 0;       // degrees clockwise that turn the picture upright
   int64_t startTime = 0;  // microseconds; positions count from here
   int64_t duration = 0;
+  // The screen the picture is fitted into; set by the owner before it says go, then unchanged.
+  int screenWidth = 0;
+  int screenHeight = 0;
 
   // Shared between the owner thread and the player thread.
   std::mutex mutex;
@@ -51,6 +54,7 @@ struct PlayerSession {
   int64_t seekTarget = 0;
   uint64_t seeksRequested = 0;
   uint64_t seeksServed = 0;
+  bool ended = false;  // the player thread has left its loop, after a stop or a failure
   std::atomic<bool> stopFlag{false};  // read by FFmpeg's interrupt callback
   std::atomic<bool> soundOpen{false};
 

@@ -40,6 +40,9 @@ CodecContextPtr OpenDecoder(AVFormatContext* input, int index, const std::string
   int err = avcodec_parameters_to_context(codec.get(), stream->codecpar);
   if (err >= 0) {
     codec->pkt_timebase = stream->time_base;
+    // A large picture at a high rate (4K at 60 frames a second) is more than one core decodes
+    // in real time: the decoder runs as many threads of its own as it sees fit for this machine.
+    if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) codec->thread_count = 0;
     err = avcodec_open2(codec.get(), decoder, nullptr);
   }
   if (err < 0) {

@@ -23,12 +23,15 @@ void TForm1::Button31Click() {
 }
 
 void TForm1::FFPlayerFileOpen(int64_t duration, int, int, int& screenWidth, int& screenHeight) {
+  // The player fits its picture into this many pixels of the screen: on a high-density screen
+  // the panel covers more device pixels than its size in the window's units.
   if (FScreenControl) {
-    screenWidth = FScreenControl->width();
-    screenHeight = FScreenControl->height();
+    const qreal ratio = FScreenControl->devicePixelRatioF();
+    screenWidth = qRound(FScreenControl->width() * ratio);
+    screenHeight = qRound(FScreenControl->height() * ratio);
   } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    screenWidth = screen->size().width();
-    screenHeight = screen->size().height();
+    screenWidth = qRound(screen->size().width() * screen->devicePixelRatio());
+    screenHeight = qRound(screen->size().height() * screen->devicePixelRatio());
   }
   FDuration = duration;
   bsSkinSlider1->setSingleStep(5);
@@ -38,7 +41,7 @@ void TForm1::FFPlayerFileOpen(int64_t duration, int, int, int& screenWidth, int&
 }
 
 void TForm1::FFPlayerPicture() {
-  auto copy = std::make_unique<engine::TFrameRGB>(FFPlayer->CurrentFrame());
+  auto copy = std::make_unique<engine::TFrameRGB>(FFPlayer->ScreenPicture());
   const engine::TFrameRGB& frame = *copy;
   if (frame.Width <= 0 || frame.Height <= 0) {
     Panel6->setPicture(QImage());

@@ -218,6 +218,37 @@ class TestPreviewPlayer : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(thumb() > paused + 5, kPatience);
   }
 
+  // A file whose picture ends two seconds before its sound: the slider let go between the two
+  // ends shows the picture's last frame while the sound plays on, then the end rewinds as usual.
+  void theSliderPastThePicturesEndShowsItsLastFrame() {
+    QString error;
+    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i",
+                                     "color=black:s=128x64:r=25:d=1,geq=lum='if(bitand(N,pow(2,floor(X*8/W))),235,16)':"
+                                     "cb=128:cr=128",
+                                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-pix_fmt",
+                                     "yuv420p", media("camerastopped.mp4")},
+                                    &error),
+             qPrintable(error));
+    addRows({"camerastopped.mp4"});
+    QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
+    // Frame n shows n in binary as eight stripes, lowest bit leftmost; the 2:1 picture fills the
+    // panel's width.
+    auto frameOnScreen = [this] {
+      const QImage grabbed = f_->Panel6->grab().toImage();
+      int n = 0;
+      for (int bit = 0; bit < 8; ++bit)
+        if (qGray(grabbed.pixel((2 * bit + 1) * grabbed.width() / 16, grabbed.height() / 2)) > 128) n |= 1 << bit;
+      return n;
+    };
+    QCOMPARE(frameOnScreen(), 0);
+    f_->bsSkinSlider1MouseDown();
+    f_->bsSkinSlider1->setValue(f_->bsSkinSlider1->maxValue() * 6 / 10);  // 1.8 s of 3
+    f_->bsSkinSlider1MouseUp();
+    QTRY_COMPARE_WITH_TIMEOUT(frameOnScreen(), 24, kPatience);
+    QVERIFY(!f_->FFPlayer->Paused());
+    QTRY_VERIFY_WITH_TIMEOUT(f_->FFPlayer->Paused() && thumb() == 0 && frameOnScreen() == 0, kPatience);
+  }
+
   void muteSurvivesAnotherRow() {
     addRows({"long.mp4", "small.mp4"});
     f_->bsSkinButton16->click();
@@ -254,7 +285,8 @@ class TestPreviewPlayer : public QObject {
                                     &error),
              qPrintable(error));
     addRows({"white854.mp4"});
-    QTRY_COMPARE_WITH_TIMEOUT(shown(), QSize(854, 480), kPatience);
+    // Fitted into the 240 x 145 panel by the player, not by the panel.
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), QSize(240, 135), kPatience);
     const QImage grabbed = f_->Panel6->grab().toImage();
     const int w = grabbed.width();
     const int mid = grabbed.height() / 2;
@@ -270,7 +302,7 @@ class TestPreviewPlayer : public QObject {
              qPrintable(error));
     QVERIFY2(testsupport::MakeTurnedCopy(media("landscape.mp4"), media("phone.mp4"), 90, &error), qPrintable(error));
     addRows({"phone.mp4"});
-    QTRY_COMPARE_WITH_TIMEOUT(shown(), QSize(90, 160), kPatience);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), QSize(82, 145), kPatience);
     // Upright in the wide panel: black bars left and right, picture through the full height.
     const QImage grabbed = f_->Panel6->grab().toImage();
     const int midY = grabbed.height() / 2;

@@ -13,7 +13,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -22,6 +26,7 @@
 
 #include "engine/FFPlayer.h"
 #include "engine/NotificationQueue.h"
+#include "engine/PlayerPicture.h"
 #include "support/SignalHandlers.h"
 #include "support/TestMedia.h"
 
@@ -80,15 +85,69 @@ int FrameNumber(const engine::TFrameRGB& f) {
   return n;
 }
 
-// 3 s at 25 fps, picture only; frame n shows n in binary as eight stripes, lowest bit leftmost.
-bool MakeNumberedClip(const QString& path, QString* error) {
-  return testsupport::RunFfmpeg(
-      {"-f", "lavfi", "-i",
-       "color=black:s=128x64:r=25:d=3,geq=lum='if(bitand(N,pow(2,floor(X*8/W))),235,16)':cb=128:cr=128", "-pix_fmt",
-       "yuv420p", path},
-      error);
+// `seconds` at 25 fps; frame n shows n in binary as eight stripes, lowest bit leftmost. With
+// `soundSeconds` above 0 a tone of that length goes with it.
+bool MakeNumberedClip(const QString& path, QString* error, double seconds = 3, double soundSeconds = 0) {
+  QStringList args{"-f", "lavfi", "-i",
+                   QString("color=black:s=128x64:r=25:d=%1,geq=lum='if(bitand(N,pow(2,floor(X*8/W))),235,16)':"
+                           "cb=128:cr=128")
+                       .arg(seconds)};
+  if (soundSeconds > 0)
+    args << "-f" << "lavfi" << "-i" << QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(soundSeconds);
+  args << "-pix_fmt" << "yuv420p" << path;
+  return testsupport::RunFfmpeg(args, error);
 }
 
+// Whether the quarter of the picture at (column, row), each 0 or 1, is bright at its centre.
+bool QuarterBright(const engine::TFrameRGB& f, int column, int row) {
+  const int x = (2 * column + 1) * f.Width / 4, y = (2 * row + 1) * f.Height / 4;
+  return f.Pixels[(size_t(y) * f.Width + x) * 3] > 128;
+}
+
+// Silent stretches in sound written by SDL's disk driver (signed 16-bit, `channels` to a frame),
+// between the first and the last sound heard.
+struct SoundGaps {
+  double heardSeconds = 0;
+  std::vector<double> overTenMs;  // their lengths in ms
+};
+SoundGaps FindSoundGaps(const QString& file, int channels, int rate) {
+  QFile f(file);
+  SoundGaps gaps;
+  if (!f.open(QIODevice::ReadOnly)) return gaps;
+  const QByteArray bytes = f.readAll();
+  const size_t frames = size_t(bytes.size()) / (2 * channels);
+  auto silent = [&](size_t i) {
+    for (int c = 0; c < channels; ++c) {
+      int16_t v = 0;
+      std::memcpy(&v, bytes.constData() + (i * channels + c) * 2, 2);
+      if (std::abs(v) >= 64) return false;  // the tone's peaks are near 4096
+    }
+    return true;
+  };
+  size_t first = 0, last = frames;
+  while (first < frames && silent(first)) ++first;
+  while (last > first && silent(last - 1)) --last;
+  gaps.heardSeconds = double(last - first) / rate;
+  size_t run = 0;
+  for (size_t i = first; i <= last; ++i) {
+    if (i < last && silent(i)) {
+      ++run;
+      continue;
+    }
+    if (run * 1000.0 / rate > 10) gaps.overTenMs.push_back(run * 1000.0 / rate);
+    run = 0;
+  }
+  return gaps;
+}
+
+
+// The containers whose seeking differs: by index (MP4, Matroska) and by bytes (MPEG program stream).
+void AddContainerRows() {
+  QTest::addColumn<QString>("container");
+  QTest::newRow("MPEG program stream") << "mpg";
+  QTest::newRow("Matroska") << "mkv";
+  QTest::newRow("MP4") << "mp4";
+}
 
 bool SanitizedBuild() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -329,12 +388,129 @@ class TestFFPlayer : public QObject {
     }
   }
 
-  void seeksShowTheFirstFrameAtOrAfterTheTarget_data() {
-    QTest::addColumn<QString>("container");
-    QTest::newRow("MPEG program stream") << "mpg";
-    QTest::newRow("Matroska") << "mkv";
-    QTest::newRow("MP4") << "mp4";
+  // The screen gets the picture fitted into the size the file-open handler gave (240 x 145
+  // here), in its display shape; a snapshot gets the whole frame, converted when it asks.
+  void theScreenGetsAFittedPictureAndASnapshotTheWholeFrame_data() {
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QString>("pixelShape");
+    QTest::addColumn<int>("rotate");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QSize>("whole");
+    QTest::addColumn<QPoint>("brightQuarter");  // where the stored picture's top-left quarter ends up
+    QTest::newRow("1280x720, larger than the screen") << QSize(1280, 720) << "1" << 0 << QSize(240, 135)
+                                                      << QSize(1280, 720) << QPoint(0, 0);
+    QTest::newRow("160x120, fits as it is") << QSize(160, 120) << "1" << 0 << QSize(160, 120) << QSize(160, 120)
+                                            << QPoint(0, 0);
+    QTest::newRow("720x576 with 16:9 pixels") << QSize(720, 576) << "64/45" << 0 << QSize(240, 135)
+                                              << QSize(720, 576) << QPoint(0, 0);
+    QTest::newRow("640x360 held on its side") << QSize(640, 360) << "1" << 90 << QSize(82, 145) << QSize(360, 640)
+                                              << QPoint(0, 1);
   }
+  void theScreenGetsAFittedPictureAndASnapshotTheWholeFrame() {
+    QFETCH(QSize, stored);
+    QFETCH(QString, pixelShape);
+    QFETCH(int, rotate);
+    QFETCH(QSize, screen);
+    QFETCH(QSize, whole);
+    QFETCH(QPoint, brightQuarter);
+    QString error;
+    QString file = Path(QString("quarter%1x%2.mp4").arg(stored.width()).arg(stored.height()));
+    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i",
+                                     QString("color=black:s=%1x%2:r=25:d=0.2,drawbox=x=0:y=0:w=iw/2:h=ih/2:color=white:"
+                                             "t=fill,setsar=%3")
+                                         .arg(stored.width())
+                                         .arg(stored.height())
+                                         .arg(pixelShape),
+                                     "-pix_fmt", "yuv420p", file},
+                                    &error),
+             qPrintable(error));
+    if (rotate != 0) {
+      const QString turned = Path(QString("turned%1.mp4").arg(rotate));
+      QVERIFY2(testsupport::MakeTurnedCopy(file, turned, rotate, &error), qPrintable(error));
+      file = turned;
+    }
+    QVERIFY2(player_->Open(file.toStdString(), true), player_->LastErrMsg.c_str());
+    QVERIFY(Pump([&] { return rec_.pictures > 0; }));
+    const engine::TFrameRGB shown = player_->ScreenPicture();
+    const engine::TFrameRGB snapshot = player_->CurrentFrame();
+    QCOMPARE(QSize(shown.Width, shown.Height), screen);
+    QCOMPARE(shown.Pixels.size(), size_t(screen.width()) * screen.height() * 3);
+    QCOMPARE(shown.PixelAspectNum, shown.PixelAspectDen);
+    QCOMPARE(QSize(snapshot.Width, snapshot.Height), whole);
+    QCOMPARE(snapshot.Pixels.size(), size_t(whole.width()) * whole.height() * 3);
+    if (pixelShape == "64/45") QCOMPARE(QPoint(snapshot.PixelAspectNum, snapshot.PixelAspectDen), QPoint(64, 45));
+    for (int row = 0; row < 2; ++row) {
+      for (int column = 0; column < 2; ++column) {
+        const bool bright = QPoint(column, row) == brightQuarter;
+        QVERIFY2(QuarterBright(shown, column, row) == bright, qPrintable(QString("screen %1,%2").arg(column).arg(row)));
+        QVERIFY2(QuarterBright(snapshot, column, row) == bright, qPrintable(QString("whole %1,%2").arg(column).arg(row)));
+      }
+    }
+    if (screen == whole) QVERIFY(shown.Pixels == snapshot.Pixels);
+    // The picture handed out for a snapshot written elsewhere outlives the file's playback.
+    const std::shared_ptr<const engine::ShownPicture> held = player_->CurrentPicture();
+    QVERIFY(held);
+    player_->Stop();
+    const engine::TFrameRGB later = engine::FullSizePicture(*held);
+    QCOMPARE(QSize(later.Width, later.Height), whole);
+    QVERIFY(later.Pixels == snapshot.Pixels);
+  }
+
+  // A fast picture keeps the sound flowing: 60 pictures a second decoded by the decoder's
+  // threads, the sound written by SDL's disk driver at the pace a sound card takes it. A machine
+  // busy with other work may leave the player's thread out for a moment and cost one device
+  // buffer (21 ms) now and then; sound that waits on the picture loses far more. (The 4K
+  // figures, which need a quiet machine, are the preview_realtime benchmark's.)
+  void soundFlowsWithoutGapsBesideAFastPicture() {
+    const QString file = Path("fast.mp4");
+    QString error;
+    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=640x360:r=60:d=2", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "libx264", "-preset",
+                                     "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", file},
+                                    &error),
+             qPrintable(error));
+    const QString heard = Path("heard.raw");
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(heard));
+    QVERIFY2(player_->Open(file.toStdString(), false), player_->LastErrMsg.c_str());
+    QVERIFY(Pump([&] { return rec_.Saw(TPlayState::psEnd); }));
+    QVERIFY(player_->SoundOutputOpen());
+    player_->Stop();  // the device writes out what it has
+    qunsetenv("SDL_DISKAUDIOFILE");
+    const SoundGaps gaps = FindSoundGaps(heard, 2, 48000);
+    QVERIFY2(gaps.heardSeconds > 1.9, qPrintable(QString::number(gaps.heardSeconds)));
+    QString lengths;
+    for (double ms : gaps.overTenMs) lengths += QString::number(ms, 'f', 1) + " ms ";
+    QVERIFY2(gaps.overTenMs.size() <= 2, qPrintable("silent gaps: " + lengths));
+    for (double ms : gaps.overTenMs) QVERIFY2(ms < 50, qPrintable("silent gaps: " + lengths));
+  }
+
+  // The picture may end well before the sound (a recording whose camera stopped first): a seek
+  // between the two ends shows the picture's last frame, and the sound plays on from there.
+  void aSeekPastThePicturesEndShowsItsLastFrame_data() { AddContainerRows(); }
+  void aSeekPastThePicturesEndShowsItsLastFrame() {
+    QFETCH(QString, container);
+    const QString file = Path("shortpicture." + container);
+    QString error;
+    QVERIFY2(MakeNumberedClip(file, &error, 1, 3), qPrintable(error));  // frames 0 to 24, sound to 3 s
+    QVERIFY2(player_->Open(file.toStdString(), true), player_->LastErrMsg.c_str());
+    QVERIFY(Pump([&] { return rec_.pictures > 0; }));
+    player_->Seek(500'000, 0, true);
+    QCOMPARE(FrameNumber(player_->CurrentFrame()), 13);
+    player_->Seek(1'800'000, 0, true);
+    QVERIFY(Pump([&] { return !rec_.positions.empty() && rec_.positions.back() == 1'800'000; }));
+    QCOMPARE(FrameNumber(player_->CurrentFrame()), 24);
+    QCOMPARE(FrameNumber(player_->ScreenPicture()), 24);
+    QVERIFY(player_->Paused());
+    QVERIFY(!rec_.Saw(TPlayState::psEnd));
+    // Played from there, the sound runs to its end before the end is reported.
+    player_->Resume();
+    QVERIFY(Pump([&] { return rec_.Saw(TPlayState::psEnd); }));
+    QVERIFY2(rec_.positions.back() > 2'800'000, qPrintable(QString::number(rec_.positions.back())));
+    QCOMPARE(FrameNumber(player_->CurrentFrame()), 24);
+  }
+
+  void seeksShowTheFirstFrameAtOrAfterTheTarget_data() { AddContainerRows(); }
   void seeksShowTheFirstFrameAtOrAfterTheTarget() {
     QFETCH(QString, container);
     const QString file = Path("numbered." + container);
@@ -520,31 +696,63 @@ class TestFFPlayer : public QObject {
     QVERIFY(testsupport::TerminationHandlers() == handlersAtStart_);
   }
 
-  // Run in a child process by runningOutOfMemoryStopsTheFileWithAReason.
+  // Run in a child process by aFailureWhilePlayingStopsTheFileAndEndsWaitingSeeks.
   void memoryLimitedChild() {
     const QByteArray file = qgetenv("ZANTIV_PLAYER_LIMITED_FILE");
     if (file.isEmpty()) QSKIP("runs only as the child of another test");
-    // Room for the decoded frame, none for its RGB copy.
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    rlim_t data = 0;
-    while (std::getline(status, line))
-      if (line.rfind("VmData:", 0) == 0) data = std::stoull(line.substr(7)) * 1024;
-    QVERIFY(data > 0);
-    const rlimit limit{data + 160u * 1024 * 1024, data + 160u * 1024 * 1024};
-    QCOMPARE(setrlimit(RLIMIT_DATA, &limit), 0);
-    QVERIFY2(player_->Open(file.toStdString(), true), player_->LastErrMsg.c_str());
-    QVERIFY(Pump([&] { return !player_->IsOpen() || player_->CurrentFrame().Width > 0; }));
-    QVERIFY(!player_->IsOpen());
-    QVERIFY2(QString::fromStdString(player_->LastErrMsg).contains("out of memory"), player_->LastErrMsg.c_str());
-    QCOMPARE(rec_.states.back(), TPlayState::psStop);
+    // A seek that never returns ends the child with SIGALRM.
+    alarm(30);
+    // The player's notifications are held here, not run, so that the failure does not stop the
+    // player before the seeks below are asked for.
+    std::mutex mutex;
+    std::condition_variable posted;
+    std::deque<std::function<void()>> held;
+    auto player = std::make_unique<TFFPlayer>([&](std::function<void()> notification) {
+      std::lock_guard lock(mutex);
+      held.push_back(std::move(notification));
+      posted.notify_all();
+    });
+    Recorder rec;
+    rec.Attach(*player);
+    // Once the file and its decoder (with its threads) are open, before its first picture: room
+    // for the packet, none for the decoded picture.
+    bool limited = false;
+    player->OnFileOpen = [&](int64_t, int, int, int&, int&) {
+      std::ifstream status("/proc/self/status");
+      std::string line;
+      rlim_t data = 0;
+      while (std::getline(status, line))
+        if (line.rfind("VmData:", 0) == 0) data = std::stoull(line.substr(7)) * 1024;
+      const rlimit limit{data + 16u * 1024 * 1024, data + 16u * 1024 * 1024};
+      limited = data > 0 && setrlimit(RLIMIT_DATA, &limit) == 0;
+    };
+    QVERIFY2(player->Open(file.toStdString(), true), player->LastErrMsg.c_str());
+    QVERIFY(limited);
+    // Asked while the player's thread may still be running, and once it has ended for sure.
+    player->Seek(0, 0, true);
+    {
+      std::unique_lock lock(mutex);
+      QVERIFY(posted.wait_for(lock, kPatience, [&] { return !held.empty(); }));
+    }
+    player->Seek(10'000, 0, true);
+    QVERIFY(player->IsOpen());
+    std::deque<std::function<void()>> toRun;
+    {
+      std::lock_guard lock(mutex);
+      toRun.swap(held);
+    }
+    for (auto& notification : toRun) notification();
+    QVERIFY(!player->IsOpen());
+    QVERIFY2(QString::fromStdString(player->LastErrMsg).contains("out of memory"), player->LastErrMsg.c_str());
+    QCOMPARE(rec.states.back(), TPlayState::psStop);
+    player.reset();
   }
-  void runningOutOfMemoryStopsTheFileWithAReason() {
+  void aFailureWhilePlayingStopsTheFileAndEndsWaitingSeeks() {
     if (SanitizedBuild()) QSKIP("the sanitizers' allocators do not run under a data limit");
     const QString file = Path("huge.mkv");
     QString error;
-    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "color=gray:s=8192x8192:r=25:d=0.04", "-c:v", "mjpeg",
-                                     "-pix_fmt", "yuvj420p", "-frames:v", "1", file},
+    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "color=gray:s=4096x4096:r=25:d=0.04", "-c:v", "png",
+                                     "-pix_fmt", "rgb24", "-frames:v", "1", file},
                                     &error),
              qPrintable(error));
     const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
