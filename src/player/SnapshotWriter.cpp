@@ -202,10 +202,7 @@ int PutBytes(GifFileType* gif, const GifByteType* bytes, int count) {
 
 bool WriteGif(const engine::TFrameRGB& frame, FILE* file, std::string& error) {
   IndexedPicture picture;
-  if (!ReduceTo256Colours(frame, picture)) {
-    error = "GIF colour reduction failed";
-    return false;
-  }
+  if (!ReduceTo256Colours(frame, picture, error)) return false;
   // Always a full table of 256 entries: the unused ones stay black.
   GifColorType colours[256] = {};
   for (size_t i = 0; i < picture.Palette.size(); ++i) {
