@@ -29,6 +29,10 @@ void TForm1::connectSnapshotHandlers() {
   connect(bsSkinButton23, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { bsSkinPopupMenu2->popup(bsSkinButton23->mapToGlobal(at)); });
   snapshotTypeMark_ = BMP1;
+  // The menu opens on the button's press and takes the release, so the button's click, which
+  // marks the stored type, does not come with a mouse; the marks are brought up to date at every
+  // opening instead, from the stored type as it is (a repair waits for a snapshot or a click).
+  connect(bsSkinPopupMenu2, &QMenu::aboutToShow, this, [this] { markStoredSnapshotType(); });
   connect(MenuItem1, &QAction::triggered, this, [this] { MenuItem1Click(); });
   connect(MenuItem2, &QAction::triggered, this, [this] { MenuItem2Click(); });
   connect(BMP1, &QAction::triggered, this, [this] { BMP1Click(); });
@@ -53,9 +57,17 @@ bool TForm1::readSnapshotType(QString& type) {
     return false;
   }
   type = s.value;
-  QAction* item = type == "JPG" ? JPG1 : type == "GIF" ? GIF1 : type == "PNG" ? PNG1 : BMP1;
-  markSnapshotType(item);
+  markSnapshotType(snapshotTypeItem(type));
   return true;
+}
+
+QAction* TForm1::snapshotTypeItem(const QString& type) const {
+  return type == "JPG" ? JPG1 : type == "GIF" ? GIF1 : type == "PNG" ? PNG1 : BMP1;
+}
+
+void TForm1::markStoredSnapshotType() {
+  markSnapshotType(
+      snapshotTypeItem(player::StoredSnapshotType(platform::ProgramPaths::SettingsFile()).value_or(QStringLiteral("BMP"))));
 }
 
 void TForm1::bsSkinButton22Click() {

@@ -316,6 +316,8 @@ class TForm1 : public QWidget {
   bool readSnapshotFolder(QString& folder);
   void chooseSnapshotType(QAction* item, const QString& type);
   void markSnapshotType(QAction* item);
+  QAction* snapshotTypeItem(const QString& type) const;  // BMP1 for anything not JPG, GIF or PNG
+  void markStoredSnapshotType();                          // marks only: nothing is written
   QAction* snapshotTypeMark_ = nullptr;  // the type item marked last by the program
   // A copy of the picture the preview holds now; empty when it holds none.
   engine::TFrameRGB currentPreviewFrame() const;
