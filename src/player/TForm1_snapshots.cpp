@@ -29,6 +29,7 @@ void TForm1::connectSnapshotHandlers() {
   connect(bsSkinButton23, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { bsSkinPopupMenu2->popup(bsSkinButton23->mapToGlobal(at)); });
   snapshotTypeMark_ = BMP1;
+  snapshotSaver_ = std::make_unique<player::SnapshotSaver>(this);
   // The menu opens on the button's press and takes the release, so the button's click, which
   // marks the stored type, does not come with a mouse; the marks are brought up to date at every
   // opening instead, from the stored type as it is (a repair waits for a snapshot or a click).
@@ -72,16 +73,23 @@ void TForm1::markStoredSnapshotType() {
 
 void TForm1::bsSkinButton22Click() {
   // The picture of this moment; the player goes on while it is written.
-  const engine::TFrameRGB frame = currentPreviewFrame();
+  engine::TFrameRGB frame = currentPreviewFrame();
   QString folder, type;
   if (!readSnapshotFolder(folder) || !readSnapshotType(type)) return;
   if (frame.Width <= 0) return;
   const QString path =
       player::NextSnapshotPath(folder, T_Movie_PLayer_FileName, player::SnapshotExtension(type));
+  // The name is taken here, so that the next snapshot, taken while this one is still being
+  // written, gets the next number; the picture is written on the saver's thread.
+  player::SnapshotFile file;
   std::string error;
-  if (!player::WriteSnapshot(frame, type.toStdString(), platform::FileSystemPath(path), error)) {
+  if (!player::CreateSnapshotFile(platform::FileSystemPath(path), file, error)) {
     platform::UserDialogs().Warning(this, kAppTitle, QString::fromStdString(error));
+    return;
   }
+  snapshotSaver_->Save(std::move(frame), type.toStdString(), std::move(file), [this](const std::string& failure) {
+    if (!failure.empty()) platform::UserDialogs().Warning(this, kAppTitle, QString::fromStdString(failure));
+  });
 }
 
 void TForm1::bsSkinButton23Click() {

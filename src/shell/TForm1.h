@@ -15,6 +15,7 @@
 #include "joblist/JobSlot.h"
 #include "optionlists/OptionParameter.h"
 #include "platform/Dialogs.h"
+#include "player/SnapshotSaver.h"
 #include "presets/CurrentSettings.h"
 #include "presets/StartupTables.h"
 #include "shell/SkinStore.h"
@@ -319,6 +320,7 @@ class TForm1 : public QWidget {
   QAction* snapshotTypeItem(const QString& type) const;  // BMP1 for anything not JPG, GIF or PNG
   void markStoredSnapshotType();                          // marks only: nothing is written
   QAction* snapshotTypeMark_ = nullptr;  // the type item marked last by the program
+  std::unique_ptr<player::SnapshotSaver> snapshotSaver_;  // writes the pictures off the UI thread
   // A copy of the picture the preview holds now; empty when it holds none.
   engine::TFrameRGB currentPreviewFrame() const;
   // The job list's add commands, one file at a time; see TForm1_addfiles.cpp.
