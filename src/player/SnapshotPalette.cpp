@@ -90,7 +90,8 @@ bool PaletteOf(const engine::TFrameRGB& frame, std::vector<PaletteColour>& palet
       if (!known) palette.push_back(c);
     }
   }
-  return true;
+  if (palette.empty()) error = "palettegen gave an empty palette";
+  return !palette.empty();
 }
 
 // The nearest palette colour of a colour, exactly: an approximate one (the best for the centre
