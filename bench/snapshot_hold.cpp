@@ -20,8 +20,8 @@
 #include "platform/IniFile.h"
 #include "shell/Application.h"
 #include "shell/TForm1.h"
-#include "support/FakeDesktop.h"
 #include "support/TestMedia.h"
+#include "support/WindowFixture.h"
 
 namespace {
 
@@ -30,14 +30,6 @@ double ThreadCpuMs() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
-
-struct Window {
-  testsupport::TempProgramPaths paths;
-  testsupport::FakeDialogs dialogs;
-  testsupport::FakeDesktop desktop;
-  shell::Windows windows = shell::CreateWindows();
-  shell::TForm1& form() { return *windows.form1; }
-};
 
 // Runs the event loop until `done` or `seconds` have passed.
 template <typename Done>
@@ -70,8 +62,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", qPrintable(error));
     return 1;
   }
-  Window window;
-  shell::TForm1& f = window.form();
+  testsupport::WindowFixture window;
+  shell::TForm1& f = *window.windows.form1;
   const QString folder = window.paths.home() + "/shots";
   window.dialogs.openFilesAnswers.push_back({clip});
   f.Button8Click();
