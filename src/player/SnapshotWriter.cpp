@@ -186,6 +186,25 @@ bool WriteGif(const engine::TFrameRGB& frame, FILE* file, std::string& error) {
   return ok;
 }
 
+using Writer = bool (*)(const engine::TFrameRGB&, FILE*, std::string&);
+
+// The writer of `type` for `frame`; nothing, with `error` saying why, for an unknown type or a
+// frame that holds no picture.
+Writer WriterFor(const engine::TFrameRGB& frame, const std::string& type, std::string& error) {
+  if (frame.Width <= 0 || frame.Height <= 0 ||
+      frame.Pixels.size() < static_cast<size_t>(frame.Width) * frame.Height * 3) {
+    error = "no picture to save";
+    return nullptr;
+  }
+  const Writer write = type == "BMP"   ? WriteBmp
+                       : type == "JPG" ? WriteJpeg
+                       : type == "GIF" ? WriteGif
+                       : type == "PNG" ? WritePng
+                                       : nullptr;
+  if (!write) error = "unknown picture type " + type;
+  return write;
+}
+
 }  // namespace
 
 SnapshotFile& SnapshotFile::operator=(SnapshotFile&& other) noexcept {
@@ -239,43 +258,25 @@ bool CreateSnapshotFile(const std::string& path, SnapshotFile& file, std::string
 }
 
 bool WriteSnapshot(const engine::TFrameRGB& frame, const std::string& type, SnapshotFile& file, std::string& error) {
-  bool (*write)(const engine::TFrameRGB&, FILE*, std::string&) = type == "BMP"   ? WriteBmp
-                                                                 : type == "JPG" ? WriteJpeg
-                                                                 : type == "GIF" ? WriteGif
-                                                                 : type == "PNG" ? WritePng
-                                                                                 : nullptr;
   if (!file.stream_) {
     error = "no snapshot file to write";
     return false;
   }
-  if (frame.Width <= 0 || frame.Height <= 0 ||
-      frame.Pixels.size() < static_cast<size_t>(frame.Width) * frame.Height * 3) {
-    error = "no picture to save";
-  } else if (!write) {
-    error = "unknown picture type " + type;
-  } else if (!write(frame, file.stream_.get(), error)) {
-    if (!error.empty()) error = file.path_ + ": " + error;
-  } else if (Finish(file.stream_.release(), file.path_, error)) {
-    return true;
-  } else {
+  const Writer write = WriterFor(frame, type, error);
+  if (write && write(frame, file.stream_.get(), error)) {
+    if (Finish(file.stream_.release(), file.path_, error)) return true;
     file.Remove();  // closed already
     return false;
   }
+  if (write && !error.empty()) error = file.path_ + ": " + error;
   file.Discard();
   return false;
 }
 
 bool WriteSnapshot(const engine::TFrameRGB& frame, const std::string& type, const std::string& path,
                    std::string& error) {
-  if (frame.Width <= 0 || frame.Height <= 0 ||
-      frame.Pixels.size() < static_cast<size_t>(frame.Width) * frame.Height * 3) {
-    error = "no picture to save";
-    return false;
-  }
-  if (type != "BMP" && type != "JPG" && type != "GIF" && type != "PNG") {
-    error = "unknown picture type " + type;
-    return false;
-  }
+  // Checked before the file is made, so that nothing is created for a request that cannot be met.
+  if (!WriterFor(frame, type, error)) return false;
   SnapshotFile file;
   return CreateSnapshotFile(path, file, error) && WriteSnapshot(frame, type, file, error);
 }
