@@ -1,5 +1,7 @@
 // How long a snapshot of a 1920x1080 picture takes to write in each picture type: prints the
-// median and the slowest of repeated writes. Usage: snapshot_write [runs] [width height]
+// median and the slowest of repeated writes. Then, for pictures shaped like real video, the
+// GIF's PSNR beside that of FFmpeg's palettegen + paletteuse (Floyd-Steinberg) and the GIF's
+// write time. Usage: snapshot_write [runs] [width height]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -9,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 #include "engine/FrameRGB.h"
 #include "player/SnapshotWriter.h"
+#include "support/ContentFrames.h"
 
 namespace {
 
@@ -42,11 +46,19 @@ engine::TFrameRGB Picture(int w, int h) {
   return f;
 }
 
+// The time this thread has run, which a loaded machine does not stretch as it stretches the clock.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const int w = argc > 3 ? std::atoi(argv[2]) : 1920, h = argc > 3 ? std::atoi(argv[3]) : 1080;
+  av_log_set_level(AV_LOG_ERROR);  // palettegen reports every palette it makes
   const engine::TFrameRGB frame = Picture(w, h);
   char folder[] = "/tmp/snapshot_write_XXXXXX";
   if (!mkdtemp(folder)) {
@@ -80,6 +92,40 @@ int main(int argc, char** argv) {
     if (ms.empty()) continue;
     std::sort(ms.begin(), ms.end());
     std::printf("%-5s %10.1f %10.1f %10ld\n", type, ms[ms.size() / 2], ms.back(), bytes);
+  }
+  std::string error;
+  const std::vector<testsupport::ContentFrame> frames = testsupport::ContentFrames(w, h, error);
+  if (frames.empty()) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    status = 1;
+  } else {
+    std::printf("\nGIF against palettegen + paletteuse, %dx%d\n%-20s %9s %12s %8s %11s\n", w, h, "picture", "gif_dB",
+                "filters_dB", "diff_dB", "write_ms");
+  }
+  for (const testsupport::ContentFrame& c : frames) {
+    const std::string path = std::string(folder) + "/content.gif";
+    std::vector<double> ms, cpu;
+    for (int i = 0; i < runs && error.empty(); ++i) {
+      unlink(path.c_str());
+      const double c0 = ThreadCpuMs();
+      const auto t0 = std::chrono::steady_clock::now();
+      if (!player::WriteSnapshot(c.frame, "GIF", path, error)) break;
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      cpu.push_back(ThreadCpuMs() - c0);
+    }
+    const engine::TFrameRGB reference = testsupport::PaletteUseReference(c.frame, error);
+    if (!error.empty() || ms.empty()) {
+      std::fprintf(stderr, "%s: %s\n", c.name.c_str(), error.c_str());
+      status = 1;
+      break;
+    }
+    std::sort(ms.begin(), ms.end());
+    std::sort(cpu.begin(), cpu.end());
+    const double gif = testsupport::Psnr(c.frame, testsupport::ReadGif(path));
+    const double filters = testsupport::Psnr(c.frame, reference);
+    std::printf("%-20s %9.2f %12.2f %8.2f %11.1f %9.1f\n", c.name.c_str(), gif, filters, gif - filters,
+                ms[ms.size() / 2], cpu[cpu.size() / 2]);
+    unlink(path.c_str());
   }
   rmdir(folder);
   return status;

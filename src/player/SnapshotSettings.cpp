@@ -45,16 +45,21 @@ SnapshotSetting SnapshotFolderRule(const QString& iniPath, const QString& defaul
   return result;
 }
 
-SnapshotSetting SnapshotTypeRule(const QString& iniPath) {
-  SnapshotSetting result;
+std::optional<QString> StoredSnapshotType(const QString& iniPath) {
   const QString stored = QFileInfo::exists(iniPath)
                              ? platform::IniFile(iniPath).ReadString(kSection, QStringLiteral("Picture"), kMissing)
                              : QString();
   for (const char* known : {"BMP", "JPG", "GIF", "PNG"}) {
-    if (stored == QLatin1String(known)) {
-      result.value = stored;
-      return result;
-    }
+    if (stored == QLatin1String(known)) return stored;
+  }
+  return std::nullopt;
+}
+
+SnapshotSetting SnapshotTypeRule(const QString& iniPath) {
+  SnapshotSetting result;
+  if (const std::optional<QString> stored = StoredSnapshotType(iniPath)) {
+    result.value = *stored;
+    return result;
   }
   result.value = QStringLiteral("BMP");
   result.writeFailed = !WriteSetting(iniPath, QStringLiteral("Picture"), result.value);

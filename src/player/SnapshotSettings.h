@@ -3,6 +3,8 @@
 // of missing or unknown values. Nothing is cached: both are read at every use. UI thread only.
 #include <QString>
 
+#include <optional>
+
 namespace player {
 
 struct SnapshotSetting {
@@ -18,6 +20,10 @@ SnapshotSetting SnapshotFolderRule(const QString& iniPath, const QString& defaul
 // The type: exactly "BMP", "JPG", "GIF" or "PNG"; anything else (or nothing) becomes "BMP",
 // written back.
 SnapshotSetting SnapshotTypeRule(const QString& iniPath);
+
+// The stored type when it is one of the four; nothing when the type rule would repair it. Only
+// reads.
+std::optional<QString> StoredSnapshotType(const QString& iniPath);
 
 // ".bmp", ".jpg", ".gif" or ".png" for a type of the type rule.
 QString SnapshotExtension(const QString& type);

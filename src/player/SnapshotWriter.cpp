@@ -23,54 +23,10 @@ namespace player {
 
 namespace {
 
-struct FileCloser {
-  void operator()(FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
-// The file this write created, known by its device and inode so that a failed write removes
-// only that file, never one that took the name in the meantime.
-struct CreatedFile {
-  FilePtr stream;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-// Creates the file, with the user's umask like any other file the program writes. O_EXCL makes
-// an existing name, a dangling link included, a failure: no picture ever replaces another file.
-bool CreateNew(const std::string& path, CreatedFile& created, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = "cannot create " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  FILE* stream = ::fstat(fd, &st) == 0 ? ::fdopen(fd, "wb") : nullptr;
-  if (!stream) {
-    error = "cannot create " + path + ": " + std::strerror(errno);
-    ::close(fd);
-    ::unlink(path.c_str());  // just made by us, still empty
-    return false;
-  }
-  created.stream.reset(stream);
-  created.device = st.st_dev;
-  created.inode = st.st_ino;
-  return true;
-}
-
-void RemoveCreated(const std::string& path, const CreatedFile& created) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && st.st_dev == created.device && st.st_ino == created.inode) {
-    ::unlink(path.c_str());
-  }
-}
-
 // Closes and checks the stream: a full disk often shows only here.
-bool Finish(FilePtr& file, const std::string& path, std::string& error) {
-  const bool ok = std::ferror(file.get()) == 0;
-  const bool closed = std::fclose(file.release()) == 0;
+bool Finish(FILE* file, const std::string& path, std::string& error) {
+  const bool ok = std::ferror(file) == 0;
+  const bool closed = std::fclose(file) == 0;
   if (ok && closed) return true;
   error = "cannot write " + path;
   return false;
@@ -202,10 +158,7 @@ int PutBytes(GifFileType* gif, const GifByteType* bytes, int count) {
 
 bool WriteGif(const engine::TFrameRGB& frame, FILE* file, std::string& error) {
   IndexedPicture picture;
-  if (!ReduceTo256Colours(frame, picture)) {
-    error = "GIF colour reduction failed";
-    return false;
-  }
+  if (!ReduceTo256Colours(frame, picture, error)) return false;
   // Always a full table of 256 entries: the unused ones stay black.
   GifColorType colours[256] = {};
   for (size_t i = 0; i < picture.Palette.size(); ++i) {
@@ -233,37 +186,99 @@ bool WriteGif(const engine::TFrameRGB& frame, FILE* file, std::string& error) {
   return ok;
 }
 
-}  // namespace
+using Writer = bool (*)(const engine::TFrameRGB&, FILE*, std::string&);
 
-bool WriteSnapshot(const engine::TFrameRGB& frame, const std::string& type, const std::string& path,
-                   std::string& error) {
+// The writer of `type` for `frame`; nothing, with `error` saying why, for an unknown type or a
+// frame that holds no picture.
+Writer WriterFor(const engine::TFrameRGB& frame, const std::string& type, std::string& error) {
   if (frame.Width <= 0 || frame.Height <= 0 ||
       frame.Pixels.size() < static_cast<size_t>(frame.Width) * frame.Height * 3) {
     error = "no picture to save";
+    return nullptr;
+  }
+  const Writer write = type == "BMP"   ? WriteBmp
+                       : type == "JPG" ? WriteJpeg
+                       : type == "GIF" ? WriteGif
+                       : type == "PNG" ? WritePng
+                                       : nullptr;
+  if (!write) error = "unknown picture type " + type;
+  return write;
+}
+
+}  // namespace
+
+SnapshotFile& SnapshotFile::operator=(SnapshotFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    path_ = std::move(other.path_);
+    stream_ = std::move(other.stream_);
+    device_ = other.device_;
+    inode_ = other.inode_;
+  }
+  return *this;
+}
+
+SnapshotFile::~SnapshotFile() {
+  Discard();
+}
+
+void SnapshotFile::Discard() {
+  if (!stream_) return;
+  stream_.reset();
+  Remove();
+}
+
+void SnapshotFile::Remove() const {
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) ::unlink(path_.c_str());
+}
+
+// O_EXCL makes an existing name, a dangling link included, a failure: no picture ever replaces
+// another file.
+bool CreateSnapshotFile(const std::string& path, SnapshotFile& file, std::string& error) {
+  file = SnapshotFile();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = "cannot create " + path + ": " + std::strerror(errno);
     return false;
   }
-  bool (*write)(const engine::TFrameRGB&, FILE*, std::string&) = type == "BMP"   ? WriteBmp
-                                                                 : type == "JPG" ? WriteJpeg
-                                                                 : type == "GIF" ? WriteGif
-                                                                 : type == "PNG" ? WritePng
-                                                                                 : nullptr;
-  if (!write) {
-    error = "unknown picture type " + type;
+  struct stat st {};
+  FILE* stream = ::fstat(fd, &st) == 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (!stream) {
+    error = "cannot create " + path + ": " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(path.c_str());  // just made by us, still empty
     return false;
   }
-  CreatedFile created;
-  if (!CreateNew(path, created, error)) return false;
-  bool ok = write(frame, created.stream.get(), error);
-  if (ok) {
-    ok = Finish(created.stream, path, error);
-  } else if (!error.empty()) {
-    error = path + ": " + error;
+  file.path_ = path;
+  file.stream_.reset(stream);
+  file.device_ = st.st_dev;
+  file.inode_ = st.st_ino;
+  return true;
+}
+
+bool WriteSnapshot(const engine::TFrameRGB& frame, const std::string& type, SnapshotFile& file, std::string& error) {
+  if (!file.stream_) {
+    error = "no snapshot file to write";
+    return false;
   }
-  if (!ok) {
-    created.stream.reset();
-    RemoveCreated(path, created);
+  const Writer write = WriterFor(frame, type, error);
+  if (write && write(frame, file.stream_.get(), error)) {
+    if (Finish(file.stream_.release(), file.path_, error)) return true;
+    file.Remove();  // closed already
+    return false;
   }
-  return ok;
+  if (write && !error.empty()) error = file.path_ + ": " + error;
+  file.Discard();
+  return false;
+}
+
+bool WriteSnapshot(const engine::TFrameRGB& frame, const std::string& type, const std::string& path,
+                   std::string& error) {
+  // Checked before the file is made, so that nothing is created for a request that cannot be met.
+  if (!WriterFor(frame, type, error)) return false;
+  SnapshotFile file;
+  return CreateSnapshotFile(path, file, error) && WriteSnapshot(frame, type, file, error);
 }
 
 }  // namespace player

@@ -61,8 +61,8 @@ void TForm1::FFPlayerPicture() {
   Panel6->setPicture(view, shape);
 }
 
-engine::TFrameRGB TForm1::currentPreviewFrame() const {
-  return FFPlayer->CurrentFrame();
+std::shared_ptr<const engine::ShownPicture> TForm1::currentPreviewPicture() const {
+  return FFPlayer->CurrentPicture();
 }
 
 }  // namespace shell

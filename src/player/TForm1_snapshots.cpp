@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include "engine/FrameRGB.h"
+#include "engine/PlayerPicture.h"
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystemPath.h"
@@ -29,6 +29,11 @@ void TForm1::connectSnapshotHandlers() {
   connect(bsSkinButton23, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { bsSkinPopupMenu2->popup(bsSkinButton23->mapToGlobal(at)); });
   snapshotTypeMark_ = BMP1;
+  snapshotSaver_ = std::make_unique<player::SnapshotSaver>(this);
+  // The menu opens on the button's press and takes the release, so the button's click, which
+  // marks the stored type, does not come with a mouse; the marks are brought up to date at every
+  // opening instead, from the stored type as it is (a repair waits for a snapshot or a click).
+  connect(bsSkinPopupMenu2, &QMenu::aboutToShow, this, [this] { markStoredSnapshotType(); });
   connect(MenuItem1, &QAction::triggered, this, [this] { MenuItem1Click(); });
   connect(MenuItem2, &QAction::triggered, this, [this] { MenuItem2Click(); });
   connect(BMP1, &QAction::triggered, this, [this] { BMP1Click(); });
@@ -53,23 +58,38 @@ bool TForm1::readSnapshotType(QString& type) {
     return false;
   }
   type = s.value;
-  QAction* item = type == "JPG" ? JPG1 : type == "GIF" ? GIF1 : type == "PNG" ? PNG1 : BMP1;
-  markSnapshotType(item);
+  markSnapshotType(snapshotTypeItem(type));
   return true;
 }
 
+QAction* TForm1::snapshotTypeItem(const QString& type) const {
+  return type == "JPG" ? JPG1 : type == "GIF" ? GIF1 : type == "PNG" ? PNG1 : BMP1;
+}
+
+void TForm1::markStoredSnapshotType() {
+  markSnapshotType(
+      snapshotTypeItem(player::StoredSnapshotType(platform::ProgramPaths::SettingsFile()).value_or(QStringLiteral("BMP"))));
+}
+
 void TForm1::bsSkinButton22Click() {
-  // The picture of this moment; the player goes on while it is written.
-  const engine::TFrameRGB frame = currentPreviewFrame();
+  // The picture of this moment, as decoded; the player goes on while it is converted and written.
+  std::shared_ptr<const engine::ShownPicture> picture = currentPreviewPicture();
   QString folder, type;
   if (!readSnapshotFolder(folder) || !readSnapshotType(type)) return;
-  if (frame.Width <= 0) return;
+  if (!picture || !picture->frame) return;
   const QString path =
       player::NextSnapshotPath(folder, T_Movie_PLayer_FileName, player::SnapshotExtension(type));
+  // The name is taken here, so that the next snapshot, taken while this one is still being
+  // written, gets the next number; the picture is written on the saver's thread.
+  player::SnapshotFile file;
   std::string error;
-  if (!player::WriteSnapshot(frame, type.toStdString(), platform::FileSystemPath(path), error)) {
+  if (!player::CreateSnapshotFile(platform::FileSystemPath(path), file, error)) {
     platform::UserDialogs().Warning(this, kAppTitle, QString::fromStdString(error));
+    return;
   }
+  snapshotSaver_->Save([picture] { return engine::FullSizePicture(*picture); }, type.toStdString(), std::move(file), [this](const std::string& failure) {
+    if (!failure.empty()) platform::UserDialogs().Warning(this, kAppTitle, QString::fromStdString(failure));
+  });
 }
 
 void TForm1::bsSkinButton23Click() {

@@ -16,6 +16,7 @@
 #include "joblist/JobSlot.h"
 #include "optionlists/OptionParameter.h"
 #include "platform/Dialogs.h"
+#include "player/SnapshotSaver.h"
 #include "presets/CurrentSettings.h"
 #include "presets/StartupTables.h"
 #include "shell/SkinStore.h"
@@ -317,9 +318,12 @@ class TForm1 : public QWidget {
   bool readSnapshotFolder(QString& folder);
   void chooseSnapshotType(QAction* item, const QString& type);
   void markSnapshotType(QAction* item);
+  QAction* snapshotTypeItem(const QString& type) const;  // BMP1 for anything not JPG, GIF or PNG
+  void markStoredSnapshotType();                          // marks only: nothing is written
   QAction* snapshotTypeMark_ = nullptr;  // the type item marked last by the program
-  // A copy of the picture the preview holds now; empty when it holds none.
-  engine::TFrameRGB currentPreviewFrame() const;
+  std::unique_ptr<player::SnapshotSaver> snapshotSaver_;  // writes the pictures off the UI thread
+  // The picture the preview shows now, as decoded; empty when it shows none.
+  std::shared_ptr<const engine::ShownPicture> currentPreviewPicture() const;
   // The job list's add commands, one file at a time; see TForm1_addfiles.cpp.
   enum class AddOutcome { Added, Skipped, Refused };
   bool beginAddCommand();

@@ -426,7 +426,8 @@ class TestPreviewPlayer : public QObject {
     f_->bsSkinButton22->click();
     QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
              QStringList({"clip.part1_1.jpg", "clip.part1_1.png", "clip.part1_2.jpg"}));
-    QCOMPARE(QImage(folder + "/clip.part1_1.png").size(), QSize(64, 48));
+    // The names are taken at once, the pictures written after.
+    QTRY_COMPARE_WITH_TIMEOUT(QImage(folder + "/clip.part1_1.png").size(), QSize(64, 48), kPatience);
     QVERIFY(f_->FFPlayer->Paused());  // the preview is not touched
     QVERIFY(dialogs_->messages.isEmpty());
   }

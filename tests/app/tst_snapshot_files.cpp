@@ -20,6 +20,7 @@ extern "C" {
 #include "platform/IniFile.h"
 #include "player/SnapshotSettings.h"
 #include "player/SnapshotWriter.h"
+#include "support/ContentFrames.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 
@@ -97,10 +98,14 @@ class TestSnapshotFiles : public QObject {
   Q_OBJECT
 
   QTemporaryDir dir_;
+  std::vector<testsupport::ContentFrame> contentFrames_;
   QString ini() const { return dir_.filePath("option.ini"); }
   QString home(const QString& name) const { return dir_.filePath(name); }
 
  private slots:
+  void initTestCase() {
+    av_log_set_level(AV_LOG_ERROR);  // palettegen reports every palette it makes
+  }
   void init() {
     QFile::remove(ini());
   }
@@ -409,6 +414,31 @@ class TestSnapshotFiles : public QObject {
     }
     QVERIFY2(sum / blocks < 1.5, qPrintable(QString("block means off by %1 on average").arg(sum / blocks)));
     QVERIFY2(worst < 12, qPrintable(QString("a block mean off by %1").arg(worst)));
+  }
+
+  // Frames shaped like real video keep their colours as well as FFmpeg's own palettegen +
+  // paletteuse (Floyd-Steinberg) keeps them; giflib's quantiser lost 3 to 7 dB on these and
+  // turned a face into a few flat browns.
+  void gifKeepsRealColoursAsWellAsFfmpegsFilters_data() {
+    QTest::addColumn<int>("index");
+    std::string error;
+    contentFrames_ = testsupport::ContentFrames(960, 540, error);
+    QVERIFY2(!contentFrames_.empty(), error.c_str());
+    for (size_t i = 0; i < contentFrames_.size(); ++i) QTest::newRow(contentFrames_[i].name.c_str()) << int(i);
+  }
+  void gifKeepsRealColoursAsWellAsFfmpegsFilters() {
+    QFETCH(int, index);
+    const engine::TFrameRGB& frame = contentFrames_[static_cast<size_t>(index)].frame;
+    const QString path = home("content.gif");
+    QFile::remove(path);
+    std::string error;
+    QVERIFY2(player::WriteSnapshot(frame, "GIF", QFile::encodeName(path).toStdString(), error), error.c_str());
+    const engine::TFrameRGB reference = testsupport::PaletteUseReference(frame, error);
+    QVERIFY2(reference.Width == frame.Width, error.c_str());
+    const double gif = testsupport::Psnr(frame, testsupport::ReadGif(QFile::encodeName(path).toStdString()));
+    const double filters = testsupport::Psnr(frame, reference);
+    qInfo("GIF %.2f dB, palettegen + paletteuse %.2f dB", gif, filters);
+    QVERIFY2(gif >= filters - 2, qPrintable(QString("GIF %1 dB, filters %2 dB").arg(gif).arg(filters)));
   }
 
   void noPictureWritesNothing() {

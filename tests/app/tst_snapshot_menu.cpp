@@ -2,6 +2,7 @@
 // marks, the shared folder dialog, and what a snapshot does with nothing in the preview.
 #include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -14,6 +15,7 @@
 #include "shell/SettingsWriteReport.h"
 #include "shell/TForm1.h"
 #include "support/FakeDesktop.h"
+#include "support/Pixels.h"
 #include "support/WindowFixture.h"
 #include "support/TestFiles.h"
 
@@ -33,6 +35,51 @@ class TestSnapshotMenu : public QObject {
   void store(const QString& key, const QString& value) {
     QVERIFY(platform::IniFile(paths_->settingsFile()).WriteString("SnapShot", key, value));
   }
+  QMenu* typeMenu() const { return f_->findChild<QMenu*>("N30"); }
+
+  // As a user does it: the left button pressed on "设置", then the type submenu opened from the
+  // keyboard.
+  void openTypeMenu() {
+    QTest::mousePress(f_->bsSkinButton23, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QTRY_VERIFY(f_->bsSkinPopupMenu2->isVisible());
+    f_->bsSkinPopupMenu2->setActiveAction(typeMenu()->menuAction());
+    QTest::keyClick(f_->bsSkinPopupMenu2, Qt::Key_Right);
+    QTRY_VERIFY(typeMenu()->isVisible());
+  }
+  void closeMenus() {
+    typeMenu()->close();
+    f_->bsSkinPopupMenu2->close();
+    QTRY_VERIFY(!f_->bsSkinPopupMenu2->isVisible());
+  }
+
+  // The type row whose mark column holds the most ink in the open submenu: the mark a user sees.
+  QString inkedTypeRow() const {
+    const QImage shot = typeMenu()->grab().toImage();
+    QString best;
+    int bestInk = -1, secondInk = -1;
+    for (QAction* a : {f_->BMP1, f_->JPG1, f_->GIF1, f_->PNG1}) {
+      const QRect row = typeMenu()->actionGeometry(a);
+      const QRect markColumn(row.left(), row.top(), row.height(), row.height());
+      const QColor background = testsupport::ModeColour(shot, row);
+      int ink = 0;
+      for (int y = markColumn.top(); y <= markColumn.bottom(); ++y)
+        for (int x = markColumn.left(); x <= markColumn.right(); ++x) {
+          const QColor c = shot.pixelColor(x, y);
+          if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                  std::abs(c.blue() - background.blue()) > 96)
+            ++ink;
+        }
+      if (ink > bestInk) {
+        secondInk = bestInk;
+        bestInk = ink;
+        best = a->objectName();
+      } else {
+        secondInk = std::max(secondInk, ink);
+      }
+    }
+    return bestInk > secondInk + 4 ? best : QString("none clearly marked");
+  }
+
   QString marked() const {
     for (QAction* a : {f_->BMP1, f_->JPG1, f_->GIF1, f_->PNG1})
       if (a->isChecked()) return a->objectName();
@@ -64,15 +111,47 @@ class TestSnapshotMenu : public QObject {
     QVERIFY(dialogs_->messages.isEmpty());
   }
 
-  void marksFollowTheStoredTypeOnlyOnceAsked() {
+  void aClickOfTheSettingsButtonRepairsTheStoredType() {
     store("Picture", "PNG");
-    QCOMPARE(marked(), QString("BMP1"));  // the start-up mark, whatever is stored
     f_->bsSkinButton23Click();
     QCOMPARE(marked(), QString("PNG1"));
     store("Picture", "jpg");
     f_->bsSkinButton23Click();
     QCOMPARE(marked(), QString("BMP1"));
     QCOMPARE(stored("Picture"), QString("BMP"));
+  }
+
+  // The menu opens on the press of the settings button and takes the release, so no click
+  // follows; the marks show the stored type all the same, at the first opening and at every one.
+  void theMenuShowsTheStoredTypeAtEveryOpening_data() {
+    QTest::addColumn<QString>("first");  // stored before the first opening; empty: nothing
+    QTest::addColumn<QString>("firstItem");
+    QTest::addColumn<QString>("second");  // stored, by hand, before the second opening
+    QTest::addColumn<QString>("secondItem");
+    QTest::newRow("GIF then PNG") << "GIF" << "GIF1" << "PNG" << "PNG1";
+    QTest::newRow("JPG then BMP") << "JPG" << "JPG1" << "BMP" << "BMP1";
+    QTest::newRow("nothing then GIF") << "" << "BMP1" << "GIF" << "GIF1";
+    QTest::newRow("PNG then lower case") << "PNG" << "PNG1" << "gif" << "BMP1";
+  }
+  void theMenuShowsTheStoredTypeAtEveryOpening() {
+    QFETCH(QString, first);
+    QFETCH(QString, firstItem);
+    QFETCH(QString, second);
+    QFETCH(QString, secondItem);
+    if (!first.isEmpty()) store("Picture", first);
+    f_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f_));
+    openTypeMenu();
+    QCOMPARE(marked(), firstItem);
+    QCOMPARE(inkedTypeRow(), firstItem);
+    closeMenus();
+    store("Picture", second);
+    openTypeMenu();
+    QCOMPARE(marked(), secondItem);
+    QCOMPARE(inkedTypeRow(), secondItem);
+    closeMenus();
+    // Opening only shows: a value the type rule would repair is left for a snapshot to repair.
+    QCOMPARE(stored("Picture"), second);
   }
 
   void typeItemsStoreAndMark_data() {
