@@ -1,21 +1,26 @@
 // Adds folders of generated files through the main window's "添加整个目录" and starts a run on a
-// long list, printing how long the window's thread was busy with each, and beside each add the
-// time the probe alone takes to read the same files.
+// long list. For each add it prints how long the add took in all, the longest time the window's
+// thread went without turning its event loop (the longest hold), and beside it the time the probe
+// takes to read the same files one after another on one thread.
 //
-//   bench_add_start [files per folder ...] [--start rows]   (default: 500 1000 2000 4000 --start 2000)
+//   bench_add_start [--hd files] [--small files ...] [--start rows]
+//   (default: --hd 120 --small 1000 --start 2000; 0 leaves a step out)
 //
-// Each folder holds copies of one small clip; each is added to an empty list of a new window.
-// The run's conversions are replaced by ones that end at once: only the window's and the engine's
-// own work is timed, not the converting.
+// The HD folder holds copies of a 1080p H.264 clip with sound, the small folders copies of a
+// 160x120 clip; each folder is added to an empty list of a new window. The run's conversions are
+// replaced by ones that end at once: only the window's and the engine's own work is timed.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -37,7 +42,7 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The processor time of this thread, the window's: steadier than wall time on a loaded machine.
+// The processor time of this thread, the window's.
 double ThreadCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -52,9 +57,9 @@ struct Window {
   shell::TForm1& form() { return *windows.form1; }
 };
 
-// A folder of `count` copies of `clip`, made once per count.
-QString FolderOf(const QTemporaryDir& work, const QString& clip, int count) {
-  const QString folder = QDir(work.path()).filePath(QStringLiteral("files%1").arg(count));
+// A folder of `count` copies of `clip`, made once per name and count.
+QString FolderOf(const QTemporaryDir& work, const QString& clip, const QString& name, int count) {
+  const QString folder = QDir(work.path()).filePath(QStringLiteral("%1%2").arg(name).arg(count));
   QDir().mkpath(folder);
   for (int i = 0; i < count; ++i) {
     const QString copy = QDir(folder).filePath(QStringLiteral("clip%1.mp4").arg(i, 5, 10, QChar('0')));
@@ -63,12 +68,61 @@ QString FolderOf(const QTemporaryDir& work, const QString& clip, int count) {
   return folder;
 }
 
-// Adds the folder to a new window's empty list; returns the seconds and leaves the window.
-double AddFolder(Window& w, const QString& folder) {
+struct AddFigures {
+  double seconds = 0;      // from the command to the last row
+  double longestHold = 0;  // the longest time between two turns of the event loop
+  double cpu = 0;          // the window thread's processor time
+  int rows = 0;
+};
+
+// Runs the folder command from the event loop, as a menu click does, and turns the loop until the
+// add is over. A timer ticking every 2 ms tells how long the loop was held between two turns.
+AddFigures AddFolder(Window& w, const QString& folder) {
   w.dialogs.folderAnswers.push_back(folder);
+  shell::TForm1& f = w.form();
+  AddFigures figures;
+  QElapsedTimer sinceTick;
+  QTimer ticks;
+  ticks.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&ticks, &QTimer::timeout, [&] {
+    figures.longestHold = std::max(figures.longestHold, sinceTick.nsecsElapsed() / 1e9);
+    sinceTick.restart();
+  });
+  bool returned = false;
+  const double cpuBefore = ThreadCpuSeconds();
   const auto start = Clock::now();
-  w.form().Button12Click();
+  QTimer::singleShot(0, &f, [&] {
+    sinceTick.start();
+    ticks.start(2);
+    f.Button12Click();
+    returned = true;
+  });
+  while (!returned || f.addingFiles()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  figures.seconds = SecondsSince(start);
+  figures.longestHold = std::max(figures.longestHold, sinceTick.nsecsElapsed() / 1e9);
+  figures.cpu = ThreadCpuSeconds() - cpuBefore;
+  figures.rows = f.lvFiles->rowCountValue();
+  return figures;
+}
+
+// Reads every file of `folder` with one probe, one file after another: what an add that reads
+// the files in turn cannot go below.
+double ProbeOneAfterAnother(const QString& folder, int* files) {
+  const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+  engine::TAVProbe probe;
+  const auto start = Clock::now();
+  for (const QString& name : names) probe.LoadFile(QFile::encodeName(QDir(folder).filePath(name)).toStdString(), "");
+  *files = static_cast<int>(names.size());
   return SecondsSince(start);
+}
+
+void Measure(const char* label, const QString& folder) {
+  int files = 0;
+  const double oneAfterAnother = ProbeOneAfterAnother(folder, &files);
+  Window w;
+  const AddFigures add = AddFolder(w, folder);
+  std::printf("%-14s %6d %10.3f %10.3f %9.3f %9.3f %8.2f\n", label, add.rows, oneAfterAnother, add.seconds,
+              add.longestHold, add.cpu, oneAfterAnother > 0 ? add.seconds / oneAfterAnother : 0.0);
 }
 
 }  // namespace
@@ -78,46 +132,37 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   shell::PrepareApplication(app);
 
-  std::vector<int> counts;
+  int hd = 120;
+  std::vector<int> small;
   int startRows = 2000;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
-    if (a == "--start" && i + 1 < argc) startRows = std::atoi(argv[++i]);
-    else counts.push_back(std::atoi(argv[i]));
+    const int n = std::atoi(argv[i + 1]);
+    if (a == "--start") startRows = n;
+    else if (a == "--hd") hd = n;
+    else if (a == "--small") small.push_back(n);
   }
-  if (counts.empty()) counts = {500, 1000, 2000, 4000};
+  if (small.empty()) small = {1000};
 
   QTemporaryDir work;
   const QString clip = QDir(work.path()).filePath("clip.mp4");
+  const QString hdClip = QDir(work.path()).filePath("hd.mp4");
   QString error;
-  if (!testsupport::MakeClip(clip, 0.2, 160, 120, "25", true, &error)) {
-    std::fprintf(stderr, "cannot make the clip: %s\n", qPrintable(error));
+  if (!testsupport::MakeClip(clip, 0.2, 160, 120, "25", true, &error) ||
+      (hd > 0 && !testsupport::MakeClip(hdClip, 2, 1920, 1080, "30", true, &error))) {
+    std::fprintf(stderr, "cannot make the clips: %s\n", qPrintable(error));
     return 1;
   }
 
-  std::printf("%-32s %6s %9s %9s %12s\n", "step", "files", "seconds", "cpu s", "ms per file");
-  for (int count : counts) {
-    const QString folder = FolderOf(work, clip, count);
-    // The probe's own share: what adding cannot go below while it reads every file.
-    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
-    engine::TAVProbe probe;
-    const auto probing = Clock::now();
-    const double probingCpu = ThreadCpuSeconds();
-    for (const QString& name : names) probe.LoadFile(QFile::encodeName(QDir(folder).filePath(name)).toStdString(), "");
-    const double p = SecondsSince(probing);
-    std::printf("%-32s %6lld %9.3f %9.3f %12.3f\n", "probe alone", static_cast<long long>(names.size()), p,
-                ThreadCpuSeconds() - probingCpu, names.isEmpty() ? 0.0 : 1000 * p / names.size());
-    Window w;
-    const double addingCpu = ThreadCpuSeconds();
-    const double s = AddFolder(w, folder);
-    const double cpu = ThreadCpuSeconds() - addingCpu;
-    const int rows = w.form().lvFiles->rowCountValue();
-    std::printf("%-32s %6d %9.3f %9.3f %12.3f\n", "add folder", rows, s, cpu, rows ? 1000 * s / rows : 0.0);
-  }
+  std::printf("%-14s %6s %10s %10s %9s %9s %8s\n", "add folder", "rows", "probe 1by1", "add s", "hold s",
+              "ui cpu s", "add/1by1");
+  if (hd > 0) Measure("1080p H.264", FolderOf(work, hdClip, "hd", hd));
+  for (int count : small)
+    if (count > 0) Measure("small", FolderOf(work, clip, "small", count));
 
   if (startRows > 0) {
     Window w;
-    AddFolder(w, FolderOf(work, clip, startRows));
+    AddFolder(w, FolderOf(work, clip, "small", startRows));
     shell::TForm1& f = w.form();
     f.FFVCL->SetConverter([](const engine::TInputOptions&, const engine::TOutputOptions&,
                              const engine::ConversionControl&, engine::ConversionProgress&) {

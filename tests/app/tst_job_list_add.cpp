@@ -108,6 +108,7 @@ class TestJobListAdd : public QObject {
     QVERIFY(f_->bsSkinPanel5->isVisibleTo(f_));
     dialogs_->openFileAnswers.push_back(path);
     f_->N2->trigger();
+    QVERIFY(testsupport::AddOver(*f_));
 
     QCOMPARE(dialogs_->lastFilters, joblist::DialogNameFilters());
     platform::JobListView& list = *f_->lvFiles;
@@ -144,6 +145,7 @@ class TestJobListAdd : public QObject {
     const QString c = copyOf(clip_, media_.filePath("several/c.mp4"));
     dialogs_->openFilesAnswers.push_back({a, b, c});
     f_->N2222->trigger();
+    QVERIFY(testsupport::AddOver(*f_));
 
     platform::JobListView& list = *f_->lvFiles;
     QCOMPARE(Column(list, joblist::kColInputFile), QStringList({c, b, a}));
@@ -176,6 +178,7 @@ class TestJobListAdd : public QObject {
       positions[optionlists::IndexOf(p)] = f_->parameterList(p)->itemIndex();
     dialogs_->openFilesAnswers.push_back({clip_, tone_});
     f_->Button8Click();
+    QVERIFY(testsupport::AddOver(*f_));
     platform::JobListView& list = *f_->lvFiles;
     QCOMPARE(list.rowCountValue(), 2);
     QCOMPARE(list.cell(0, joblist::kColPresetKey), QString("602"));
@@ -200,6 +203,7 @@ class TestJobListAdd : public QObject {
 
     dialogs_->folderAnswers.push_back(folder);
     f_->N21->trigger();
+    QVERIFY(testsupport::AddOver(*f_));
     platform::JobListView& list = *f_->lvFiles;
     QCOMPARE(Column(list, joblist::kColInputFile),
              QStringList({folder + "/b.mp4", folder + "/a.wav", folder + "/.hidden.mp4"}));
@@ -211,6 +215,7 @@ class TestJobListAdd : public QObject {
     // The dialog opens again at the folder confirmed last; cancelling adds nothing.
     dialogs_->folderAnswers.push_back(QString());
     f_->N3331->trigger();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(dialogs_->folderStartDirs.last(), folder);
     QCOMPARE(list.rowCountValue(), 3);
     QVERIFY(dialogs_->messages.isEmpty());
@@ -232,6 +237,7 @@ class TestJobListAdd : public QObject {
     }
     dialogs_->folderAnswers.push_back(folder);
     f_->N21->trigger();
+    QVERIFY(testsupport::AddOver(*f_));
     platform::JobListView& list = *f_->lvFiles;
     // Sorted by name, walked from the last.
     QCOMPARE(Column(list, joblist::kColInputFile),
@@ -259,11 +265,13 @@ class TestJobListAdd : public QObject {
     if (rowBefore) {
       dialogs_->openFilesAnswers.push_back({clip_, tone_});
       f_->Button8Click();
+      QVERIFY(testsupport::AddOver(*f_));
       f_->lvFiles->setItemIndex(0);
     }
     const int before = f_->lvFiles->rowCountValue();
     dialogs_->folderAnswers.push_back(folder.path());
     f_->Button12Click();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(f_->lvFiles->rowCountValue(), before);
     QCOMPARE(dialogs_->messages.size(), 1);
     QCOMPARE(dialogs_->messages[0].text, kNothingUsable);
@@ -301,6 +309,7 @@ class TestJobListAdd : public QObject {
     }
     dialogs_->openFilesAnswers.push_back({a, b, c});
     f_->Button8Click();
+    QVERIFY(testsupport::AddOver(*f_));
     QStringList names;
     for (const QString& p : Column(*f_->lvFiles, 0)) names << QFileInfo(p).fileName();
     QCOMPARE(names, rows);
@@ -327,6 +336,7 @@ class TestJobListAdd : public QObject {
       QCOMPARE(mkfifo(QFile::encodeName(media_.filePath(answer)).constData(), 0600), 0);
     dialogs_->openFileAnswers.push_back(answer.isEmpty() ? QString() : media_.filePath(answer));
     f_->btnAddClick();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(f_->lvFiles->rowCountValue(), 0);
     QCOMPARE(f_->FFVCL->TaskCount(), 0);
     QVERIFY(f_->JobSlots.empty());
@@ -341,14 +351,17 @@ class TestJobListAdd : public QObject {
   void addLeavesTheSelectedRowAlone() {
     dialogs_->openFileAnswers.push_back(clip_);
     f_->btnAddClick();
+    QVERIFY(testsupport::AddOver(*f_));
     const QStringList before = f_->lvFiles->rowCells(0);
     dialogs_->openFileAnswers.push_back(tone_);
     f_->btnAddClick();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(f_->lvFiles->rowCells(0), before);
     QCOMPARE(f_->lvFiles->itemIndex(), 1);
     // The same file twice: two rows, two outputs that do not collide.
     dialogs_->openFileAnswers.push_back(clip_);
     f_->btnAddClick();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(Column(*f_->lvFiles, 3), QStringList({"clip.wma", "tone.wma", "clip_1.wma"}));
   }
 
@@ -364,6 +377,7 @@ class TestJobListAdd : public QObject {
       f_->bsSkinOfficeComboBox1->setItemIndex(preset);
       dialogs_->openFileAnswers.push_back(file);
       f_->btnAddClick();
+      QVERIFY(testsupport::AddOver(*f_));
     };
     addWith(0, movie);     // 2000: movie.avi
     addWith(1, movie);     // 2001: movie.mp4 is free, and the restore on selection keeps it
@@ -406,6 +420,7 @@ class TestJobListAdd : public QObject {
     QCOMPARE(f_->bsSkinComboBox2->shownText(), QString("528 kbps"));
     dialogs_->openFilesAnswers.push_back({clip_, tone_});
     f_->Button8Click();
+    QVERIFY(testsupport::AddOver(*f_));
     platform::JobListView& list = *f_->lvFiles;
     QCOMPARE(list.rowCountValue(), 2);
     QCOMPARE(list.itemIndex(), 1);
@@ -429,6 +444,7 @@ class TestJobListAdd : public QObject {
     f_->bsSkinComboBox2->setItemIndex(7);  // "2000 kbps"
     dialogs_->openFileAnswers.push_back(clip_);
     f_->btnAddClick();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(f_->JobSlots[2].OO1.VideoBitrate, 2000000);
     QCOMPARE(list.cell(2, joblist::kColVideoBitrate), QString("2000000"));
     QVERIFY(f_->JobSlots[2].OO1.FrameSize.empty());
@@ -439,22 +455,26 @@ class TestJobListAdd : public QObject {
     platform::JobListView& list = *f_->lvFiles;
     dialogs_->openFilesAnswers.push_back({clip_, tone_});
     f_->Button8Click();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(Column(list, joblist::kColOutputName), QStringList({"tone.wma", "clip.wma"}));
     list.setItemIndex(1);
     f_->bsSkinButton3Click();  // up: the names move with their rows
     dialogs_->openFileAnswers.push_back(clip_);
     f_->btnAddClick();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(Column(list, joblist::kColOutputName), QStringList({"clip.wma", "tone.wma", "clip_1.wma"}));
 
     list.setItemIndex(0);
     f_->btnRemoveClick();
     dialogs_->openFileAnswers.push_back(clip_);
     f_->btnAddClick();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(Column(list, joblist::kColOutputName), QStringList({"tone.wma", "clip_1.wma", "clip.wma"}));
 
     f_->btnClearClick();
     dialogs_->openFilesAnswers.push_back({tone_, clip_});
     f_->Button8Click();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(Column(list, joblist::kColOutputName), QStringList({"clip.wma", "tone.wma"}));
   }
 
@@ -467,6 +487,7 @@ class TestJobListAdd : public QObject {
     }
     dialogs_->folderAnswers.push_back(folder.path());
     f_->Button12Click();
+    QVERIFY(testsupport::AddOver(*f_));
     platform::JobListView& list = *f_->lvFiles;
     QCOMPARE(list.rowCountValue(), 600);
     QCOMPARE(f_->FFVCL->TaskCount(), 600);
