@@ -3,8 +3,11 @@
 // thread went without turning its event loop (the longest hold), and beside it the time the probe
 // takes to read the same files one after another on one thread.
 //
-//   bench_add_start [--hd files] [--small files ...] [--start rows]
-//   (default: --hd 120 --small 1000 --start 2000; 0 leaves a step out)
+//   bench_add_start [--hd files] [--small files ...] [--repeat n] [--start rows]
+//   (default: --hd 120 --small 1000 --repeat 3 --start 2000; 0 leaves a step out)
+//
+// Each add and each reading one after another runs n times, in turn, and the median of each
+// figure is printed: on a shared machine single runs scatter widely.
 //
 // The HD folder holds copies of a 1080p H.264 clip with sound, the small folders copies of a
 // 160x120 clip; each folder is added to an empty list of a new window. The run's conversions are
@@ -116,13 +119,28 @@ double ProbeOneAfterAnother(const QString& folder, int* files) {
   return SecondsSince(start);
 }
 
-void Measure(const char* label, const QString& folder) {
-  int files = 0;
-  const double oneAfterAnother = ProbeOneAfterAnother(folder, &files);
-  Window w;
-  const AddFigures add = AddFolder(w, folder);
-  std::printf("%-14s %6d %10.3f %10.3f %9.3f %9.3f %8.2f\n", label, add.rows, oneAfterAnother, add.seconds,
-              add.longestHold, add.cpu, oneAfterAnother > 0 ? add.seconds / oneAfterAnother : 0.0);
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void Measure(const char* label, const QString& folder, int repeat) {
+  std::vector<double> oneAfterAnother, seconds, holds, cpu, ratios;
+  int rows = 0;
+  for (int i = 0; i < repeat; ++i) {
+    int files = 0;
+    oneAfterAnother.push_back(ProbeOneAfterAnother(folder, &files));
+    Window w;
+    const AddFigures add = AddFolder(w, folder);
+    rows = add.rows;
+    seconds.push_back(add.seconds);
+    holds.push_back(add.longestHold);
+    cpu.push_back(add.cpu);
+    ratios.push_back(add.seconds / std::max(oneAfterAnother.back(), 1e-9));
+  }
+  std::printf("%-14s %6d %10.3f %10.3f %9.3f %9.3f %8.2f   (longest hold of all runs %.3f s)\n", label, rows,
+              Median(oneAfterAnother), Median(seconds), Median(holds), Median(cpu), Median(ratios),
+              *std::max_element(holds.begin(), holds.end()));
 }
 
 }  // namespace
@@ -135,12 +153,14 @@ int main(int argc, char** argv) {
   int hd = 120;
   std::vector<int> small;
   int startRows = 2000;
+  int repeat = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     const int n = std::atoi(argv[i + 1]);
     if (a == "--start") startRows = n;
     else if (a == "--hd") hd = n;
     else if (a == "--small") small.push_back(n);
+    else if (a == "--repeat") repeat = std::max(n, 1);
   }
   if (small.empty()) small = {1000};
 
@@ -156,9 +176,9 @@ int main(int argc, char** argv) {
 
   std::printf("%-14s %6s %10s %10s %9s %9s %8s\n", "add folder", "rows", "probe 1by1", "add s", "hold s",
               "ui cpu s", "add/1by1");
-  if (hd > 0) Measure("1080p H.264", FolderOf(work, hdClip, "hd", hd));
+  if (hd > 0) Measure("1080p H.264", FolderOf(work, hdClip, "hd", hd), repeat);
   for (int count : small)
-    if (count > 0) Measure("small", FolderOf(work, clip, "small", count));
+    if (count > 0) Measure("small", FolderOf(work, clip, "small", count), repeat);
 
   if (startRows > 0) {
     Window w;

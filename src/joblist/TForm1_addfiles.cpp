@@ -160,8 +160,21 @@ void TForm1::startAddWalk(joblist::AddWalk::Command command, const QStringList& 
     QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
   };
   addWalk_ = std::make_unique<joblist::AddWalk>(command, walk, rowsBefore, std::move(toThisThread),
-                                                [this] { addReadFiles(); });
+                                                [this] { queueAddReadFiles(); });
   addReadFiles();  // an empty walk is over at once
+}
+
+void TForm1::queueAddReadFiles() {
+  // However many reads come in at once, the rows are made in one slice per turn of the event loop.
+  if (addSliceQueued_) return;
+  addSliceQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        addSliceQueued_ = false;
+        addReadFiles();
+      },
+      Qt::QueuedConnection);
 }
 
 void TForm1::addReadFiles() {
@@ -170,8 +183,7 @@ void TForm1::addReadFiles() {
   const int rowsBefore = lvFiles->rowCountValue();
   while (addWalk_ && !addWalk_->allTaken()) {
     if (slice.elapsed() >= kRowsSliceMs) {
-      // The rest after the window has painted and answered what came meanwhile.
-      QMetaObject::invokeMethod(this, [this] { addReadFiles(); }, Qt::QueuedConnection);
+      queueAddReadFiles();  // the rest once the window has painted and answered what came meanwhile
       break;
     }
     std::optional<engine::ProbedFile> read = addWalk_->takeNext();

@@ -330,6 +330,8 @@ class TForm1 : public QWidget {
   void startAddWalk(joblist::AddWalk::Command command, const QStringList& walk, int rowsBefore);
   // Makes rows of the files read so far, in the walk's order, for a short while at a time.
   void addReadFiles();
+  void queueAddReadFiles();
+  bool addSliceQueued_ = false;
   // `reachedEnd`: every file of the walk was handled, so the command's last steps run.
   void endAddWalk(bool reachedEnd);
   void cancelAddWalk();

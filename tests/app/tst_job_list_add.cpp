@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -40,6 +41,38 @@ bool LogHas(const shell::TForm1& f, const QString& part) {
   for (const QString& line : f.mmoLog())
     if (line.contains(part)) return true;
   return false;
+}
+
+// The row counts of the list at each of its paints while an add was under way.
+class PaintsWhileAdding : public QObject {
+ public:
+  explicit PaintsWhileAdding(shell::TForm1& f) : f_(f) { f.lvFiles->viewport()->installEventFilter(this); }
+  QList<int> rows;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && f_.addingFiles()) rows << f_.lvFiles->rowCountValue();
+    return false;
+  }
+
+ private:
+  shell::TForm1& f_;
+};
+
+// Every control an add locks: what would change the rows, or the preset and lists the next rows
+// are made from. "1" enabled, "0" disabled.
+QString AddLockedStates(const shell::TForm1& f) {
+  QString s;
+  QList<const QWidget*> widgets{f.bsSkinMenuSpeedButton1, f.bsSkinButton7, f.bsSkinButton21,
+                                f.bsSkinButton8,          f.bsSkinButton2, f.bsSkinButton3,
+                                f.bsSkinButton4,          f.bsSkinButton5, f.lvFiles,
+                                f.bsSkinOfficeComboBox2,  f.bsSkinOfficeComboBox1};
+  for (optionlists::OptionParameter p : optionlists::kOptionIndexOrder) widgets << f.parameterList(p);
+  for (const QWidget* w : widgets) s += w->isEnabled() ? '1' : '0';
+  s += ' ';
+  for (const QAction* a : {f.N2, f.N3, f.N21, f.N1111, f.N2222, f.N3331, f.N6, f.N7, f.N9, f.N10, f.N26, f.N12})
+    s += a->isEnabled() ? '1' : '0';
+  return s;
 }
 
 }  // namespace
@@ -517,6 +550,140 @@ class TestJobListAdd : public QObject {
     QCOMPARE(f_->FFVCL->TaskCount(), 0);
     QVERIFY(f_->JobSlots.empty());
     QVERIFY(f_->bsSkinPanel5->isVisibleTo(f_));
+  }
+
+  // A few hundred files: the command returns to the event loop at once; timers tick and the list
+  // paints rows while files are still being read; what would change the list is locked until
+  // the last row is in; and the rows come out in the walk's order with the last one selected.
+  void windowAnswersWhileManyFilesAreAdded() {
+    QTemporaryDir folder;
+    const int count = 300;
+    for (int i = 0; i < count; ++i)
+      QVERIFY(QFile::copy(clip_, folder.filePath(QString("f%1.mp4").arg(i, 3, 10, QChar('0')))));
+    dialogs_->openFileAnswers.push_back(tone_);
+    f_->btnAddClick();
+    QVERIFY(testsupport::AddOver(*f_));
+    const QString idle = AddLockedStates(*f_);
+    // Lists the preset leaves nothing to choose in are disabled of their own.
+    QVERIFY2(idle.startsWith("11111111111") && idle.endsWith(" 111111111111"), qPrintable(idle));
+    f_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f_));
+
+    PaintsWhileAdding paints(*f_);
+    int ticksWhileAdding = 0;
+    QTimer ticks;
+    connect(&ticks, &QTimer::timeout, [&] { ticksWhileAdding += f_->addingFiles() ? 1 : 0; });
+    ticks.start(1);
+    dialogs_->folderAnswers.push_back(folder.path());
+    f_->N21->trigger();
+    QVERIFY(f_->addingFiles());
+    QCOMPARE(AddLockedStates(*f_), QString("00000000000000000 000000000000"));
+    QCOMPARE(f_->cursor().shape(), Qt::BusyCursor);
+    // Another add while this one runs is no add: no dialog opens.
+    const qsizetype choosers = dialogs_->titles.size();
+    f_->btnAddClick();
+    f_->Button8Click();
+    f_->Button12Click();
+    QCOMPARE(dialogs_->titles.size(), choosers);
+    QVERIFY(testsupport::AddOver(*f_));
+    ticks.stop();
+
+    QVERIFY2(ticksWhileAdding > 0, "no timer ran while the files were read");
+    bool partial = false;
+    for (int rows : paints.rows) partial = partial || (rows > 1 && rows < count + 1);
+    QVERIFY2(partial, qPrintable(QString("paints while adding, by rows: %1").arg(paints.rows.size())));
+    platform::JobListView& list = *f_->lvFiles;
+    QCOMPARE(list.rowCountValue(), count + 1);
+    for (int r = 1; r <= count; ++r)
+      QCOMPARE(list.cell(r, joblist::kColInputFile), folder.filePath(QString("f%1.mp4").arg(count - r, 3, 10, QChar('0'))));
+    QCOMPARE(Column(list, joblist::kColTaskNumber).last(), QString::number(count + 1));
+    QCOMPARE(list.itemIndex(), count);
+    QCOMPARE(f_->FFVCL->TaskCount(), count + 1);
+    QCOMPARE(f_->JobSlots.size(), size_t(count + 1));
+    QCOMPARE(AddLockedStates(*f_), idle);
+    QCOMPARE(f_->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  // Files read ahead of a file that ends the walk are not added: the rows stop where the walk
+  // stopped, as a walk reading one file at a time stops.
+  void filesReadAheadOfAStopAreNotAdded_data() {
+    QTest::addColumn<QString>("stop");
+    QTest::newRow("a vanished file") << "gone";
+    QTest::newRow("a refused output") << "output";
+  }
+  void filesReadAheadOfAStopAreNotAdded() {
+    QFETCH(QString, stop);
+    QTemporaryDir dir;
+    QStringList chosen;
+    for (int i = 0; i < 60; ++i) {
+      const QString name = QString("f%1").arg(i, 2, 10, QChar('0'));
+      // Every seventh is no media: skipped, the walk goes on.
+      chosen << (i % 7 == 3 ? copyOf(text_, dir.filePath(name + ".mp4")) : copyOf(clip_, dir.filePath(name + ".mp4")));
+    }
+    const int stopAt = 20;  // taken 40th of the 60, walking from the last
+    if (stop == "gone") QVERIFY(QFile::remove(chosen[stopAt]));
+    if (stop == "output") QVERIFY(QDir(outputFolder()).mkpath(QFileInfo(chosen[stopAt]).completeBaseName() + ".wma"));
+    dialogs_->openFilesAnswers.push_back(chosen);
+    f_->Button8Click();
+    QVERIFY(testsupport::AddOver(*f_));
+
+    QStringList expected;
+    for (int i = 59; i > stopAt; --i)
+      if (i % 7 != 3) expected << chosen[i];
+    platform::JobListView& list = *f_->lvFiles;
+    QCOMPARE(Column(list, joblist::kColInputFile), expected);
+    QCOMPARE(list.itemIndex(), -1);
+    QCOMPARE(f_->FFVCL->TaskCount(), int(expected.size()));
+    QCOMPARE(f_->JobSlots.size(), size_t(expected.size()));
+    QCOMPARE(rowCommands(), QString("11111111"));
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  // Closing the window while files are read ends the add: no row after the close, no selection,
+  // no message, rows and records in step, and the window goes without waiting out the reads.
+  void closingDuringAnAddEndsIt_data() {
+    QTest::addColumn<int>("rowsAtClose");
+    QTest::newRow("before the first row") << 0;
+    QTest::newRow("once rows are coming in") << 10;
+  }
+  void closingDuringAnAddEndsIt() {
+    QFETCH(int, rowsAtClose);
+    QTemporaryDir folder;
+    const int count = 600;
+    for (int i = 0; i < count; ++i)
+      QVERIFY(QFile::copy(clip_, folder.filePath(QString("f%1.mp4").arg(i, 3, 10, QChar('0')))));
+    f_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f_));
+    bool addingAtClose = false;
+    int rowsWhenClosed = -1;
+    const auto closeNow = [&] {
+      addingAtClose = f_->addingFiles();
+      f_->close();
+      rowsWhenClosed = f_->lvFiles->rowCountValue();
+    };
+    QMetaObject::Connection onRows;
+    if (rowsAtClose > 0) {
+      // Closed from the event loop, as the user's click on the frame would.
+      onRows = connect(f_->lvFiles->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+        if (f_->lvFiles->rowCountValue() == rowsAtClose) QTimer::singleShot(0, f_, closeNow);
+      });
+    }
+    dialogs_->folderAnswers.push_back(folder.path());
+    f_->N21->trigger();
+    if (rowsAtClose == 0) closeNow();
+    QTRY_VERIFY_WITH_TIMEOUT(rowsWhenClosed >= 0, 120000);
+    disconnect(onRows);
+    QVERIFY(addingAtClose);
+    QVERIFY(!f_->addingFiles());
+    QTest::qWait(100);
+    platform::JobListView& list = *f_->lvFiles;
+    QCOMPARE(list.rowCountValue(), rowsWhenClosed);
+    QVERIFY(rowsWhenClosed >= rowsAtClose && rowsWhenClosed < count);
+    QCOMPARE(list.itemIndex(), -1);
+    QCOMPARE(f_->FFVCL->TaskCount(), rowsWhenClosed);
+    QCOMPARE(f_->JobSlots.size(), size_t(rowsWhenClosed));
+    QVERIFY(dialogs_->messages.isEmpty());
   }
 };
 
