@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "engine/FFmpegVCL.h"
+#include "engine/ParallelProbe.h"
 #include "platform/JobListView.h"
 #include "shell/Application.h"
 #include "shell/TForm1.h"
@@ -119,17 +120,36 @@ double ProbeOneAfterAnother(const QString& folder, int* files) {
   return SecondsSince(start);
 }
 
+// Reads every file of `folder` with the add's readers, the rows left out: the reading's own share.
+double ReadersAlone(const QString& folder) {
+  const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+  std::vector<std::string> files;
+  for (const QString& name : names) files.push_back(QFile::encodeName(QDir(folder).filePath(name)).toStdString());
+  std::size_t read = 0;
+  QObject context;
+  const auto start = Clock::now();
+  engine::ParallelProbe readers(
+      files, engine::ParallelProbe::DefaultThreadCount(),
+      [&context](std::function<void()> call) {
+        QMetaObject::invokeMethod(&context, std::move(call), Qt::QueuedConnection);
+      },
+      [&read](std::vector<engine::ProbedFile>& files) { read += files.size(); });
+  while (read < files.size()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return SecondsSince(start);
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
 void Measure(const char* label, const QString& folder, int repeat) {
-  std::vector<double> oneAfterAnother, seconds, holds, cpu, ratios;
+  std::vector<double> oneAfterAnother, readersAlone, seconds, holds, cpu, ratios;
   int rows = 0;
   for (int i = 0; i < repeat; ++i) {
     int files = 0;
     oneAfterAnother.push_back(ProbeOneAfterAnother(folder, &files));
+    readersAlone.push_back(ReadersAlone(folder));
     Window w;
     const AddFigures add = AddFolder(w, folder);
     rows = add.rows;
@@ -138,9 +158,9 @@ void Measure(const char* label, const QString& folder, int repeat) {
     cpu.push_back(add.cpu);
     ratios.push_back(add.seconds / std::max(oneAfterAnother.back(), 1e-9));
   }
-  std::printf("%-14s %6d %10.3f %10.3f %9.3f %9.3f %8.2f   (longest hold of all runs %.3f s)\n", label, rows,
-              Median(oneAfterAnother), Median(seconds), Median(holds), Median(cpu), Median(ratios),
-              *std::max_element(holds.begin(), holds.end()));
+  std::printf("%-14s %6d %10.3f %10.3f %10.3f %9.3f %9.3f %8.2f   (longest hold of all runs %.3f s)\n", label,
+              rows, Median(oneAfterAnother), Median(readersAlone), Median(seconds), Median(holds), Median(cpu),
+              Median(ratios), *std::max_element(holds.begin(), holds.end()));
 }
 
 }  // namespace
@@ -174,8 +194,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("%-14s %6s %10s %10s %9s %9s %8s\n", "add folder", "rows", "probe 1by1", "add s", "hold s",
-              "ui cpu s", "add/1by1");
+  std::printf("%-14s %6s %10s %10s %10s %9s %9s %8s\n", "add folder", "rows", "probe 1by1", "readers s", "add s",
+              "hold s", "ui cpu s", "add/1by1");
   if (hd > 0) Measure("1080p H.264", FolderOf(work, hdClip, "hd", hd), repeat);
   for (int count : small)
     if (count > 0) Measure("small", FolderOf(work, clip, "small", count), repeat);

@@ -1,6 +1,10 @@
 #include "engine/ParallelProbe.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -26,6 +30,8 @@ struct ParallelProbe::Shared {
 };
 
 namespace {
+
+constexpr int kReaderNiceStep = 4;
 
 bool IsRegularFile(const std::string& path) {
   std::error_code ec;
@@ -57,6 +63,11 @@ int ParallelProbe::DefaultThreadCount() {
 }
 
 void ParallelProbe::Work(const std::shared_ptr<Shared>& shared) {
+  // A little behind the thread that makes the rows, so that on a busy machine the window goes on
+  // answering before the reads go faster. Best effort: a refusal leaves the reader as it is.
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  if (errno == 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(nice + kReaderNiceStep, 19));
   for (;;) {
     if (shared->cancelled.load()) return;
     const std::size_t index = shared->nextToRead.fetch_add(1);

@@ -41,8 +41,8 @@ class ParallelProbe {
   // No further delivery runs, not even one already posted; the workers stop soon.
   void Cancel();
 
-  // The readers an add uses on this machine: enough to overlap the waits on the disk with the
-  // decoding the probe does, few enough to leave a running conversion its processors.
+  // The readers an add uses on this machine: one per processor, at least two (a read also waits
+  // on the disk), at most eight (more only crowd the machine).
   static int DefaultThreadCount();
 
  private:
