@@ -43,6 +43,19 @@ bool LogHas(const shell::TForm1& f, const QString& part) {
   return false;
 }
 
+// The name of the i-th of many copies in a folder: "f007.mp4".
+QString NumberedName(int i, const QString& extension) {
+  return QString("f%1.%2").arg(i, 3, 10, QChar('0')).arg(extension);
+}
+
+// Fills `folder` with `count` copies of `source`, numbered from 0.
+bool FillWithCopies(const QTemporaryDir& folder, const QString& source, int count) {
+  const QString extension = QFileInfo(source).suffix();
+  for (int i = 0; i < count; ++i)
+    if (!QFile::copy(source, folder.filePath(NumberedName(i, extension)))) return false;
+  return true;
+}
+
 // The row counts of the list at each of its paints while an add was under way.
 class PaintsWhileAdding : public QObject {
  public:
@@ -514,10 +527,7 @@ class TestJobListAdd : public QObject {
   // No cap on the number of files: 600 files added and removed, the records in step throughout.
   void sixHundredFilesAddedAndRemoved() {
     QTemporaryDir folder;
-    for (int i = 0; i < 600; ++i) {
-      const QString path = folder.filePath(QString("f%1.wav").arg(i, 3, 10, QChar('0')));
-      QVERIFY(QFile::copy(tone_, path));
-    }
+    QVERIFY(FillWithCopies(folder, tone_, 600));
     dialogs_->folderAnswers.push_back(folder.path());
     f_->Button12Click();
     QVERIFY(testsupport::AddOver(*f_));
@@ -558,8 +568,7 @@ class TestJobListAdd : public QObject {
   void windowAnswersWhileManyFilesAreAdded() {
     QTemporaryDir folder;
     const int count = 300;
-    for (int i = 0; i < count; ++i)
-      QVERIFY(QFile::copy(clip_, folder.filePath(QString("f%1.mp4").arg(i, 3, 10, QChar('0')))));
+    QVERIFY(FillWithCopies(folder, clip_, count));
     dialogs_->openFileAnswers.push_back(tone_);
     f_->btnAddClick();
     QVERIFY(testsupport::AddOver(*f_));
@@ -595,7 +604,7 @@ class TestJobListAdd : public QObject {
     platform::JobListView& list = *f_->lvFiles;
     QCOMPARE(list.rowCountValue(), count + 1);
     for (int r = 1; r <= count; ++r)
-      QCOMPARE(list.cell(r, joblist::kColInputFile), folder.filePath(QString("f%1.mp4").arg(count - r, 3, 10, QChar('0'))));
+      QCOMPARE(list.cell(r, joblist::kColInputFile), folder.filePath(NumberedName(count - r, "mp4")));
     QCOMPARE(Column(list, joblist::kColTaskNumber).last(), QString::number(count + 1));
     QCOMPARE(list.itemIndex(), count);
     QCOMPARE(f_->FFVCL->TaskCount(), count + 1);
@@ -651,8 +660,7 @@ class TestJobListAdd : public QObject {
     QFETCH(int, rowsAtClose);
     QTemporaryDir folder;
     const int count = 600;
-    for (int i = 0; i < count; ++i)
-      QVERIFY(QFile::copy(clip_, folder.filePath(QString("f%1.mp4").arg(i, 3, 10, QChar('0')))));
+    QVERIFY(FillWithCopies(folder, clip_, count));
     f_->show();
     QVERIFY(QTest::qWaitForWindowExposed(f_));
     bool addingAtClose = false;
