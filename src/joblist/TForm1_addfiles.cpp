@@ -36,7 +36,9 @@ namespace shell {
 
 namespace {
 
-// The longest the UI thread spends making rows before it lets the window paint and answer again.
+// The most the UI thread does before it lets the window paint and answer again: so many rows, or
+// so long, whichever comes first.
+constexpr int kRowsPerSlice = 100;
 constexpr qint64 kRowsSliceMs = 20;
 
 bool IsExistingFile(const QString& path) { return joblist::IsRegularFile(path); }
@@ -181,8 +183,8 @@ void TForm1::addReadFiles() {
   QElapsedTimer slice;
   slice.start();
   const int rowsBefore = lvFiles->rowCountValue();
-  while (addWalk_ && !addWalk_->allTaken()) {
-    if (slice.elapsed() >= kRowsSliceMs) {
+  for (int taken = 0; addWalk_ && !addWalk_->allTaken(); ++taken) {
+    if (taken == kRowsPerSlice || slice.elapsed() >= kRowsSliceMs) {
       queueAddReadFiles();  // the rest once the window has painted and answered what came meanwhile
       break;
     }
