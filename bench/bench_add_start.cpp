@@ -6,8 +6,8 @@
 //   bench_add_start [--hd files] [--small files ...] [--repeat n] [--start rows]
 //   (default: --hd 120 --small 1000 --repeat 3 --start 2000; 0 leaves a step out)
 //
-// Each add and each reading one after another runs n times, in turn, and the median of each
-// figure is printed: on a shared machine single runs scatter widely.
+// Each reading and each add runs n times and the median of each figure is printed: on a shared
+// machine single runs scatter widely. The readings run first, before any window exists.
 //
 // The HD folder holds copies of a 1080p H.264 clip with sound, the small folders copies of a
 // 160x120 clip; each folder is added to an empty list of a new window. The run's conversions are
@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/FFmpegVCL.h"
@@ -143,24 +144,42 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-void Measure(const char* label, const QString& folder, int repeat) {
-  std::vector<double> oneAfterAnother, readersAlone, seconds, holds, cpu, ratios;
+// The figures of one folder, each measured `repeat` times.
+struct FolderFigures {
+  FolderFigures(const char* name, QString path) : label(name), folder(std::move(path)) {}
+  const char* label;
+  QString folder;
+  std::vector<double> oneAfterAnother, readersAlone, seconds, holds, cpu;
   int rows = 0;
+};
+
+// Reading alone, before any window exists: the window's own allocations on this thread slow a
+// later reading on it, which would flatter the add.
+void MeasureReading(FolderFigures& f, int repeat) {
   for (int i = 0; i < repeat; ++i) {
     int files = 0;
-    oneAfterAnother.push_back(ProbeOneAfterAnother(folder, &files));
-    readersAlone.push_back(ReadersAlone(folder));
-    Window w;
-    const AddFigures add = AddFolder(w, folder);
-    rows = add.rows;
-    seconds.push_back(add.seconds);
-    holds.push_back(add.longestHold);
-    cpu.push_back(add.cpu);
-    ratios.push_back(add.seconds / std::max(oneAfterAnother.back(), 1e-9));
+    f.oneAfterAnother.push_back(ProbeOneAfterAnother(f.folder, &files));
+    f.readersAlone.push_back(ReadersAlone(f.folder));
   }
-  std::printf("%-14s %6d %10.3f %10.3f %10.3f %9.3f %9.3f %8.2f   (longest hold of all runs %.3f s)\n", label,
-              rows, Median(oneAfterAnother), Median(readersAlone), Median(seconds), Median(holds), Median(cpu),
-              Median(ratios), *std::max_element(holds.begin(), holds.end()));
+}
+
+void MeasureAdding(FolderFigures& f, int repeat) {
+  for (int i = 0; i < repeat; ++i) {
+    Window w;
+    const AddFigures add = AddFolder(w, f.folder);
+    f.rows = add.rows;
+    f.seconds.push_back(add.seconds);
+    f.holds.push_back(add.longestHold);
+    f.cpu.push_back(add.cpu);
+  }
+}
+
+void Print(const FolderFigures& f) {
+  const double oneAfterAnother = Median(f.oneAfterAnother);
+  const double seconds = Median(f.seconds);
+  std::printf("%-14s %6d %10.3f %10.3f %10.3f %9.3f %9.3f %8.2f   (longest hold of all runs %.3f s)\n", f.label,
+              f.rows, oneAfterAnother, Median(f.readersAlone), seconds, Median(f.holds), Median(f.cpu),
+              seconds / std::max(oneAfterAnother, 1e-9), *std::max_element(f.holds.begin(), f.holds.end()));
 }
 
 }  // namespace
@@ -196,9 +215,13 @@ int main(int argc, char** argv) {
 
   std::printf("%-14s %6s %10s %10s %10s %9s %9s %8s\n", "add folder", "rows", "probe 1by1", "readers s", "add s",
               "hold s", "ui cpu s", "add/1by1");
-  if (hd > 0) Measure("1080p H.264", FolderOf(work, hdClip, "hd", hd), repeat);
+  std::vector<FolderFigures> folders;
+  if (hd > 0) folders.emplace_back("1080p H.264", FolderOf(work, hdClip, "hd", hd));
   for (int count : small)
-    if (count > 0) Measure("small", FolderOf(work, clip, "small", count), repeat);
+    if (count > 0) folders.emplace_back("small", FolderOf(work, clip, "small", count));
+  for (FolderFigures& f : folders) MeasureReading(f, repeat);
+  for (FolderFigures& f : folders) MeasureAdding(f, repeat);
+  for (const FolderFigures& f : folders) Print(f);
 
   if (startRows > 0) {
     Window w;
