@@ -1,28 +1,38 @@
 // Adds folders of generated files through the main window's "添加整个目录" and starts a run on a
-// long list, printing how long the window's thread was busy with each, and beside each add the
-// time the probe alone takes to read the same files.
+// long list. For each add it prints how long the add took in all, the longest time the window's
+// thread went without turning its event loop (the longest hold), and beside it the time the probe
+// takes to read the same files one after another on one thread.
 //
-//   bench_add_start [files per folder ...] [--start rows]   (default: 500 1000 2000 4000 --start 2000)
+//   bench_add_start [--hd files] [--small files ...] [--repeat n] [--start rows]
+//   (default: --hd 120 --small 1000 --repeat 3 --start 2000; 0 leaves a step out)
 //
-// Each folder holds copies of one small clip; each is added to an empty list of a new window.
-// The run's conversions are replaced by ones that end at once: only the window's and the engine's
-// own work is timed, not the converting.
+// Each reading and each add runs n times and the median of each figure is printed: on a shared
+// machine single runs scatter widely. The readings run first, before any window exists.
+//
+// The HD folder holds copies of a 1080p H.264 clip with sound, the small folders copies of a
+// 160x120 clip; each folder is added to an empty list of a new window. The run's conversions are
+// replaced by ones that end at once: only the window's and the engine's own work is timed.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/FFmpegVCL.h"
+#include "engine/ParallelProbe.h"
 #include "platform/JobListView.h"
 #include "shell/Application.h"
 #include "shell/TForm1.h"
@@ -37,7 +47,7 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The processor time of this thread, the window's: steadier than wall time on a loaded machine.
+// The processor time of this thread, the window's.
 double ThreadCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -52,9 +62,9 @@ struct Window {
   shell::TForm1& form() { return *windows.form1; }
 };
 
-// A folder of `count` copies of `clip`, made once per count.
-QString FolderOf(const QTemporaryDir& work, const QString& clip, int count) {
-  const QString folder = QDir(work.path()).filePath(QStringLiteral("files%1").arg(count));
+// A folder of `count` copies of `clip`, made once per name and count.
+QString FolderOf(const QTemporaryDir& work, const QString& clip, const QString& name, int count) {
+  const QString folder = QDir(work.path()).filePath(QStringLiteral("%1%2").arg(name).arg(count));
   QDir().mkpath(folder);
   for (int i = 0; i < count; ++i) {
     const QString copy = QDir(folder).filePath(QStringLiteral("clip%1.mp4").arg(i, 5, 10, QChar('0')));
@@ -63,12 +73,113 @@ QString FolderOf(const QTemporaryDir& work, const QString& clip, int count) {
   return folder;
 }
 
-// Adds the folder to a new window's empty list; returns the seconds and leaves the window.
-double AddFolder(Window& w, const QString& folder) {
+struct AddFigures {
+  double seconds = 0;      // from the command to the last row
+  double longestHold = 0;  // the longest time between two turns of the event loop
+  double cpu = 0;          // the window thread's processor time
+  int rows = 0;
+};
+
+// Runs the folder command from the event loop, as a menu click does, and turns the loop until the
+// add is over. A timer ticking every 2 ms tells how long the loop was held between two turns.
+AddFigures AddFolder(Window& w, const QString& folder) {
   w.dialogs.folderAnswers.push_back(folder);
+  shell::TForm1& f = w.form();
+  AddFigures figures;
+  QElapsedTimer sinceTick;
+  QTimer ticks;
+  ticks.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&ticks, &QTimer::timeout, [&] {
+    figures.longestHold = std::max(figures.longestHold, sinceTick.nsecsElapsed() / 1e9);
+    sinceTick.restart();
+  });
+  bool returned = false;
+  const double cpuBefore = ThreadCpuSeconds();
   const auto start = Clock::now();
-  w.form().Button12Click();
+  QTimer::singleShot(0, &f, [&] {
+    sinceTick.start();
+    ticks.start(2);
+    f.Button12Click();
+    returned = true;
+  });
+  while (!returned || f.addingFiles()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  figures.seconds = SecondsSince(start);
+  figures.longestHold = std::max(figures.longestHold, sinceTick.nsecsElapsed() / 1e9);
+  figures.cpu = ThreadCpuSeconds() - cpuBefore;
+  figures.rows = f.lvFiles->rowCountValue();
+  return figures;
+}
+
+// Reads every file of `folder` with one probe, one file after another: what an add that reads
+// the files in turn cannot go below.
+double ProbeOneAfterAnother(const QString& folder, int* files) {
+  const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+  engine::TAVProbe probe;
+  const auto start = Clock::now();
+  for (const QString& name : names) probe.LoadFile(QFile::encodeName(QDir(folder).filePath(name)).toStdString(), "");
+  *files = static_cast<int>(names.size());
   return SecondsSince(start);
+}
+
+// Reads every file of `folder` with the add's readers, the rows left out: the reading's own share.
+double ReadersAlone(const QString& folder) {
+  const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+  std::vector<std::string> files;
+  for (const QString& name : names) files.push_back(QFile::encodeName(QDir(folder).filePath(name)).toStdString());
+  std::size_t read = 0;
+  QObject context;
+  const auto start = Clock::now();
+  engine::ParallelProbe readers(
+      files, engine::ParallelProbe::DefaultThreadCount(),
+      [&context](std::function<void()> call) {
+        QMetaObject::invokeMethod(&context, std::move(call), Qt::QueuedConnection);
+      },
+      [&read](std::vector<engine::ProbedFile>& files) { read += files.size(); });
+  while (read < files.size()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return SecondsSince(start);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The figures of one folder, each measured `repeat` times.
+struct FolderFigures {
+  FolderFigures(const char* name, QString path) : label(name), folder(std::move(path)) {}
+  const char* label;
+  QString folder;
+  std::vector<double> oneAfterAnother, readersAlone, seconds, holds, cpu;
+  int rows = 0;
+};
+
+// Reading alone, before any window exists: the window's own allocations on this thread slow a
+// later reading on it, which would flatter the add.
+void MeasureReading(FolderFigures& f, int repeat) {
+  for (int i = 0; i < repeat; ++i) {
+    int files = 0;
+    f.oneAfterAnother.push_back(ProbeOneAfterAnother(f.folder, &files));
+    f.readersAlone.push_back(ReadersAlone(f.folder));
+  }
+}
+
+void MeasureAdding(FolderFigures& f, int repeat) {
+  for (int i = 0; i < repeat; ++i) {
+    Window w;
+    const AddFigures add = AddFolder(w, f.folder);
+    f.rows = add.rows;
+    f.seconds.push_back(add.seconds);
+    f.holds.push_back(add.longestHold);
+    f.cpu.push_back(add.cpu);
+  }
+}
+
+void Print(const FolderFigures& f) {
+  const double oneAfterAnother = Median(f.oneAfterAnother);
+  const double seconds = Median(f.seconds);
+  std::printf("%-14s %6d %10.3f %10.3f %10.3f %9.3f %9.3f %8.2f   (longest hold of all runs %.3f s)\n", f.label,
+              f.rows, oneAfterAnother, Median(f.readersAlone), seconds, Median(f.holds), Median(f.cpu),
+              seconds / std::max(oneAfterAnother, 1e-9), *std::max_element(f.holds.begin(), f.holds.end()));
 }
 
 }  // namespace
@@ -78,46 +189,43 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   shell::PrepareApplication(app);
 
-  std::vector<int> counts;
+  int hd = 120;
+  std::vector<int> small;
   int startRows = 2000;
-  for (int i = 1; i < argc; ++i) {
+  int repeat = 3;
+  for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
-    if (a == "--start" && i + 1 < argc) startRows = std::atoi(argv[++i]);
-    else counts.push_back(std::atoi(argv[i]));
+    const int n = std::atoi(argv[i + 1]);
+    if (a == "--start") startRows = n;
+    else if (a == "--hd") hd = n;
+    else if (a == "--small") small.push_back(n);
+    else if (a == "--repeat") repeat = std::max(n, 1);
   }
-  if (counts.empty()) counts = {500, 1000, 2000, 4000};
+  if (small.empty()) small = {1000};
 
   QTemporaryDir work;
   const QString clip = QDir(work.path()).filePath("clip.mp4");
+  const QString hdClip = QDir(work.path()).filePath("hd.mp4");
   QString error;
-  if (!testsupport::MakeClip(clip, 0.2, 160, 120, "25", true, &error)) {
-    std::fprintf(stderr, "cannot make the clip: %s\n", qPrintable(error));
+  if (!testsupport::MakeClip(clip, 0.2, 160, 120, "25", true, &error) ||
+      (hd > 0 && !testsupport::MakeClip(hdClip, 2, 1920, 1080, "30", true, &error))) {
+    std::fprintf(stderr, "cannot make the clips: %s\n", qPrintable(error));
     return 1;
   }
 
-  std::printf("%-32s %6s %9s %9s %12s\n", "step", "files", "seconds", "cpu s", "ms per file");
-  for (int count : counts) {
-    const QString folder = FolderOf(work, clip, count);
-    // The probe's own share: what adding cannot go below while it reads every file.
-    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
-    engine::TAVProbe probe;
-    const auto probing = Clock::now();
-    const double probingCpu = ThreadCpuSeconds();
-    for (const QString& name : names) probe.LoadFile(QFile::encodeName(QDir(folder).filePath(name)).toStdString(), "");
-    const double p = SecondsSince(probing);
-    std::printf("%-32s %6lld %9.3f %9.3f %12.3f\n", "probe alone", static_cast<long long>(names.size()), p,
-                ThreadCpuSeconds() - probingCpu, names.isEmpty() ? 0.0 : 1000 * p / names.size());
-    Window w;
-    const double addingCpu = ThreadCpuSeconds();
-    const double s = AddFolder(w, folder);
-    const double cpu = ThreadCpuSeconds() - addingCpu;
-    const int rows = w.form().lvFiles->rowCountValue();
-    std::printf("%-32s %6d %9.3f %9.3f %12.3f\n", "add folder", rows, s, cpu, rows ? 1000 * s / rows : 0.0);
-  }
+  std::printf("%-14s %6s %10s %10s %10s %9s %9s %8s\n", "add folder", "rows", "probe 1by1", "readers s", "add s",
+              "hold s", "ui cpu s", "add/1by1");
+  std::vector<FolderFigures> folders;
+  if (hd > 0) folders.emplace_back("1080p H.264", FolderOf(work, hdClip, "hd", hd));
+  for (int count : small)
+    if (count > 0) folders.emplace_back("small", FolderOf(work, clip, "small", count));
+  for (FolderFigures& f : folders) MeasureReading(f, repeat);
+  for (FolderFigures& f : folders) MeasureAdding(f, repeat);
+  for (const FolderFigures& f : folders) Print(f);
 
   if (startRows > 0) {
     Window w;
-    AddFolder(w, FolderOf(work, clip, startRows));
+    AddFolder(w, FolderOf(work, clip, "small", startRows));
     shell::TForm1& f = w.form();
     f.FFVCL->SetConverter([](const engine::TInputOptions&, const engine::TOutputOptions&,
                              const engine::ConversionControl&, engine::ConversionProgress&) {

@@ -8,12 +8,12 @@
 namespace engine {
 
 namespace {
-// The probe runs on the UI thread: a file on a slow or stalling mount is given up after this
-// long rather than freezing the window.
+// A file on a slow or stalling mount is given up after this long rather than holding a reader,
+// and with it the end of an add, without end.
 constexpr auto kProbeTimeLimit = std::chrono::seconds(10);
 }  // namespace
 
-bool TAVProbe::LoadFile(const std::string& path, const std::string& format) {
+bool TAVProbe::LoadFile(const std::string& path, const std::string& format, const std::atomic<bool>* cancelled) {
   FileStreamInfo = TFileStreamInfo{};
   FileSize = 0;
   FileName.clear();
@@ -21,13 +21,20 @@ bool TAVProbe::LoadFile(const std::string& path, const std::string& format) {
   LastErrMsg.clear();
 
   const auto deadline = std::chrono::steady_clock::now() + kProbeTimeLimit;
-  const std::function<bool()> overTime = [deadline] { return std::chrono::steady_clock::now() > deadline; };
-  OpenedInput input = OpenMediaInput(path, format, &overTime);
+  const auto overTime = [deadline] { return std::chrono::steady_clock::now() > deadline; };
+  const std::function<bool()> interrupted = [&overTime, cancelled] {
+    return (cancelled && cancelled->load(std::memory_order_relaxed)) || overTime();
+  };
+  OpenedInput input = OpenMediaInput(path, format, &interrupted);
   FileSize = input.fileSize;
   if (!input.context) {
-    LastErrMsg = overTime() ? "Reading " + path + " took longer than " +
-                                  std::to_string(kProbeTimeLimit.count()) + " s"
-                            : input.error;
+    if (cancelled && cancelled->load(std::memory_order_relaxed)) {
+      LastErrMsg = "Reading " + path + " was cancelled";
+    } else if (overTime()) {
+      LastErrMsg = "Reading " + path + " took longer than " + std::to_string(kProbeTimeLimit.count()) + " s";
+    } else {
+      LastErrMsg = input.error;
+    }
     return false;
   }
   const AVFormatContext* ctx = input.context.get();

@@ -1,6 +1,7 @@
 #pragma once
-// Reads a media file's stream information without decoding it. Used on the UI thread
-// when files are added; one thread owns each instance.
+// Reads a media file's stream information without decoding it. Used on worker threads when
+// files are added (ParallelProbe) and by the engine; one thread owns each instance.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -19,7 +20,8 @@ class TAVProbe {
  public:
   // True when `path` opens as a media file holding at least one decodable audio or video
   // stream. `format` forces a demuxer; empty detects it. On false, LastErrMsg says why.
-  bool LoadFile(const std::string& path, const std::string& format);
+  // `cancelled`, when given, may be set by another thread to break the reading off.
+  bool LoadFile(const std::string& path, const std::string& format, const std::atomic<bool>* cancelled = nullptr);
 
   TFileStreamInfo FileStreamInfo;
   int64_t FileSize = 0;  // bytes

@@ -1,10 +1,15 @@
-// Adding files to the job list: one file, several files, or every file of a folder. Each file is
-// probed, given its engine task and output, and becomes a row with its engine records beside it.
-// Everything runs on the UI thread; the add commands are disabled while the engine works.
+// Adding files to the job list: one file, several files, or every file of a folder. The files are
+// read on worker threads, several at once, while the window goes on answering; each file read
+// becomes a row on the UI thread in the order of the walk: its engine task and output are set,
+// its free output name is decided, and the row is appended with its engine records beside it.
+// While an add runs, the controls whose use would change the list or the choices the rows are
+// made from are locked; the add commands are disabled while the engine works.
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -12,6 +17,7 @@
 
 #include "engine/FFLogger.h"
 #include "engine/FFmpegVCL.h"
+#include "joblist/AddWalk.h"
 #include "joblist/FolderListing.h"
 #include "joblist/InputFilters.h"
 #include "joblist/JobRow.h"
@@ -30,6 +36,10 @@ namespace shell {
 
 namespace {
 
+// The most the UI thread does before it lets the window paint and answer again: so many rows, or
+// so long, whichever comes first.
+constexpr int kRowsPerSlice = 100;
+constexpr qint64 kRowsSliceMs = 20;
 
 bool IsExistingFile(const QString& path) { return joblist::IsRegularFile(path); }
 
@@ -44,6 +54,8 @@ void TForm1::Button21Click() {
 }
 
 bool TForm1::beginAddCommand() {
+  // One add at a time: the next one would reset the settings the running one makes its rows from.
+  if (addWalk_) return false;
   Button6Click();
   if (FFVCL->AVLibLoaded()) return true;
   const QString folder = QDir(platform::ProgramPaths::ProgramDir()).filePath(QStringLiteral("LibAV"));
@@ -53,9 +65,10 @@ bool TForm1::beginAddCommand() {
   return false;
 }
 
-TForm1::AddOutcome TForm1::AddJobFile(const QString& file) {
-  engine::TAVProbe& probe = FFVCL->AVProbe;
-  if (!probe.LoadFile(platform::FileSystemPath(file), std::string())) {
+TForm1::AddOutcome TForm1::AddJobFile(const engine::ProbedFile& read) {
+  const QString file = platform::FromFileSystem(read.path);
+  const engine::TAVProbe& probe = read.probe;
+  if (!read.readable) {
     logJobList(kLogWarning, QStringLiteral("Adding \"%1\" skipped: %2").arg(file, QString::fromStdString(probe.LastErrMsg)));
     return AddOutcome::Skipped;
   }
@@ -126,7 +139,7 @@ TForm1::AddOutcome TForm1::AddJobFile(const QString& file) {
   JobSlots.resize(static_cast<size_t>(lvFiles->rowCountValue()));
   JobSlots.push_back(std::move(slot));
   lvFiles->appendRow(cells);
-  setRowCommandsEnabled(true);
+  // The row commands come on when the walk is over: until then the list is the add's.
   return AddOutcome::Added;
 }
 
@@ -137,6 +150,122 @@ void TForm1::selectLastRow() {
   }
 }
 
+bool TForm1::addingFiles() const {
+  return addWalk_ != nullptr;
+}
+
+void TForm1::startAddWalk(joblist::AddWalk::Command command, const QStringList& walk, int rowsBefore) {
+  lockControlsForAdd();
+  setCursor(Qt::BusyCursor);
+  // The readers post what they have read to this thread, never waiting for it to be taken.
+  engine::Dispatcher toThisThread = [this](std::function<void()> call) {
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+  };
+  addWalk_ = std::make_unique<joblist::AddWalk>(command, walk, rowsBefore, std::move(toThisThread),
+                                                [this] { queueAddReadFiles(); });
+  addReadFiles();  // an empty walk is over at once
+}
+
+void TForm1::queueAddReadFiles() {
+  // However many reads come in at once, the rows are made in one slice per turn of the event loop.
+  if (addSliceQueued_) return;
+  addSliceQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        addSliceQueued_ = false;
+        addReadFiles();
+      },
+      Qt::QueuedConnection);
+}
+
+void TForm1::addReadFiles() {
+  QElapsedTimer slice;
+  slice.start();
+  const int rowsBefore = lvFiles->rowCountValue();
+  for (int taken = 0; addWalk_ && !addWalk_->allTaken(); ++taken) {
+    if (taken == kRowsPerSlice || slice.elapsed() >= kRowsSliceMs) {
+      queueAddReadFiles();  // the rest once the window has painted and answered what came meanwhile
+      break;
+    }
+    std::optional<engine::ProbedFile> read = addWalk_->takeNext();
+    if (!read) break;  // the next file of the walk is still being read
+    if (!read->isFile) {
+      logJobList(kLogWarning, QStringLiteral("Adding files ended: \"%1\" is no longer a file")
+                                  .arg(platform::FromFileSystem(read->path)));
+      endAddWalk(false);
+      return;
+    }
+    const AddOutcome outcome = AddJobFile(*read);
+    if (outcome == AddOutcome::Refused) {
+      endAddWalk(false);
+      return;
+    }
+    if (outcome == AddOutcome::Added) ++addWalk_->added;
+  }
+  if (addWalk_ && addWalk_->allTaken()) {
+    endAddWalk(true);
+    return;
+  }
+  // The rows coming in are the add's progress: the newest stays in sight.
+  if (lvFiles->rowCountValue() > rowsBefore) lvFiles->scrollToBottom();
+}
+
+void TForm1::endAddWalk(bool reachedEnd) {
+  const joblist::AddWalk::Command command = addWalk_->command();
+  const int added = addWalk_->added;
+  const int rowsBefore = addWalk_->rowsBefore();
+  addWalk_.reset();  // reads still under way are broken off
+  unlockControlsAfterAdd();
+  if (added > 0) setRowCommandsEnabled(true);
+  unsetCursor();
+  if (closing_ || !reachedEnd) return;
+  switch (command) {
+    case joblist::AddWalk::Command::OneFile:
+      if (added == 0) return;
+      lvFiles->setFocus();
+      selectLastRow();
+      return;
+    case joblist::AddWalk::Command::SeveralFiles:
+      selectLastRow();
+      return;
+    case joblist::AddWalk::Command::Folder:
+      selectLastRow();
+      if (lvFiles->rowCountValue() <= rowsBefore)
+        platform::UserDialogs().Information(this, QStringLiteral("在该目录没有发现可以用的视频或音频文件！"));
+      return;
+  }
+}
+
+void TForm1::cancelAddWalk() {
+  if (addWalk_) endAddWalk(false);
+}
+
+void TForm1::lockControlsForAdd() {
+  // Everything that would change the rows, or the preset and lists the next rows are made from.
+  std::vector<QWidget*> widgets{bsSkinMenuSpeedButton1, bsSkinButton7, bsSkinButton21, bsSkinButton8,
+                                bsSkinButton2,          bsSkinButton3, bsSkinButton4,  bsSkinButton5,
+                                lvFiles,                bsSkinOfficeComboBox2, bsSkinOfficeComboBox1};
+  for (optionlists::OptionParameter p : optionlists::kOptionIndexOrder) widgets.push_back(parameterList(p));
+  addLockedWidgets_.clear();
+  for (QWidget* w : widgets) {
+    addLockedWidgets_.emplace_back(w, w->isEnabled());
+    w->setEnabled(false);
+  }
+  addLockedActions_.clear();
+  for (QAction* a : {N2, N3, N21, N1111, N2222, N3331, N6, N7, N9, N10, N26, N12}) {
+    addLockedActions_.emplace_back(a, a->isEnabled());
+    a->setEnabled(false);
+  }
+}
+
+void TForm1::unlockControlsAfterAdd() {
+  for (const auto& [w, enabled] : addLockedWidgets_) w->setEnabled(enabled);
+  for (const auto& [a, enabled] : addLockedActions_) a->setEnabled(enabled);
+  addLockedWidgets_.clear();
+  addLockedActions_.clear();
+}
+
 void TForm1::btnAddClick() {
   if (!beginAddCommand()) return;
   const QString file = platform::UserDialogs().OpenFile(this, QStringLiteral("打开文件"), OpenDialogFilters, OpenDialog1);
@@ -145,29 +274,14 @@ void TForm1::btnAddClick() {
     logJobList(kLogWarning, QStringLiteral("Adding \"%1\" refused: it is not a regular file").arg(file));
     return;
   }
-  if (AddJobFile(file) != AddOutcome::Added) return;
-  lvFiles->setFocus();
-  selectLastRow();
-}
-
-bool TForm1::addFilesLastToFirst(const QStringList& files) {
-  for (qsizetype i = files.size() - 1; i >= 0; --i) {
-    const QString& file = files[i];
-    if (!IsExistingFile(file)) {
-      logJobList(kLogWarning, QStringLiteral("Adding files ended: \"%1\" is no longer a file").arg(file));
-      return false;
-    }
-    if (AddJobFile(file) == AddOutcome::Refused) return false;
-  }
-  return true;
+  startAddWalk(joblist::AddWalk::Command::OneFile, {file}, lvFiles->rowCountValue());
 }
 
 void TForm1::Button8Click() {
   if (!beginAddCommand()) return;
   const QStringList files = platform::UserDialogs().OpenFiles(this, QStringLiteral("打开文件"), OpenDialogFilters, OpenDialog2);
   if (files.isEmpty()) return;
-  if (!addFilesLastToFirst(files)) return;
-  selectLastRow();
+  startAddWalk(joblist::AddWalk::Command::SeveralFiles, joblist::LastToFirst(files), lvFiles->rowCountValue());
 }
 
 void TForm1::Button12Click() {
@@ -183,10 +297,7 @@ void TForm1::Button12Click() {
   for (const QString& path : leftOut) {
     logJobList(kLogWarning, QStringLiteral("Adding \"%1\" refused: it is not a regular file").arg(path));
   }
-  if (!addFilesLastToFirst(*files)) return;
-  selectLastRow();
-  if (lvFiles->rowCountValue() <= startCount)
-    platform::UserDialogs().Information(this, QStringLiteral("在该目录没有发现可以用的视频或音频文件！"));
+  startAddWalk(joblist::AddWalk::Command::Folder, joblist::LastToFirst(*files), startCount);
 }
 
 void TForm1::N21Click() {

@@ -72,6 +72,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 }
 
 TForm1::~TForm1() {
+  addWalk_.reset();  // its readers post to this window
   // The player and the engine's workers end before the widgets their notifications would touch.
   if (FFPlayer) {
     FFPlayer->OnPosition = nullptr;
@@ -147,6 +148,7 @@ void TForm1::FormCloseQuery() {
   // From here on no notification of the stopped tasks reaches a handler, and no task end can
   // start an after-done action.
   closing_ = true;
+  cancelAddWalk();
   // The player goes on until the window is destroyed, but no longer moves the slider or the panel.
   FFPlayer->OnPosition = nullptr;
   FFPlayer->OnState = nullptr;

@@ -13,6 +13,7 @@
 
 #include "engine/FFPlayer.h"
 #include "engine/FrameRGB.h"
+#include "joblist/AddWalk.h"
 #include "joblist/JobSlot.h"
 #include "optionlists/OptionParameter.h"
 #include "platform/Dialogs.h"
@@ -157,6 +158,9 @@ class TForm1 : public QWidget {
   void N21Click();       // menu "添加整个目录"
   void N2222Click();     // add menu "添加多个文件"
   void N3331Click();     // add menu "添加整个目录"
+  // True from an add command's choice until its last file is handled: the files are read on
+  // worker threads meanwhile and the window goes on answering.
+  bool addingFiles() const;
   void Button21Click();  // OpenDialog1: the file-type list of both open dialogs
   void Button15Click();  // 初始化数值: forgets every row's engine records
   void btnRemoveClick();
@@ -324,11 +328,24 @@ class TForm1 : public QWidget {
   std::unique_ptr<player::SnapshotSaver> snapshotSaver_;  // writes the pictures off the UI thread
   // The picture the preview shows now, as decoded; empty when it shows none.
   std::shared_ptr<const engine::ShownPicture> currentPreviewPicture() const;
-  // The job list's add commands, one file at a time; see TForm1_addfiles.cpp.
+  // The job list's add commands; see TForm1_addfiles.cpp.
   enum class AddOutcome { Added, Skipped, Refused };
   bool beginAddCommand();
-  AddOutcome AddJobFile(const QString& file);
-  bool addFilesLastToFirst(const QStringList& files);
+  AddOutcome AddJobFile(const engine::ProbedFile& read);
+  void startAddWalk(joblist::AddWalk::Command command, const QStringList& walk, int rowsBefore);
+  // Makes rows of the files read so far, in the walk's order, for a short while at a time.
+  void addReadFiles();
+  void queueAddReadFiles();
+  bool addSliceQueued_ = false;
+  // `reachedEnd`: every file of the walk was handled, so the command's last steps run.
+  void endAddWalk(bool reachedEnd);
+  void cancelAddWalk();
+  void lockControlsForAdd();
+  void unlockControlsAfterAdd();
+  std::unique_ptr<joblist::AddWalk> addWalk_;  // the add under way, if any
+  // The controls an add locked, with the state each had before.
+  std::vector<std::pair<QWidget*, bool>> addLockedWidgets_;
+  std::vector<std::pair<QAction*, bool>> addLockedActions_;
   void selectLastRow();
   void logJobList(int level, const QString& message);
   // The conversion run's pieces; see src/conversion.

@@ -159,6 +159,7 @@ class TestAllPresetsRun : public QObject {
         f_->bsSkinOfficeComboBox1->setItemIndex(p);
         fixture_->dialogs.openFileAnswers.push_back(source);
         f_->btnAddClick();
+        QVERIFY(testsupport::AddOver(*f_));
         PresetCase k;
         k.presetId = catalogue.presetIdAt(c, p);
         k.row = f_->lvFiles->rowCountValue() - 1;

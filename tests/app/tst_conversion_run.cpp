@@ -100,6 +100,7 @@ class TestConversionRun : public QObject {
     for (qsizetype i = files.size() - 1; i >= 0; --i) answer << files[i];
     dialogs_->openFilesAnswers.push_back(answer);
     f_->N3->trigger();
+    QVERIFY(testsupport::AddOver(*f_));
   }
   void setThreads(int n) {
     options_->bsSkinCheckRadioBox7->setChecked(true);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -40,6 +41,51 @@ bool LogHas(const shell::TForm1& f, const QString& part) {
   for (const QString& line : f.mmoLog())
     if (line.contains(part)) return true;
   return false;
+}
+
+// The name of the i-th of many copies in a folder: "f007.mp4".
+QString NumberedName(int i, const QString& extension) {
+  return QString("f%1.%2").arg(i, 3, 10, QChar('0')).arg(extension);
+}
+
+// Fills `folder` with `count` copies of `source`, numbered from 0.
+bool FillWithCopies(const QTemporaryDir& folder, const QString& source, int count) {
+  const QString extension = QFileInfo(source).suffix();
+  for (int i = 0; i < count; ++i)
+    if (!QFile::copy(source, folder.filePath(NumberedName(i, extension)))) return false;
+  return true;
+}
+
+// The row counts of the list at each of its paints while an add was under way.
+class PaintsWhileAdding : public QObject {
+ public:
+  explicit PaintsWhileAdding(shell::TForm1& f) : f_(f) { f.lvFiles->viewport()->installEventFilter(this); }
+  QList<int> rows;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && f_.addingFiles()) rows << f_.lvFiles->rowCountValue();
+    return false;
+  }
+
+ private:
+  shell::TForm1& f_;
+};
+
+// Every control an add locks: what would change the rows, or the preset and lists the next rows
+// are made from. "1" enabled, "0" disabled.
+QString AddLockedStates(const shell::TForm1& f) {
+  QString s;
+  QList<const QWidget*> widgets{f.bsSkinMenuSpeedButton1, f.bsSkinButton7, f.bsSkinButton21,
+                                f.bsSkinButton8,          f.bsSkinButton2, f.bsSkinButton3,
+                                f.bsSkinButton4,          f.bsSkinButton5, f.lvFiles,
+                                f.bsSkinOfficeComboBox2,  f.bsSkinOfficeComboBox1};
+  for (optionlists::OptionParameter p : optionlists::kOptionIndexOrder) widgets << f.parameterList(p);
+  for (const QWidget* w : widgets) s += w->isEnabled() ? '1' : '0';
+  s += ' ';
+  for (const QAction* a : {f.N2, f.N3, f.N21, f.N1111, f.N2222, f.N3331, f.N6, f.N7, f.N9, f.N10, f.N26, f.N12})
+    s += a->isEnabled() ? '1' : '0';
+  return s;
 }
 
 }  // namespace
@@ -108,6 +154,7 @@ class TestJobListAdd : public QObject {
     QVERIFY(f_->bsSkinPanel5->isVisibleTo(f_));
     dialogs_->openFileAnswers.push_back(path);
     f_->N2->trigger();
+    QVERIFY(testsupport::AddOver(*f_));
 
     QCOMPARE(dialogs_->lastFilters, joblist::DialogNameFilters());
     platform::JobListView& list = *f_->lvFiles;
@@ -144,6 +191,7 @@ class TestJobListAdd : public QObject {
     const QString c = copyOf(clip_, media_.filePath("several/c.mp4"));
     dialogs_->openFilesAnswers.push_back({a, b, c});
     f_->N2222->trigger();
+    QVERIFY(testsupport::AddOver(*f_));
 
     platform::JobListView& list = *f_->lvFiles;
     QCOMPARE(Column(list, joblist::kColInputFile), QStringList({c, b, a}));
@@ -176,6 +224,7 @@ class TestJobListAdd : public QObject {
       positions[optionlists::IndexOf(p)] = f_->parameterList(p)->itemIndex();
     dialogs_->openFilesAnswers.push_back({clip_, tone_});
     f_->Button8Click();
+    QVERIFY(testsupport::AddOver(*f_));
     platform::JobListView& list = *f_->lvFiles;
     QCOMPARE(list.rowCountValue(), 2);
     QCOMPARE(list.cell(0, joblist::kColPresetKey), QString("602"));
@@ -200,6 +249,7 @@ class TestJobListAdd : public QObject {
 
     dialogs_->folderAnswers.push_back(folder);
     f_->N21->trigger();
+    QVERIFY(testsupport::AddOver(*f_));
     platform::JobListView& list = *f_->lvFiles;
     QCOMPARE(Column(list, joblist::kColInputFile),
              QStringList({folder + "/b.mp4", folder + "/a.wav", folder + "/.hidden.mp4"}));
@@ -211,6 +261,7 @@ class TestJobListAdd : public QObject {
     // The dialog opens again at the folder confirmed last; cancelling adds nothing.
     dialogs_->folderAnswers.push_back(QString());
     f_->N3331->trigger();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(dialogs_->folderStartDirs.last(), folder);
     QCOMPARE(list.rowCountValue(), 3);
     QVERIFY(dialogs_->messages.isEmpty());
@@ -232,6 +283,7 @@ class TestJobListAdd : public QObject {
     }
     dialogs_->folderAnswers.push_back(folder);
     f_->N21->trigger();
+    QVERIFY(testsupport::AddOver(*f_));
     platform::JobListView& list = *f_->lvFiles;
     // Sorted by name, walked from the last.
     QCOMPARE(Column(list, joblist::kColInputFile),
@@ -259,11 +311,13 @@ class TestJobListAdd : public QObject {
     if (rowBefore) {
       dialogs_->openFilesAnswers.push_back({clip_, tone_});
       f_->Button8Click();
+      QVERIFY(testsupport::AddOver(*f_));
       f_->lvFiles->setItemIndex(0);
     }
     const int before = f_->lvFiles->rowCountValue();
     dialogs_->folderAnswers.push_back(folder.path());
     f_->Button12Click();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(f_->lvFiles->rowCountValue(), before);
     QCOMPARE(dialogs_->messages.size(), 1);
     QCOMPARE(dialogs_->messages[0].text, kNothingUsable);
@@ -301,6 +355,7 @@ class TestJobListAdd : public QObject {
     }
     dialogs_->openFilesAnswers.push_back({a, b, c});
     f_->Button8Click();
+    QVERIFY(testsupport::AddOver(*f_));
     QStringList names;
     for (const QString& p : Column(*f_->lvFiles, 0)) names << QFileInfo(p).fileName();
     QCOMPARE(names, rows);
@@ -327,6 +382,7 @@ class TestJobListAdd : public QObject {
       QCOMPARE(mkfifo(QFile::encodeName(media_.filePath(answer)).constData(), 0600), 0);
     dialogs_->openFileAnswers.push_back(answer.isEmpty() ? QString() : media_.filePath(answer));
     f_->btnAddClick();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(f_->lvFiles->rowCountValue(), 0);
     QCOMPARE(f_->FFVCL->TaskCount(), 0);
     QVERIFY(f_->JobSlots.empty());
@@ -341,14 +397,17 @@ class TestJobListAdd : public QObject {
   void addLeavesTheSelectedRowAlone() {
     dialogs_->openFileAnswers.push_back(clip_);
     f_->btnAddClick();
+    QVERIFY(testsupport::AddOver(*f_));
     const QStringList before = f_->lvFiles->rowCells(0);
     dialogs_->openFileAnswers.push_back(tone_);
     f_->btnAddClick();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(f_->lvFiles->rowCells(0), before);
     QCOMPARE(f_->lvFiles->itemIndex(), 1);
     // The same file twice: two rows, two outputs that do not collide.
     dialogs_->openFileAnswers.push_back(clip_);
     f_->btnAddClick();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(Column(*f_->lvFiles, 3), QStringList({"clip.wma", "tone.wma", "clip_1.wma"}));
   }
 
@@ -364,6 +423,7 @@ class TestJobListAdd : public QObject {
       f_->bsSkinOfficeComboBox1->setItemIndex(preset);
       dialogs_->openFileAnswers.push_back(file);
       f_->btnAddClick();
+      QVERIFY(testsupport::AddOver(*f_));
     };
     addWith(0, movie);     // 2000: movie.avi
     addWith(1, movie);     // 2001: movie.mp4 is free, and the restore on selection keeps it
@@ -406,6 +466,7 @@ class TestJobListAdd : public QObject {
     QCOMPARE(f_->bsSkinComboBox2->shownText(), QString("528 kbps"));
     dialogs_->openFilesAnswers.push_back({clip_, tone_});
     f_->Button8Click();
+    QVERIFY(testsupport::AddOver(*f_));
     platform::JobListView& list = *f_->lvFiles;
     QCOMPARE(list.rowCountValue(), 2);
     QCOMPARE(list.itemIndex(), 1);
@@ -429,6 +490,7 @@ class TestJobListAdd : public QObject {
     f_->bsSkinComboBox2->setItemIndex(7);  // "2000 kbps"
     dialogs_->openFileAnswers.push_back(clip_);
     f_->btnAddClick();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(f_->JobSlots[2].OO1.VideoBitrate, 2000000);
     QCOMPARE(list.cell(2, joblist::kColVideoBitrate), QString("2000000"));
     QVERIFY(f_->JobSlots[2].OO1.FrameSize.empty());
@@ -439,34 +501,36 @@ class TestJobListAdd : public QObject {
     platform::JobListView& list = *f_->lvFiles;
     dialogs_->openFilesAnswers.push_back({clip_, tone_});
     f_->Button8Click();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(Column(list, joblist::kColOutputName), QStringList({"tone.wma", "clip.wma"}));
     list.setItemIndex(1);
     f_->bsSkinButton3Click();  // up: the names move with their rows
     dialogs_->openFileAnswers.push_back(clip_);
     f_->btnAddClick();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(Column(list, joblist::kColOutputName), QStringList({"clip.wma", "tone.wma", "clip_1.wma"}));
 
     list.setItemIndex(0);
     f_->btnRemoveClick();
     dialogs_->openFileAnswers.push_back(clip_);
     f_->btnAddClick();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(Column(list, joblist::kColOutputName), QStringList({"tone.wma", "clip_1.wma", "clip.wma"}));
 
     f_->btnClearClick();
     dialogs_->openFilesAnswers.push_back({tone_, clip_});
     f_->Button8Click();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(Column(list, joblist::kColOutputName), QStringList({"clip.wma", "tone.wma"}));
   }
 
   // No cap on the number of files: 600 files added and removed, the records in step throughout.
   void sixHundredFilesAddedAndRemoved() {
     QTemporaryDir folder;
-    for (int i = 0; i < 600; ++i) {
-      const QString path = folder.filePath(QString("f%1.wav").arg(i, 3, 10, QChar('0')));
-      QVERIFY(QFile::copy(tone_, path));
-    }
+    QVERIFY(FillWithCopies(folder, tone_, 600));
     dialogs_->folderAnswers.push_back(folder.path());
     f_->Button12Click();
+    QVERIFY(testsupport::AddOver(*f_));
     platform::JobListView& list = *f_->lvFiles;
     QCOMPARE(list.rowCountValue(), 600);
     QCOMPARE(f_->FFVCL->TaskCount(), 600);
@@ -496,6 +560,138 @@ class TestJobListAdd : public QObject {
     QCOMPARE(f_->FFVCL->TaskCount(), 0);
     QVERIFY(f_->JobSlots.empty());
     QVERIFY(f_->bsSkinPanel5->isVisibleTo(f_));
+  }
+
+  // A few hundred files: the command returns to the event loop at once; timers tick and the list
+  // paints rows while files are still being read; what would change the list is locked until
+  // the last row is in; and the rows come out in the walk's order with the last one selected.
+  void windowAnswersWhileManyFilesAreAdded() {
+    QTemporaryDir folder;
+    const int count = 300;
+    QVERIFY(FillWithCopies(folder, clip_, count));
+    dialogs_->openFileAnswers.push_back(tone_);
+    f_->btnAddClick();
+    QVERIFY(testsupport::AddOver(*f_));
+    const QString idle = AddLockedStates(*f_);
+    // Lists the preset leaves nothing to choose in are disabled of their own.
+    QVERIFY2(idle.startsWith("11111111111") && idle.endsWith(" 111111111111"), qPrintable(idle));
+    f_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f_));
+
+    PaintsWhileAdding paints(*f_);
+    int ticksWhileAdding = 0;
+    QTimer ticks;
+    connect(&ticks, &QTimer::timeout, [&] { ticksWhileAdding += f_->addingFiles() ? 1 : 0; });
+    ticks.start(1);
+    dialogs_->folderAnswers.push_back(folder.path());
+    f_->N21->trigger();
+    QVERIFY(f_->addingFiles());
+    QCOMPARE(AddLockedStates(*f_), QString("00000000000000000 000000000000"));
+    QCOMPARE(f_->cursor().shape(), Qt::BusyCursor);
+    // Another add while this one runs is no add: no dialog opens.
+    const qsizetype choosers = dialogs_->titles.size();
+    f_->btnAddClick();
+    f_->Button8Click();
+    f_->Button12Click();
+    QCOMPARE(dialogs_->titles.size(), choosers);
+    QVERIFY(testsupport::AddOver(*f_));
+    ticks.stop();
+
+    QVERIFY2(ticksWhileAdding > 0, "no timer ran while the files were read");
+    bool partial = false;
+    for (int rows : paints.rows) partial = partial || (rows > 1 && rows < count + 1);
+    QVERIFY2(partial, qPrintable(QString("paints while adding, by rows: %1").arg(paints.rows.size())));
+    platform::JobListView& list = *f_->lvFiles;
+    QCOMPARE(list.rowCountValue(), count + 1);
+    for (int r = 1; r <= count; ++r)
+      QCOMPARE(list.cell(r, joblist::kColInputFile), folder.filePath(NumberedName(count - r, "mp4")));
+    QCOMPARE(Column(list, joblist::kColTaskNumber).last(), QString::number(count + 1));
+    QCOMPARE(list.itemIndex(), count);
+    QCOMPARE(f_->FFVCL->TaskCount(), count + 1);
+    QCOMPARE(f_->JobSlots.size(), size_t(count + 1));
+    QCOMPARE(AddLockedStates(*f_), idle);
+    QCOMPARE(f_->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  // Files read ahead of a file that ends the walk are not added: the rows stop where the walk
+  // stopped, as a walk reading one file at a time stops.
+  void filesReadAheadOfAStopAreNotAdded_data() {
+    QTest::addColumn<QString>("stop");
+    QTest::newRow("a vanished file") << "gone";
+    QTest::newRow("a refused output") << "output";
+  }
+  void filesReadAheadOfAStopAreNotAdded() {
+    QFETCH(QString, stop);
+    QTemporaryDir dir;
+    QStringList chosen;
+    for (int i = 0; i < 60; ++i) {
+      const QString name = QString("f%1").arg(i, 2, 10, QChar('0'));
+      // Every seventh is no media: skipped, the walk goes on.
+      chosen << (i % 7 == 3 ? copyOf(text_, dir.filePath(name + ".mp4")) : copyOf(clip_, dir.filePath(name + ".mp4")));
+    }
+    const int stopAt = 20;  // taken 40th of the 60, walking from the last
+    if (stop == "gone") QVERIFY(QFile::remove(chosen[stopAt]));
+    if (stop == "output") QVERIFY(QDir(outputFolder()).mkpath(QFileInfo(chosen[stopAt]).completeBaseName() + ".wma"));
+    dialogs_->openFilesAnswers.push_back(chosen);
+    f_->Button8Click();
+    QVERIFY(testsupport::AddOver(*f_));
+
+    QStringList expected;
+    for (int i = 59; i > stopAt; --i)
+      if (i % 7 != 3) expected << chosen[i];
+    platform::JobListView& list = *f_->lvFiles;
+    QCOMPARE(Column(list, joblist::kColInputFile), expected);
+    QCOMPARE(list.itemIndex(), -1);
+    QCOMPARE(f_->FFVCL->TaskCount(), int(expected.size()));
+    QCOMPARE(f_->JobSlots.size(), size_t(expected.size()));
+    QCOMPARE(rowCommands(), QString("11111111"));
+    QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  // Closing the window while files are read ends the add: no row after the close, no selection,
+  // no message, rows and records in step, and the window goes without waiting out the reads.
+  void closingDuringAnAddEndsIt_data() {
+    QTest::addColumn<int>("rowsAtClose");
+    QTest::newRow("before the first row") << 0;
+    QTest::newRow("once rows are coming in") << 10;
+  }
+  void closingDuringAnAddEndsIt() {
+    QFETCH(int, rowsAtClose);
+    QTemporaryDir folder;
+    const int count = 600;
+    QVERIFY(FillWithCopies(folder, clip_, count));
+    f_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f_));
+    bool addingAtClose = false;
+    int rowsWhenClosed = -1;
+    const auto closeNow = [&] {
+      addingAtClose = f_->addingFiles();
+      f_->close();
+      rowsWhenClosed = f_->lvFiles->rowCountValue();
+    };
+    QMetaObject::Connection onRows;
+    if (rowsAtClose > 0) {
+      // Closed from the event loop, as the user's click on the frame would.
+      onRows = connect(f_->lvFiles->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+        if (f_->lvFiles->rowCountValue() == rowsAtClose) QTimer::singleShot(0, f_, closeNow);
+      });
+    }
+    dialogs_->folderAnswers.push_back(folder.path());
+    f_->N21->trigger();
+    if (rowsAtClose == 0) closeNow();
+    QTRY_VERIFY_WITH_TIMEOUT(rowsWhenClosed >= 0, 120000);
+    disconnect(onRows);
+    QVERIFY(addingAtClose);
+    QVERIFY(!f_->addingFiles());
+    QTest::qWait(100);
+    platform::JobListView& list = *f_->lvFiles;
+    QCOMPARE(list.rowCountValue(), rowsWhenClosed);
+    QVERIFY(rowsWhenClosed >= rowsAtClose && rowsWhenClosed < count);
+    QCOMPARE(list.itemIndex(), -1);
+    QCOMPARE(f_->FFVCL->TaskCount(), rowsWhenClosed);
+    QCOMPARE(f_->JobSlots.size(), size_t(rowsWhenClosed));
+    QVERIFY(dialogs_->messages.isEmpty());
   }
 };
 

@@ -85,6 +85,7 @@ class TestJobListRows : public QObject {
     for (const QString& n : names) chosen.prepend(media(n + ".mp4"));
     dialogs_->openFilesAnswers.push_back(chosen);
     f_->Button8Click();
+    QVERIFY(testsupport::AddOver(*f_));
   }
   QString rowCommands() const { return testsupport::RowCommandStates(*f_); }
 
@@ -307,6 +308,7 @@ class TestJobListRows : public QObject {
     QVERIFY(QFile::copy(clip_, media("in.wma")));
     dialogs_->openFilesAnswers.push_back({media("in.wma")});
     f_->Button8Click();
+    QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(Column(*f_->lvFiles, joblist::kColOutputName), QStringList({"a.wma", "in_1.wma"}));
     f_->lvFiles->setItemIndex(0);
     f_->N26->trigger();

@@ -25,6 +25,7 @@
 #include "shell/WindowPlacement.h"
 #include "support/FakeDesktop.h"
 #include "support/TestFiles.h"
+#include "support/WindowFixture.h"
 
 namespace {
 
@@ -290,8 +291,11 @@ class TestMainWindow : public QObject {
     QCOMPARE(w.form5->windowTitle(), QString("选项"));
     form.bsSkinButton5Click();
     form.btnAddClick();
+    QVERIFY(testsupport::AddOver(form));
     form.Button8Click();
+    QVERIFY(testsupport::AddOver(form));
     form.Button12Click();
+    QVERIFY(testsupport::AddOver(form));
     QCOMPARE(dialogs_->titles, QStringList({"选择输出目录", "打开文件", "打开文件", "选择目录"}));
   }
 
@@ -305,12 +309,17 @@ class TestMainWindow : public QObject {
     QVERIFY(testsupport::WriteAll(b + "/two.txt", "x"));
     dialogs_->openFileAnswers = {a + "/one.txt"};
     form.btnAddClick();
+    QVERIFY(testsupport::AddOver(form));
     form.btnAddClick();  // cancelled
+    QVERIFY(testsupport::AddOver(form));
     dialogs_->openFilesAnswers = {{b + "/two.txt"}};
     form.Button8Click();
+    QVERIFY(testsupport::AddOver(form));
     form.Button8Click();
+    QVERIFY(testsupport::AddOver(form));
     QCOMPARE(dialogs_->openStartFolders, QStringList({paths_->home(), a, paths_->home(), b}));
     form.Button12Click();
+    QVERIFY(testsupport::AddOver(form));
     form.bsSkinButton5Click();
     QCOMPARE(dialogs_->folderStartDirs, QStringList({QString(), QString()}));
   }

@@ -50,6 +50,7 @@ class TestPreviewPlayer : public QObject {
     for (const QString& n : names) chosen.prepend(media(n));
     dialogs_->openFilesAnswers.push_back(chosen);
     f_->Button8Click();
+    QVERIFY(testsupport::AddOver(*f_));
   }
   int rowOf(const QString& name) const {
     for (int r = 0; r < f_->lvFiles->rowCountValue(); ++r)

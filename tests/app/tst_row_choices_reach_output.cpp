@@ -114,6 +114,7 @@ class TestRowChoicesReachOutput : public QObject {
       f_->bsSkinOfficeComboBox1->setItemIndex(c.preset);
       fixture_->dialogs.openFileAnswers.push_back(c.source);
       f_->btnAddClick();
+      QVERIFY(testsupport::AddOver(*f_));
       QCOMPARE(f_->lvFiles->rowCountValue(), i + 1);
       f_->lvFiles->setItemIndex(i);
       QVERIFY2(Pick(f_->bsSkinComboBox1, c.size), qPrintable(c.name));

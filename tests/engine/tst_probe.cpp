@@ -1,4 +1,5 @@
-// The probe that runs when files are added, and the check of the linked libraries.
+// The probe that runs when files are added, the readers that run it on many files at once, and
+// the check of the linked libraries.
 #include <QFile>
 #include <QDir>
 #include <QTemporaryDir>
@@ -6,7 +7,17 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "engine/AVLibrary.h"
+#include "engine/ParallelProbe.h"
 #include "engine/TAVProbe.h"
 #include "support/TestMedia.h"
 
@@ -16,6 +27,49 @@ extern "C" {
 }
 
 using engine::TAVProbe;
+
+namespace {
+
+// Calls posted from the readers' threads, run on the test's thread when it pumps them, as a
+// window's event loop runs them.
+class PostedCalls {
+ public:
+  engine::Dispatcher dispatcher() {
+    return [this](std::function<void()> call) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      calls_.push_back(std::move(call));
+    };
+  }
+  // Runs what has been posted until `done` holds or `seconds` have passed; true when it holds.
+  bool pumpUntil(const std::function<bool()>& done, int seconds = 120) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      if (!runOne()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+  void runAll() {
+    while (runOne()) {
+    }
+  }
+
+ private:
+  bool runOne() {
+    std::function<void()> call;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (calls_.empty()) return false;
+      call = std::move(calls_.front());
+      calls_.pop_front();
+    }
+    call();
+    return true;
+  }
+  std::mutex mutex_;
+  std::deque<std::function<void()>> calls_;
+};
+
+}  // namespace
 
 class TestProbe : public QObject {
   Q_OBJECT
@@ -210,6 +264,81 @@ class TestProbe : public QObject {
     QVERIFY(QFile::copy(clip_, odd));
     TAVProbe probe;
     QVERIFY2(probe.LoadFile(odd.toStdString(), ""), probe.LastErrMsg.c_str());
+  }
+
+  // Many files on several readers: every entry comes back once, in the list's order, with what
+  // reading it found; only regular files are opened.
+  void readersDeliverTheListInOrder() {
+    QVERIFY(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "sine=duration=0.5", Path("tone.wav")}));
+    WriteText("words.txt", "no media here\n");
+    QVERIFY(QDir().mkpath(Path("a folder.mp4")));
+    if (!QFileInfo::exists(Path("queue.mp4"))) QCOMPARE(mkfifo(QFile::encodeName(Path("queue.mp4")).constData(), 0600), 0);
+    const QStringList kinds{"clip.mp4", "tone.wav", "words.txt", "gone.mp4", "a folder.mp4", "queue.mp4"};
+    std::vector<std::string> files;
+    QStringList expected;
+    for (int i = 0; i < 90; ++i) {
+      expected << Path(kinds[(i * 7) % kinds.size()]);
+      files.push_back(expected.last().toStdString());
+    }
+    PostedCalls posted;
+    std::vector<engine::ProbedFile> delivered;
+    int deliveries = 0;
+    engine::ParallelProbe readers(files, 4, posted.dispatcher(), [&](std::vector<engine::ProbedFile>& read) {
+      ++deliveries;
+      for (engine::ProbedFile& f : read) delivered.push_back(std::move(f));
+    });
+    QVERIFY(posted.pumpUntil([&] { return delivered.size() >= files.size(); }));
+    posted.runAll();
+    QCOMPARE(delivered.size(), files.size());
+    QVERIFY(deliveries >= 1);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const engine::ProbedFile& f = delivered[i];
+      const QString name = QFileInfo(expected[int(i)]).fileName();
+      QCOMPARE(QString::fromStdString(f.path), expected[int(i)]);
+      QCOMPARE(f.isFile, name == "clip.mp4" || name == "tone.wav" || name == "words.txt");
+      QCOMPARE(f.readable, name == "clip.mp4" || name == "tone.wav");
+      if (name == "clip.mp4") {
+        QCOMPARE(f.probe.FileStreamInfo.VideoStreams, 1);
+        QCOMPARE(f.probe.FileSize, QFileInfo(clip_).size());
+        QVERIFY(qAbs(f.probe.FileStreamInfo.Duration - 1500000) < 60000);
+      }
+      if (name == "words.txt") QVERIFY2(!f.probe.LastErrMsg.empty(), qPrintable(name));
+    }
+  }
+
+  // Once cancelled, nothing more is delivered, not even what was posted before; the readers
+  // stop, and the reading under way is broken off.
+  void cancelledReadersDeliverNothingMore() {
+    std::vector<std::string> files(400, clip_.toStdString());
+    PostedCalls posted;
+    std::size_t delivered = 0;
+    auto readers = std::make_unique<engine::ParallelProbe>(
+        files, 4, posted.dispatcher(), [&](std::vector<engine::ProbedFile>& read) { delivered += read.size(); });
+    QVERIFY(posted.pumpUntil([&] { return delivered > 0; }));
+    readers->Cancel();
+    const std::size_t atCancel = delivered;
+    readers.reset();  // waits for the readers
+    posted.runAll();
+    QCOMPARE(delivered, atCancel);
+    QVERIFY(delivered < files.size());
+
+    std::atomic<bool> cancelled{true};
+    TAVProbe probe;
+    QVERIFY(!probe.LoadFile(clip_.toStdString(), "", &cancelled));
+    QVERIFY2(QString::fromStdString(probe.LastErrMsg).contains("cancelled"), probe.LastErrMsg.c_str());
+    cancelled = false;
+    QVERIFY2(probe.LoadFile(clip_.toStdString(), "", &cancelled), probe.LastErrMsg.c_str());
+  }
+
+  // An empty list starts no reader and delivers nothing.
+  void emptyListDeliversNothing() {
+    PostedCalls posted;
+    bool called = false;
+    {
+      engine::ParallelProbe readers({}, 4, posted.dispatcher(), [&](std::vector<engine::ProbedFile>&) { called = true; });
+    }
+    posted.runAll();
+    QVERIFY(!called);
   }
 };
 

@@ -2,7 +2,9 @@
 // One set of program windows for a window test, with its own option.ini and home folder and
 // scripted dialogs and desktop services. Made in a test's init() and dropped in its cleanup().
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include "engine/FFmpegVCL.h"
@@ -31,6 +33,14 @@ inline QString RowCommandStates(const shell::TForm1& f) {
     s += w->isEnabled() ? '1' : '0';
   for (const QAction* a : {f.N9, f.N26, f.N10, f.N12}) s += a->isEnabled() ? '1' : '0';
   return s;
+}
+
+// Turns the event loop until the add under way is over: an add reads its files on worker threads
+// and makes the rows as the reads come in. False when it is still going after `timeoutMs`.
+inline bool AddOver(const shell::TForm1& f, int timeoutMs = 300000) {
+  const QDeadlineTimer deadline(timeoutMs);
+  while (f.addingFiles() && !deadline.hasExpired()) QTest::qWait(2);
+  return !f.addingFiles();
 }
 
 // The run is over: "清空" is back and the engine has let its workers go.
