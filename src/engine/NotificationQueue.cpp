@@ -26,6 +26,11 @@ Dispatcher NotificationQueue::dispatcher() const {
   };
 }
 
+std::size_t NotificationQueue::Pending() const {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  return shared_->items.size();
+}
+
 int NotificationQueue::RunPending() {
   std::deque<std::function<void()>> batch;
   {

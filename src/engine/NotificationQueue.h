@@ -2,6 +2,7 @@
 // A dispatcher for programs without an event loop (tests, benchmarks, a headless run): workers
 // post into a FIFO, the owner thread runs what was posted when it pumps the queue.
 #include <chrono>
+#include <cstddef>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -26,6 +27,9 @@ class NotificationQueue {
   // Runs everything posted so far, in posting order, on the calling thread; returns how many ran.
   // Only the owner thread may pump.
   int RunPending();
+
+  // How many notifications wait to be run. Any thread.
+  std::size_t Pending() const;
 
   // Pumps until `done` holds (checked after every notification and at the start), or until the
   // time-out passes; returns whether `done` held. Owner thread.

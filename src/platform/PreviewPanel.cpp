@@ -17,10 +17,6 @@ void PreviewPanel::setPicture(const QImage& picture, const QSize& shape) {
   update();
 }
 
-void PreviewPanel::clearPicture() {
-  setPicture(QImage());
-}
-
 void PreviewPanel::paintEvent(QPaintEvent*) {
   // Black whatever the skin: a picture area, not a panel.
   QPainter painter(this);

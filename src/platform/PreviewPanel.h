@@ -14,7 +14,6 @@ class PreviewPanel : public QWidget {
   // Shows `picture`; a null image leaves the panel black. `shape` is the proportion it is seen
   // in when its pixels are not square (empty: the picture's own).
   void setPicture(const QImage& picture, const QSize& shape = QSize());
-  void clearPicture();
   const QImage& picture() const { return picture_; }
 
  protected:

@@ -308,7 +308,7 @@ class TestFFPlayer : public QObject {
   void stopReportsAtOnceAndDropsWhatIsQueued() {
     QVERIFY(player_->Open(clip_.toStdString(), false));
     // Wait until the player thread has posted, then stop without running what it posted.
-    QTest::qWait(300);
+    QVERIFY(QTest::qWaitFor([&] { return queue_->Pending() > 0; }, int(std::chrono::milliseconds(kPatience).count())));
     player_->Stop();
     QCOMPARE(rec_.states, std::vector<TPlayState>{TPlayState::psStop});
     QVERIFY(!player_->IsOpen());

@@ -42,7 +42,9 @@ class TestSoundPlayer : public QObject {
     const QString chime = qgetenv("ZANTIV_SOURCE_DIR") + "/data/sounds/ring001.wav";
     QVERIFY(platform::PlayWaveAsync(chime));
     QVERIFY(platform::PlayWaveAsync(chime));
-    QTest::qWait(1600);  // the device of the last one is closed on its timer
+    // The first one's hold on SDL went with it; the last one lets go when its timer ends.
+    QCOMPARE(engine::SdlAudioUsers(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(engine::SdlAudioUsers(), 0, 5000);
   }
 
   void holdsSdlOnlyWhilePlayingAndLeavesSignalsAlone() {
