@@ -127,69 +127,62 @@ std::string EncoderAlias(const std::string& requested) {
   return requested;
 }
 
+namespace {
+
+// What each disc target sets. PAL and NTSC differ only in the height, the frame rate and the group
+// of pictures, which DiscTarget adds.
+struct DiscTargetRow {
+  TOptionTargetType target;
+  const char* muxer;
+  const char* videoEncoder;
+  const char* audioEncoder;
+  int width, heightPal, heightNtsc;
+  bool forceYuv420p;
+  int64_t videoBitrate, maxRate, minRate;
+  int bufferSize;
+  bool scanOffset;
+  int64_t audioBitrate;
+  int sampleRate, channels, packetSize, muxRate;
+  double preload;
+};
+
+// VCD: constant rate, stereo, and its first packs hold padding, so the stream's time starts after
+// them. DVD: a packet is one sector.
+constexpr DiscTargetRow kDiscTargets[] = {
+  // target muxer   video         audio  width PAL  NTSC  420p   video    max      min      buffer      scan   audio   rate   ch pkt   mux rate   preload
+  {ttVCD,  "vcd",  "mpeg1video", "mp2", 352,  288, 240,  false, 1150000, 1150000, 1150000, 40*1024*8,  false, 224000, 44100, 2, 2324, 2352*75*8, (36000 + 3 * 1200) / 90000.0},
+  {ttSVCD, "svcd", "mpeg2video", "mp2", 480,  576, 480,  true,  2040000, 2516000, 0,       224*1024*8, true,  224000, 44100, 0, 2324, 0,         -1},
+  {ttDVD,  "dvd",  "mpeg2video", "ac3", 720,  576, 480,  true,  6000000, 9000000, 0,       224*1024*8, false, 448000, 48000, 0, 2048, 1260000*8, -1},
+};
+
+}  // namespace
+
 DiscTargetSettings DiscTarget(TOptionTargetType target, TOptionNormType norm) {
   const bool pal = norm != ntNTSC;
-  const AVRational rate = pal ? AVRational{25, 1} : AVRational{30000, 1001};
   DiscTargetSettings s;
   s.target = target;
   s.norm = pal ? ntPAL : ntNTSC;
-  switch (target) {
-    case ttVCD:
-      s.muxer = "vcd";
-      s.videoEncoder = "mpeg1video";
-      s.audioEncoder = "mp2";
-      s.width = 352;
-      s.height = pal ? 288 : 240;
-      s.frameRate = rate;
-      s.gopSize = pal ? 15 : 18;
-      s.videoBitrate = s.maxRate = s.minRate = 1150000;
-      s.bufferSize = 40 * 1024 * 8;
-      s.audioBitrate = 224000;
-      s.sampleRate = 44100;
-      s.channels = 2;
-      s.packetSize = 2324;
-      s.muxRate = 2352 * 75 * 8;
-      // The first packs hold padding, so the stream's time starts after them.
-      s.preload = (36000 + 3 * 1200) / 90000.0;
-      break;
-    case ttSVCD:
-      s.muxer = "svcd";
-      s.videoEncoder = "mpeg2video";
-      s.audioEncoder = "mp2";
-      s.width = 480;
-      s.height = pal ? 576 : 480;
-      s.frameRate = rate;
-      s.forceYuv420p = true;
-      s.gopSize = pal ? 15 : 18;
-      s.videoBitrate = 2040000;
-      s.maxRate = 2516000;
-      s.minRate = 0;
-      s.bufferSize = 224 * 1024 * 8;
-      s.scanOffset = true;
-      s.audioBitrate = 224000;
-      s.sampleRate = 44100;
-      s.packetSize = 2324;
-      break;
-    case ttDVD:
-      s.muxer = "dvd";
-      s.videoEncoder = "mpeg2video";
-      s.audioEncoder = "ac3";
-      s.width = 720;
-      s.height = pal ? 576 : 480;
-      s.frameRate = rate;
-      s.forceYuv420p = true;
-      s.gopSize = pal ? 15 : 18;
-      s.videoBitrate = 6000000;
-      s.maxRate = 9000000;
-      s.minRate = 0;
-      s.bufferSize = 224 * 1024 * 8;
-      s.audioBitrate = 448000;
-      s.sampleRate = 48000;
-      s.packetSize = 2048;       // one DVD sector
-      s.muxRate = 1260000 * 8;
-      break;
-    case ttIgnore:
-      break;
+  for (const DiscTargetRow& row : kDiscTargets) {
+    if (row.target != target) continue;
+    s.muxer = row.muxer;
+    s.videoEncoder = row.videoEncoder;
+    s.audioEncoder = row.audioEncoder;
+    s.width = row.width;
+    s.height = pal ? row.heightPal : row.heightNtsc;
+    s.frameRate = pal ? AVRational{25, 1} : AVRational{30000, 1001};
+    s.gopSize = pal ? 15 : 18;
+    s.forceYuv420p = row.forceYuv420p;
+    s.videoBitrate = row.videoBitrate;
+    s.maxRate = row.maxRate;
+    s.minRate = row.minRate;
+    s.bufferSize = row.bufferSize;
+    s.scanOffset = row.scanOffset;
+    s.audioBitrate = row.audioBitrate;
+    s.sampleRate = row.sampleRate;
+    s.channels = row.channels;
+    s.packetSize = row.packetSize;
+    s.muxRate = row.muxRate;
+    s.preload = row.preload;
   }
   return s;
 }
