@@ -76,12 +76,6 @@ int ParameterChoice::restorePosition(int stored) const {
   return defaultPosition;
 }
 
-OptionPositions OptionListEntry::defaultPositions() const {
-  OptionPositions positions{};
-  for (std::size_t i = 0; i < choices.size(); ++i) positions[i] = choices[i].defaultPosition;
-  return positions;
-}
-
 void OptionListTable::clear() {
   lists_.clear();
   listByName_.clear();

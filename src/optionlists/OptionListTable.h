@@ -44,7 +44,6 @@ struct OptionListEntry {
   std::array<ParameterChoice, kParameterCount> choices;  // indexed by IndexOf(OptionParameter)
 
   const ParameterChoice& choice(OptionParameter p) const { return choices[IndexOf(p)]; }
-  OptionPositions defaultPositions() const;
 };
 
 class OptionListTable {

@@ -2,30 +2,6 @@
 
 namespace optionlists {
 
-QString ListObjectName(OptionParameter p) {
-  switch (p) {
-    case OptionParameter::FrameSize: return QStringLiteral("bsSkinComboBox1");
-    case OptionParameter::VideoBitrate: return QStringLiteral("bsSkinComboBox2");
-    case OptionParameter::FrameRate: return QStringLiteral("bsSkinComboBox9");
-    case OptionParameter::AudioBitrate: return QStringLiteral("bsSkinComboBox3");
-    case OptionParameter::SampleRate: return QStringLiteral("bsSkinComboBox10");
-    case OptionParameter::AspectMode: return QStringLiteral("bsSkinComboBox4");
-  }
-  return {};
-}
-
-QString ListCaption(OptionParameter p) {
-  switch (p) {
-    case OptionParameter::FrameSize: return QStringLiteral("视频分辨率：");
-    case OptionParameter::VideoBitrate: return QStringLiteral("视频比特率：");
-    case OptionParameter::FrameRate: return QStringLiteral("视频帧率：");
-    case OptionParameter::AudioBitrate: return QStringLiteral("音频比特率：");
-    case OptionParameter::SampleRate: return QStringLiteral("音频采样率：");
-    case OptionParameter::AspectMode: return QStringLiteral("视频缩放：");
-  }
-  return {};
-}
-
 QString ParameterKey(OptionParameter p) {
   switch (p) {
     case OptionParameter::FrameSize: return QStringLiteral("frameSize");

@@ -39,10 +39,6 @@ inline constexpr std::array<OptionParameter, 4> kAudioOnlyDisabledOrder = {
     OptionParameter::FrameSize, OptionParameter::VideoBitrate, OptionParameter::AspectMode,
     OptionParameter::FrameRate};
 
-// The list widget's object name, such as "bsSkinComboBox9" for the frame rate.
-QString ListObjectName(OptionParameter p);
-// The caption beside the list, such as "视频帧率：".
-QString ListCaption(OptionParameter p);
 // The parameter's key in the option-list data file, such as "frameRate".
 QString ParameterKey(OptionParameter p);
 // The job-list column that the list's change handler writes (16 视频分辨率 ... 21 视频缩放).
