@@ -75,14 +75,35 @@ int TaskConverter::CoreShare() const {
   return bound == 0 ? av_cpu_count() : bound;
 }
 
+namespace {
+
+// x264 and x265 run several whole frames at once on threads of their own, as do FFmpeg's
+// frame-threaded encoders; they keep every core busy by themselves.
+bool EncodesFramesInParallel(const AVCodecContext* enc) {
+  if (enc->thread_count == 1) return false;
+  if (enc->active_thread_type & FF_THREAD_FRAME) return true;
+  return (enc->codec->capabilities & AV_CODEC_CAP_OTHER_THREADS) &&
+         (enc->codec_id == AV_CODEC_ID_H264 || enc->codec_id == AV_CODEC_ID_HEVC);
+}
+
+}  // namespace
+
 // The steps take threads of their own as the task's share of the cores allows, the converting
 // thread reading and decoding on one core: with two cores one thread filters and encodes the
 // picture; with three filtering (slice-threaded scaling of a large picture) and encoding each
 // take one; with four the sound gets one too, so that its encoder (AAC's above all) no longer
 // holds up the decoding.
+// A picture encoder that runs frames in parallel leaves no core for picture threads of ours:
+// beside it they only cost time and switching, so the picture's steps stay on the converting
+// thread (as the command-line tool runs them) and only the sound, which the encoder's threads
+// would otherwise wait for, gets a thread.
 StageLayout TaskConverter::ChooseLayout() const {
   const int share = CoreShare();
   StageLayout layout;
+  if (video_ && EncodesFramesInParallel(video_->encoder.get())) {
+    layout.sound = audio_ && share >= 2;
+    return layout;
+  }
   layout.videoFilters = video_ && share >= 2;
   layout.videoEncoder = video_ && share >= 3;
   layout.sound = audio_ && video_ && share >= 4;
