@@ -93,15 +93,16 @@ bool EncodesFramesInParallel(const AVCodecContext* enc) {
 // picture; with three filtering (slice-threaded scaling of a large picture) and encoding each
 // take one; with four the sound gets one too, so that its encoder (AAC's above all) no longer
 // holds up the decoding.
-// A picture encoder that runs frames in parallel leaves no core for picture threads of ours:
-// beside it they only cost time and switching, so the picture's steps stay on the converting
-// thread (as the command-line tool runs them) and only the sound, which the encoder's threads
-// would otherwise wait for, gets a thread.
+// A picture encoder that runs frames in parallel takes the cores by itself: handing it a frame
+// costs little, so a thread of ours that only does that would mostly compete with the encoder's
+// own. The picture is then filtered and encoded on one thread beside the decoding, and the
+// sound takes the next core.
 StageLayout TaskConverter::ChooseLayout() const {
   const int share = CoreShare();
   StageLayout layout;
   if (video_ && EncodesFramesInParallel(video_->encoder.get())) {
-    layout.sound = audio_ && share >= 2;
+    layout.videoFilters = share >= 2;
+    layout.sound = audio_ && share >= 3;
     return layout;
   }
   layout.videoFilters = video_ && share >= 2;

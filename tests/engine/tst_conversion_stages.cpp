@@ -193,25 +193,20 @@ class TestConversionStages : public QObject {
   }
 
   // The task's own threads take the priority the caller gave its converting thread; with a
-  // bound of one there are none, and the picture is encoded on the converting thread. So it is
-  // beside an encoder that runs frames in parallel on threads of its own (x264), however many
-  // cores the task may use: threads of ours would only compete with the encoder's.
+  // bound of one there are none, and the picture is encoded on the converting thread.
   void stageThreadsTakeTheTaskPriority_data() {
     QTest::addColumn<engine::TThreadPriority>("priority");
     QTest::addColumn<int>("maxThreads");
-    QTest::addColumn<QString>("videoCodec");
-    QTest::newRow("lower") << engine::tpLower << 2 << "mpeg4";
-    QTest::newRow("idle") << engine::tpIdle << 0 << "mpeg4";
-    QTest::newRow("one thread") << engine::tpLowest << 1 << "mpeg4";
-    QTest::newRow("encoder of its own threads") << engine::tpLower << 0 << "libx264";
+    QTest::newRow("lower") << engine::tpLower << 2;
+    QTest::newRow("idle") << engine::tpIdle << 0;
+    QTest::newRow("one thread") << engine::tpLowest << 1;
   }
   void stageThreadsTakeTheTaskPriority() {
     QFETCH(engine::TThreadPriority, priority);
     QFETCH(int, maxThreads);
-    QFETCH(QString, videoCodec);
     const int ownNice = OwnNice();
-    TOutputOptions out = Output(Path(QString("priority-%1-%2.avi").arg(int(priority)).arg(videoCodec)));
-    out.VideoCodec = videoCodec.toStdString();
+    TOutputOptions out = Output(Path(QString("priority-%1.avi").arg(int(priority))));
+    out.VideoCodec = "mpeg4";
     ConversionControl control;
     control.maxCodecThreads = maxThreads;
     control.threadPriority = priority;
@@ -233,7 +228,7 @@ class TestConversionStages : public QObject {
     });
     worker.join();
     QVERIFY2(r.finished, r.error.c_str());
-    if (maxThreads == 1 || videoCodec == "libx264") {
+    if (maxThreads == 1) {
       QCOMPARE(encodingThread, convertingThread);
       QCOMPARE(nice, ownNice);
       return;
