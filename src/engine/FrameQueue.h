@@ -47,7 +47,7 @@ class FrameQueue {
   }
 
   // Any thread: the hand-over is broken off. What is queued is dropped, both sides stop waiting,
-  // and from now on Push fails and Pop returns the end at once.
+  // and from now on Push fails and Pop returns nothing at once.
   void Cancel() {
     std::deque<T> dropped;
     {
