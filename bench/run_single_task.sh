@@ -4,8 +4,8 @@
 # preset, runs interleaved. Prints median wall and CPU (user + system) seconds of both, their
 # ratios, and the frame counts and durations of both outputs.
 #   usage: bench/run_single_task.sh [build-dir] [runs]
-# ONLY=REGEX times only the presets whose name matches (ONLY=x264 for the encoders that run
-# frames on threads of their own, as x264 does, and so choose another layout of the stages).
+# ONLY=REGEX times only the presets whose name matches (ONLY=x264: those whose encoder runs
+# frames on threads of its own, beside the task's stage threads).
 # BASELINE=/path/to/another/convert_one adds that build's medians under the same load (an
 # earlier version of the engine, say), interleaved with the other two.
 set -euo pipefail

@@ -75,36 +75,18 @@ int TaskConverter::CoreShare() const {
   return bound == 0 ? av_cpu_count() : bound;
 }
 
-namespace {
-
-// x264 and x265 run several whole frames at once on threads of their own, as do FFmpeg's
-// frame-threaded encoders; they keep every core busy by themselves.
-bool EncodesFramesInParallel(const AVCodecContext* enc) {
-  if (enc->thread_count == 1) return false;
-  if (enc->active_thread_type & FF_THREAD_FRAME) return true;
-  return (enc->codec->capabilities & AV_CODEC_CAP_OTHER_THREADS) &&
-         (enc->codec_id == AV_CODEC_ID_H264 || enc->codec_id == AV_CODEC_ID_HEVC);
-}
-
-}  // namespace
-
 // The steps take threads of their own as the task's share of the cores allows, the converting
 // thread reading and decoding on one core: with two cores one thread filters and encodes the
 // picture; with three filtering (slice-threaded scaling of a large picture) and encoding each
 // take one; with four the sound gets one too, so that its encoder (AAC's above all) no longer
 // holds up the decoding.
-// A picture encoder that runs frames in parallel takes the cores by itself: handing it a frame
-// costs little, so a thread of ours that only does that would mostly compete with the encoder's
-// own. The picture is then filtered and encoded on one thread beside the decoding, and the
-// sound takes the next core.
+// The same layout serves beside an encoder that runs frames on threads of its own (x264):
+// measured against the picture's steps on the converting thread as the command-line tool runs
+// them, or on one thread beside it, these threads cost about the same processor time and save
+// wall time when the picture is made smaller (bench/run_single_task.sh).
 StageLayout TaskConverter::ChooseLayout() const {
   const int share = CoreShare();
   StageLayout layout;
-  if (video_ && EncodesFramesInParallel(video_->encoder.get())) {
-    layout.videoFilters = share >= 2;
-    layout.sound = audio_ && share >= 3;
-    return layout;
-  }
   layout.videoFilters = video_ && share >= 2;
   layout.videoEncoder = video_ && share >= 3;
   layout.sound = audio_ && video_ && share >= 4;
