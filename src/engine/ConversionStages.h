@@ -1,7 +1,7 @@
 #pragma once
 // What lets the stages of one conversion (reading and decoding, filtering, encoding and
 // writing) run side by side: the threads they run on and the gate that holds them while the
-// task is paused. The stages hand frames to each other through FrameQueue.
+// task is paused. The stages hand frames to each other through StageLink.
 #include <atomic>
 #include <condition_variable>
 #include <functional>

@@ -1,7 +1,8 @@
 #pragma once
 // A small bounded first-in first-out hand-over between two threads of one conversion: one
 // producer pushes, one consumer pops. The bound keeps a fast stage from running ahead of a
-// slow one with more than a few frames in memory.
+// slow one with more than a few frames in memory. The items say themselves where a stream ends
+// (StageLink.h); the queue only ends when it is cancelled.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -22,11 +23,11 @@ class FrameQueue {
 
   // Producer. Waits while the queue is full; `giveUp`, when given, is asked about every
   // `pollEvery` while waiting and ends the wait when it says so. False when the item was not
-  // queued (given up, or the queue was cancelled or closed); the item is then dropped.
+  // queued (given up, or the queue was cancelled); the item is then dropped.
   bool Push(T item, const std::function<bool()>& giveUp = {},
             std::chrono::milliseconds pollEvery = std::chrono::milliseconds(20)) {
     std::unique_lock lock(mutex_);
-    while (items_.size() >= capacity_ && !cancelled_ && !closed_) {
+    while (items_.size() >= capacity_ && !cancelled_) {
       if (!giveUp) {
         spaceFreed_.wait(lock);
         continue;
@@ -38,25 +39,15 @@ class FrameQueue {
         if (stop) return false;
       }
     }
-    if (cancelled_ || closed_) return false;
+    if (cancelled_) return false;
     items_.push_back(std::move(item));
     lock.unlock();
     itemAdded_.notify_one();
     return true;
   }
 
-  // Producer: nothing more comes; the consumer gets what is queued, then the end.
-  void Close() {
-    {
-      std::lock_guard lock(mutex_);
-      closed_ = true;
-    }
-    itemAdded_.notify_all();
-    spaceFreed_.notify_all();
-  }
-
   // Any thread: the hand-over is broken off. What is queued is dropped, both sides stop waiting,
-  // and from now on Push fails and Pop returns the end at once.
+  // and from now on Push fails and Pop returns nothing at once.
   void Cancel() {
     std::deque<T> dropped;
     {
@@ -68,11 +59,11 @@ class FrameQueue {
     spaceFreed_.notify_all();
   }
 
-  // Consumer. Waits for the next item; nothing at the end (closed and empty, or cancelled).
+  // Consumer. Waits for the next item; nothing once the queue is cancelled.
   std::optional<T> Pop() {
     std::unique_lock lock(mutex_);
-    itemAdded_.wait(lock, [this] { return !items_.empty() || closed_ || cancelled_; });
-    if (items_.empty() || cancelled_) return std::nullopt;
+    itemAdded_.wait(lock, [this] { return !items_.empty() || cancelled_; });
+    if (cancelled_) return std::nullopt;
     std::optional<T> item(std::move(items_.front()));
     items_.pop_front();
     lock.unlock();
@@ -86,7 +77,6 @@ class FrameQueue {
   std::condition_variable itemAdded_;
   std::condition_variable spaceFreed_;
   std::deque<T> items_;
-  bool closed_ = false;
   bool cancelled_ = false;
 };
 

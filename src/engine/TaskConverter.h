@@ -28,17 +28,18 @@
 #include "engine/FFLogger.h"
 #include "engine/FFmpegError.h"
 #include "engine/FilterChain.h"
-#include "engine/FrameQueue.h"
 #include "engine/InputCompleteness.h"
 #include "engine/SoundStart.h"
 #include "engine/MediaInput.h"
 #include "engine/MuxTimestamps.h"
 #include "engine/OutputIdentity.h"
 #include "engine/OutputSettings.h"
+#include "engine/OwnerThread.h"
 #include "engine/PictureGeometry.h"
 #include "engine/PreviewScaler.h"
 #include "engine/SampleAspect.h"
 #include "engine/SoundFormat.h"
+#include "engine/StageLink.h"
 #include "engine/TimestampContinuity.h"
 #include "engine/VideoSync.h"
 
@@ -67,17 +68,32 @@ inline constexpr std::size_t kDecodedPictures = 4;
 inline constexpr std::size_t kFilteredPictures = 4;
 inline constexpr std::size_t kDecodedSounds = 8;
 
-// A filtered picture with its time and its length in output frame slots.
-struct TimedFrame {
+// What the decoding step hands to the filtering step: a frame, or no frame at the stream's end.
+struct DecodedFrame {
+  FramePtr frame;
+};
+
+// What the filtering step hands to the encoding step: a frame, or no frame at the stream's end.
+// A picture comes with its time and its length in output frame slots, measured while the
+// filters it came from are at hand.
+struct FilteredFrame {
   FramePtr frame;
   double slot = 0;
   double duration = 1;
 };
 
+// Which hand-overs go through a queue to a thread of their own; the others are plain calls on
+// the thread that hands over. Every layout runs the same steps on the same items.
+struct StageLayout {
+  bool videoFilters = false;  // the picture's filtering (and its encoding, unless that has its own)
+  bool videoEncoder = false;  // the picture's encoding and writing
+  bool sound = false;         // the sound's filtering, encoding and writing
+};
+
 // Everything that belongs to one converted stream: decoder, filters, encoder, output stream.
-// The decoder belongs to the converting thread, the filters to the stream's filtering stage,
-// the encoder to its encoding stage: the same thread, or threads of their own linked by the
-// queues.
+// Its steps (decoding, filtering, encoding) are joined by the two links; the decoder belongs to
+// the converting thread, the filters and the encoder to the thread their step runs on, as the
+// task's StageLayout decides (debug builds check each use against its owner).
 struct StreamPath {
   AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
   AVStream* input = nullptr;
@@ -90,12 +106,11 @@ struct StreamPath {
   std::string filterTail;  // the filters after the source, fixed once the output is decided
   UprightTurn upright;     // turns the stored picture as its display matrix asks
   SizeStep sizeStep;       // the encoder takes multiples of this
-  FramePtr filtered;       // the filtering stage's
-  PacketPtr encoded;       // the encoding stage's
-  // Set when the stages run side by side: decoded frames to the filtering stage, filtered
-  // pictures to the encoding stage.
-  std::unique_ptr<FrameQueue<FramePtr>> decodedQueue;
-  std::unique_ptr<FrameQueue<TimedFrame>> filteredQueue;
+  FramePtr filtered;       // the filtering step's
+  PacketPtr encoded;       // the encoding step's
+  StageLink<DecodedFrame> toFilters;
+  StageLink<FilteredFrame> toEncoder;
+  OwnerThread decoderOwner, filtersOwner, encoderOwner;
 
   // What the filter chain was built for; a decoded frame that differs rebuilds it.
   int inWidth = 0, inHeight = 0, inFormat = -1;
@@ -189,9 +204,10 @@ class TaskConverter {
   bool OpenOutputFile();
   bool Transcode();
   int CoreShare() const;
+  StageLayout ChooseLayout() const;
   bool StartStages(StageThreads& threads);
-  void FilterStage(StreamPath& s);
-  void EncodeStage(StreamPath& s);
+  template <typename Item>
+  bool Serve(StageThreads& threads, StreamPath& s, StageLink<Item>& link);
   void PausePoint();
   bool PollStop();
   bool BusyPoint();
@@ -199,17 +215,19 @@ class TaskConverter {
   bool StopBetweenCopies();
   bool StopFlushOver() const;
   void CancelHandOvers();
+  bool GiveUpWaiting();
   bool DecodePacket(StreamPath& s, const AVPacket* packet);
-  bool HandToFilters(StreamPath& s, AVFrame* frame);
   bool EndStream(StreamPath& s);
+  bool HandToFilters(StreamPath& s, DecodedFrame item);
+  bool FilterStep(StreamPath& s, DecodedFrame item);
   bool FilterFrame(StreamPath& s, AVFrame* frame);
   bool DrainFilters(StreamPath& s);
   bool HandToEncoder(StreamPath& s, AVFrame* frame);
+  bool EncodeStep(StreamPath& s, FilteredFrame item);
   bool EncodeVideo(StreamPath& s, AVFrame* frame, double slot, double duration);
   bool EncodeVideoCopies(StreamPath& s, const VideoSync::Decision& d, AVFrame* current);
   bool SendToEncoder(StreamPath& s, AVFrame* frame);
   bool WritePacket(StreamPath& s, AVPacket* pkt);
-  bool FinishFilters(StreamPath& s);
   bool FinishEncoding(StreamPath& s);
   bool WriteTrailer();
   void UpdateProgress(bool final);

@@ -1,11 +1,12 @@
-// A task's transcode loop: the converting thread reads and decodes; the stage threads filter,
-// encode and write, as the task's share of the cores allows.
+// A task's transcode loop. Each stream runs three steps, decoding, filtering and encoding (with
+// writing), joined by StageLinks; the converting thread reads and decodes, and each link either
+// calls the next step on the same thread or queues to a stage thread of its own, as the task's
+// StageLayout says. The stream's end travels the links like a frame.
 #include "engine/TaskConverter.h"
 
 namespace engine::task_conversion {
 
-// Runs on the converting thread: reads and decodes, and either carries every frame through the
-// other stages itself or hands it to the stage threads.
+// Runs on the converting thread: reads and decodes, and hands each frame to the filtering step.
 bool TaskConverter::Transcode() {
   for (StreamPath* s : {video_.get(), audio_.get()}) {
     if (!s) continue;
@@ -74,55 +75,66 @@ int TaskConverter::CoreShare() const {
   return bound == 0 ? av_cpu_count() : bound;
 }
 
-// The stages take threads of their own as the task's share of the cores allows, the converting
+// The steps take threads of their own as the task's share of the cores allows, the converting
 // thread reading and decoding on one core: with two cores one thread filters and encodes the
 // picture; with three filtering (slice-threaded scaling of a large picture) and encoding each
 // take one; with four the sound gets one too, so that its encoder (AAC's above all) no longer
-// holds up the decoding. What has no thread of its own runs on the converting thread.
-bool TaskConverter::StartStages(StageThreads& threads) {
+// holds up the decoding.
+// The same layout serves beside an encoder that runs frames on threads of its own (x264):
+// measured against the picture's steps on the converting thread as the command-line tool runs
+// them, or on one thread beside it, these threads cost about the same processor time and save
+// wall time when the picture is made smaller (bench/run_single_task.sh).
+StageLayout TaskConverter::ChooseLayout() const {
   const int share = CoreShare();
-  auto start = [this, &threads](StreamPath& s, void (TaskConverter::*stage)(StreamPath&)) {
-    const std::string error = threads.Start([this, &s, stage] {
-      const ThreadLogCapture capture;  // the stage's codecs say why they fail
-      try {
-        (this->*stage)(s);
-      } catch (const std::exception& e) {
-        Fail("Converting " + s.subject + " failed: " + e.what());
-      }
-    });
-    return error.empty() || Fail(error);
-  };
-  if (video_ && share >= 2) {
-    StreamPath& v = *video_;
-    v.decodedQueue = std::make_unique<FrameQueue<FramePtr>>(kDecodedPictures);
-    if (share >= 3) v.filteredQueue = std::make_unique<FrameQueue<TimedFrame>>(kFilteredPictures);
-    if (!start(v, &TaskConverter::FilterStage)) return false;
-    if (v.filteredQueue && !start(v, &TaskConverter::EncodeStage)) return false;
+  StageLayout layout;
+  layout.videoFilters = video_ && share >= 2;
+  layout.videoEncoder = video_ && share >= 3;
+  layout.sound = audio_ && video_ && share >= 4;
+  return layout;
+}
+
+// Joins each stream's steps as the layout says and starts a thread for every queued link.
+bool TaskConverter::StartStages(StageThreads& threads) {
+  const StageLayout layout = ChooseLayout();
+  for (StreamPath* s : {video_.get(), audio_.get()}) {
+    if (!s) continue;
+    const bool video = s->type == AVMEDIA_TYPE_VIDEO;
+    auto filter = [this, s](DecodedFrame item) { return FilterStep(*s, std::move(item)); };
+    auto encode = [this, s](FilteredFrame item) { return EncodeStep(*s, std::move(item)); };
+    if (video ? layout.videoFilters : layout.sound) {
+      s->toFilters.Queue(filter, video ? kDecodedPictures : kDecodedSounds);
+    } else {
+      s->toFilters.CallDirectly(filter);
+    }
+    if (video && layout.videoEncoder) {
+      s->toEncoder.Queue(encode, kFilteredPictures);
+    } else {
+      s->toEncoder.CallDirectly(encode);
+    }
+    // Whichever thread uses them first from now on owns them.
+    s->filtersOwner.Release();
+    s->encoderOwner.Release();
   }
-  if (audio_ && video_ && share >= 4) {
-    audio_->decodedQueue = std::make_unique<FrameQueue<FramePtr>>(kDecodedSounds);
-    if (!start(*audio_, &TaskConverter::FilterStage)) return false;
+  for (StreamPath* s : {video_.get(), audio_.get()}) {
+    if (!s) continue;
+    if (!Serve(threads, *s, s->toFilters) || !Serve(threads, *s, s->toEncoder)) return false;
   }
   return true;
 }
 
-// A stage thread: filters the decoded frames of one stream, and encodes them too when the
-// stream has no encoding thread of its own.
-void TaskConverter::FilterStage(StreamPath& s) {
-  while (std::optional<FramePtr> frame = s.decodedQueue->Pop()) {
-    pauseGate_.Pass();
-    if (!FilterFrame(s, frame->get())) return;
-  }
-  if (!failed_.load()) FinishFilters(s);
-}
-
-// A stage thread: fits the filtered pictures onto the output rate, encodes and writes them.
-void TaskConverter::EncodeStage(StreamPath& s) {
-  while (std::optional<TimedFrame> item = s.filteredQueue->Pop()) {
-    pauseGate_.Pass();
-    if (!EncodeVideo(s, item->frame.get(), item->slot, item->duration)) return;
-  }
-  if (!failed_.load()) FinishEncoding(s);
+// A thread of its own for the step at the end of a queued link.
+template <typename Item>
+bool TaskConverter::Serve(StageThreads& threads, StreamPath& s, StageLink<Item>& link) {
+  if (!link.queued()) return true;
+  const std::string error = threads.Start([this, &s, &link] {
+    const ThreadLogCapture capture;  // the step's codecs say why they fail
+    try {
+      link.Serve([this] { pauseGate_.Pass(); }, [this] { return !failed_.load(); });
+    } catch (const std::exception& e) {
+      Fail("Converting " + s.subject + " failed: " + e.what());
+    }
+  });
+  return error.empty() || Fail(error);
 }
 
 // The stage threads stand still too while the converting thread waits at the pause point. The
@@ -170,12 +182,17 @@ void TaskConverter::BeginStop() {
 void TaskConverter::CancelHandOvers() {
   for (StreamPath* s : {video_.get(), audio_.get()}) {
     if (!s) continue;
-    if (s->decodedQueue) s->decodedQueue->Cancel();
-    if (s->filteredQueue) s->filteredQueue->Cancel();
+    s->toFilters.Cancel();
+    s->toEncoder.Cancel();
   }
 }
 
+// A thread waiting for room in a queue: the converting thread keeps watching for a stop meanwhile;
+// a stage thread waits until the queue is cancelled.
+bool TaskConverter::GiveUpWaiting() { return std::this_thread::get_id() == convertingThread_ && BusyPoint(); }
+
 bool TaskConverter::DecodePacket(StreamPath& s, const AVPacket* packet) {
+  s.decoderOwner.Check();
   AVCodecContext* dec = s.decoder.get();
   int err = avcodec_send_packet(dec, packet);
   if (err == AVERROR(ENOMEM)) return FailAv("Decoding", s.subject, err);
@@ -186,32 +203,41 @@ bool TaskConverter::DecodePacket(StreamPath& s, const AVPacket* packet) {
     if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) break;
     if (err == AVERROR(ENOMEM)) return FailAv("Decoding", s.subject, err);
     if (err < 0) break;
-    const bool ok = HandToFilters(s, decoded_.get());
-    av_frame_unref(decoded_.get());
-    if (!ok) return false;
+    DecodedFrame item{FramePtr(av_frame_alloc())};
+    if (!item.frame) return FailAv("Decoding", s.subject, AVERROR(ENOMEM));
+    av_frame_move_ref(item.frame.get(), decoded_.get());
+    if (!HandToFilters(s, std::move(item))) return false;
   }
   return true;
 }
 
-// False only when the task failed; a frame refused because the task stops is no failure.
-bool TaskConverter::HandToFilters(StreamPath& s, AVFrame* frame) {
-  // The shape the container states wins over the picture's own, as players show it.
-  if (s.type == AVMEDIA_TYPE_VIDEO) frame->sample_aspect_ratio = StreamSampleAspect(input_.get(), s.input, frame);
-  if (!s.decodedQueue) return FilterFrame(s, frame);
-  FramePtr item(av_frame_alloc());
-  if (!item) return FailAv("Decoding", s.subject, AVERROR(ENOMEM));
-  av_frame_move_ref(item.get(), frame);
-  return s.decodedQueue->Push(std::move(item), [this] { return BusyPoint(); }) || !failed_.load();
-}
-
-// The converting thread's end of a stream: after it only the stages' own rest remains.
+// The converting thread's end of a stream: what the decoder holds, unless the task stops, then
+// the end itself, which the other steps pass on after their own rest.
 bool TaskConverter::EndStream(StreamPath& s) {
   if (!stopped_ && !DecodePacket(s, nullptr)) return false;
-  if (s.decodedQueue) {
-    s.decodedQueue->Close();
-    return true;
+  return HandToFilters(s, DecodedFrame{});
+}
+
+// False only when the task failed; a frame refused because the task stops is no failure.
+bool TaskConverter::HandToFilters(StreamPath& s, DecodedFrame item) {
+  // The shape the container states wins over the picture's own, as players show it.
+  if (item.frame && s.type == AVMEDIA_TYPE_VIDEO) {
+    item.frame->sample_aspect_ratio = StreamSampleAspect(input_.get(), s.input, item.frame.get());
   }
-  return FinishFilters(s);
+  return s.toFilters.Hand(std::move(item), [this] { return GiveUpWaiting(); }) || !failed_.load();
+}
+
+// The filtering step: a decoded frame through the filters, or at the stream's end what the
+// filters still hold (unless the task stops), then the end to the encoding step.
+bool TaskConverter::FilterStep(StreamPath& s, DecodedFrame item) {
+  s.filtersOwner.Check();
+  if (item.frame) return FilterFrame(s, item.frame.get());
+  if (!stopping_.load()) {
+    int err = av_buffersrc_add_frame(s.filters.source, nullptr);
+    if (err < 0) return FailAv("Filtering", s.subject, err);
+    if (!DrainFilters(s)) return false;
+  }
+  return s.toEncoder.Hand(FilteredFrame{}, [this] { return GiveUpWaiting(); }) || !failed_.load();
 }
 
 bool TaskConverter::FilterFrame(StreamPath& s, AVFrame* frame) {
@@ -259,41 +285,44 @@ bool TaskConverter::DrainFilters(StreamPath& s) {
     int err = av_buffersink_get_frame(s.filters.sink, frame);
     if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
     if (err < 0) return FailAv("Filtering", s.subject, err);
-    bool ok = true;
-    if (s.type == AVMEDIA_TYPE_VIDEO) {
-      ok = HandToEncoder(s, frame);
-    } else {
-      frame->pts = av_rescale_q(frame->pts, av_buffersink_get_time_base(s.filters.sink), s.encoder->time_base);
-      ok = SendToEncoder(s, frame);
-    }
+    const bool ok = HandToEncoder(s, frame);
     av_frame_unref(frame);
     if (!ok) return false;
   }
 }
 
-// Times the filtered picture in output frame slots while the filters it came from are at hand.
-// False only when the task failed.
+// Times the filtered frame for the encoder while the filters it came from are at hand: a
+// picture in output frame slots, a sound in the encoder's time base. False only when the task
+// failed.
 bool TaskConverter::HandToEncoder(StreamPath& s, AVFrame* frame) {
   const AVRational filterTb = av_buffersink_get_time_base(s.filters.sink);
   const AVRational encTb = s.encoder->time_base;
-  double slot;
-  if (frame->pts != AV_NOPTS_VALUE) {
-    slot = static_cast<double>(frame->pts) * filterTb.num * encTb.den / (static_cast<double>(filterTb.den) * encTb.num);
-    // Keep exact midpoints from rounding differently from one frame to the next.
-    slot += (slot >= 0 ? 1.0 : -1.0) / (1 << 17);
-  } else {
-    slot = s.lastSlot + 1;
-  }
-  s.lastSlot = slot;
-  double duration = 1.0;
-  const AVRational filterRate = av_buffersink_get_frame_rate(s.filters.sink);
-  if (filterRate.num > 0 && filterRate.den > 0) duration = 1.0 / (av_q2d(filterRate) * av_q2d(encTb));
-
-  if (!s.filteredQueue) return EncodeVideo(s, frame, slot, duration);
-  TimedFrame item{FramePtr(av_frame_alloc()), slot, duration};
+  FilteredFrame item{FramePtr(av_frame_alloc())};
   if (!item.frame) return FailAv("Filtering", s.subject, AVERROR(ENOMEM));
+  if (s.type == AVMEDIA_TYPE_VIDEO) {
+    if (frame->pts != AV_NOPTS_VALUE) {
+      item.slot = static_cast<double>(frame->pts) * filterTb.num * encTb.den / (static_cast<double>(filterTb.den) * encTb.num);
+      // Keep exact midpoints from rounding differently from one frame to the next.
+      item.slot += (item.slot >= 0 ? 1.0 : -1.0) / (1 << 17);
+    } else {
+      item.slot = s.lastSlot + 1;
+    }
+    s.lastSlot = item.slot;
+    const AVRational filterRate = av_buffersink_get_frame_rate(s.filters.sink);
+    if (filterRate.num > 0 && filterRate.den > 0) item.duration = 1.0 / (av_q2d(filterRate) * av_q2d(encTb));
+  } else {
+    frame->pts = av_rescale_q(frame->pts, filterTb, encTb);
+  }
   av_frame_move_ref(item.frame.get(), frame);
-  return s.filteredQueue->Push(std::move(item)) || !failed_.load();
+  return s.toEncoder.Hand(std::move(item), [this] { return GiveUpWaiting(); }) || !failed_.load();
+}
+
+// The encoding step: a filtered frame into the encoder and its packets into the output, or at
+// the stream's end what the encoder still holds.
+bool TaskConverter::EncodeStep(StreamPath& s, FilteredFrame item) {
+  if (!item.frame) return FinishEncoding(s);
+  if (s.type == AVMEDIA_TYPE_VIDEO) return EncodeVideo(s, item.frame.get(), item.slot, item.duration);
+  return SendToEncoder(s, item.frame.get());
 }
 
 bool TaskConverter::EncodeVideo(StreamPath& s, AVFrame* frame, double slot, double duration) {
@@ -324,6 +353,7 @@ bool TaskConverter::EncodeVideoCopies(StreamPath& s, const VideoSync::Decision& 
 }
 
 bool TaskConverter::SendToEncoder(StreamPath& s, AVFrame* frame) {
+  s.encoderOwner.Check();
   AVCodecContext* enc = s.encoder.get();
   int err = avcodec_send_frame(enc, frame);
   if (err < 0 && err != AVERROR_EOF) {
@@ -367,21 +397,7 @@ bool TaskConverter::WritePacket(StreamPath& s, AVPacket* pkt) {
   return true;
 }
 
-// The filtering stage's end of a stream: what the filters hold goes on unless the task stops.
-bool TaskConverter::FinishFilters(StreamPath& s) {
-  if (!stopping_.load()) {
-    int err = av_buffersrc_add_frame(s.filters.source, nullptr);
-    if (err < 0) return FailAv("Filtering", s.subject, err);
-    if (!DrainFilters(s)) return false;
-  }
-  if (s.filteredQueue) {
-    s.filteredQueue->Close();
-    return true;
-  }
-  return FinishEncoding(s);
-}
-
-// The encoding stage's end of a stream: the last picture's repeats, then what the encoder holds.
+// The encoding step's end of a stream: the last picture's repeats, then what the encoder holds.
 bool TaskConverter::FinishEncoding(StreamPath& s) {
   if (!stopping_.load() && s.type == AVMEDIA_TYPE_VIDEO && s.lastFrame) {
     if (!EncodeVideoCopies(s, s.sync->Finish(), nullptr)) return false;
