@@ -31,8 +31,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/FFmpegVCL.h"
-#include "engine/ParallelProbe.h"
+#include "engine/conversion/FFmpegVCL.h"
+#include "engine/media/ParallelProbe.h"
 #include "platform/JobListView.h"
 #include "shell/Application.h"
 #include "shell/TForm1.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/TaskConversion.h"
+#include "engine/conversion/TaskConversion.h"
 
 namespace {
 

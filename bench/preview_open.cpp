@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/FFPlayer.h"
-#include "engine/NotificationQueue.h"
+#include "engine/player/FFPlayer.h"
+#include "engine/common/NotificationQueue.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/FFPlayer.h"
-#include "engine/NotificationQueue.h"
+#include "engine/player/FFPlayer.h"
+#include "engine/common/NotificationQueue.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -14,7 +14,7 @@
 
 #include "../tests/engine/PictureShapeSources.h"
 #include "../tests/engine/SoundPictureMarks.h"
-#include "engine/TaskConversion.h"
+#include "engine/conversion/TaskConversion.h"
 
 namespace {
 

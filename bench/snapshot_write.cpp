@@ -14,7 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "engine/FrameRGB.h"
+#include "engine/media/FrameRGB.h"
 #include "player/SnapshotWriter.h"
 #include "support/ContentFrames.h"
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Prints which src/ folders each src/ folder includes, one line per folder. With --logic, the
+"""Prints which src/ folders each src/ folder includes, one line per folder; the engine's parts
+(src/engine/common, media, conversion, player) count as folders of their own. With --logic, the
 window's files (TForm*) are left out, and a cycle between folders is printed and fails the run:
 the window is the glue and may include anything; the logic below it may not form a cycle."""
 import argparse
@@ -7,21 +8,32 @@ import pathlib
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^/"]+)/[^"]+"', re.M)
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def folder_of(parts):
+    """The folder a path inside src/ belongs to, or None for a file at the top."""
+    if len(parts) < 2:
+        return None
+    if parts[0] == "engine" and len(parts) > 2:
+        return "engine/" + parts[1]
+    return parts[0]
 
 
 def graph(src, logic_only):
     edges = {}
     for path in sorted(src.rglob("*")):
-        if path.suffix not in (".h", ".cpp") or len(path.relative_to(src).parts) < 2:
+        relative = path.relative_to(src).parts
+        folder = folder_of(relative)
+        if path.suffix not in (".h", ".cpp") or folder is None:
             continue
         if logic_only and path.name.startswith("TForm"):
             continue
-        folder = path.relative_to(src).parts[0]
         targets = edges.setdefault(folder, set())
         for included in INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace")):
-            if included != folder and (src / included).is_dir():
-                targets.add(included)
+            target = folder_of(tuple(included.split("/")))
+            if target and target != folder and (src / target).is_dir():
+                targets.add(target)
     return edges
 
 
@@ -47,7 +59,7 @@ def main():
     args = parser.parse_args()
     edges = graph(pathlib.Path(args.src), args.logic)
     for folder in sorted(edges):
-        print(f"{folder:12} -> {', '.join(sorted(edges[folder])) or '(none)'}")
+        print(f"{folder:18} -> {', '.join(sorted(edges[folder])) or '(none)'}")
     found = cycles(edges) if args.logic else []
     for cycle in found:
         print("cycle: " + " -> ".join(cycle + (cycle[0],)))

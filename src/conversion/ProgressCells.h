@@ -3,7 +3,7 @@
 // Plain function; any thread.
 #include <QString>
 
-#include "engine/EngineOptions.h"
+#include "engine/conversion/EngineOptions.h"
 
 namespace conversion {
 

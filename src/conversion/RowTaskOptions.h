@@ -3,7 +3,7 @@
 // Plain function; UI thread (the rows belong to the main window).
 #include <QStringList>
 
-#include "engine/EngineOptions.h"
+#include "engine/conversion/EngineOptions.h"
 
 namespace conversion {
 

@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "engine/FFmpegVCL.h"
+#include "engine/conversion/FFmpegVCL.h"
 #include "shell/TForm1.h"
 
 namespace shell {

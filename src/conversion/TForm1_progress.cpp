@@ -9,8 +9,8 @@
 #include <QToolButton>
 
 #include "conversion/ProgressCells.h"
-#include "engine/FFLogger.h"
-#include "engine/FFmpegVCL.h"
+#include "engine/common/FFLogger.h"
+#include "engine/conversion/FFmpegVCL.h"
 #include "joblist/JobRow.h"
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"

@@ -4,7 +4,7 @@
 // run's end are handled while it is open. UI thread only.
 #include <QMetaObject>
 
-#include "engine/FFmpegVCL.h"
+#include "engine/conversion/FFmpegVCL.h"
 #include "platform/Dialogs.h"
 #include "shell/AppTitle.h"
 #include "shell/TForm1.h"

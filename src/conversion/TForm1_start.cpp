@@ -7,8 +7,8 @@
 #include <QToolButton>
 
 #include "conversion/RowTaskOptions.h"
-#include "engine/FFLogger.h"
-#include "engine/FFmpegVCL.h"
+#include "engine/common/FFLogger.h"
+#include "engine/conversion/FFmpegVCL.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystemPath.h"
 #include "platform/JobListView.h"

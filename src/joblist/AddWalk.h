@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "engine/Dispatcher.h"
-#include "engine/ParallelProbe.h"
+#include "engine/common/Dispatcher.h"
+#include "engine/media/ParallelProbe.h"
 
 namespace joblist {
 

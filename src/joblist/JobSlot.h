@@ -2,7 +2,7 @@
 // The engine records of one added file, kept beside its row. The main window holds one per row,
 // in row order, and every handler that deletes or moves rows moves the records with them, so a
 // row never meets another file's options. UI thread only.
-#include "engine/EngineOptions.h"
+#include "engine/conversion/EngineOptions.h"
 
 namespace joblist {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The current output settings as the engine's output options, for a file being added.
 // Plain function; UI thread (the settings belong to the main window).
-#include "engine/EngineOptions.h"
+#include "engine/conversion/EngineOptions.h"
 #include "presets/CurrentSettings.h"
 
 namespace joblist {

@@ -15,8 +15,8 @@
 
 #include <limits>
 
-#include "engine/FFLogger.h"
-#include "engine/FFmpegVCL.h"
+#include "engine/common/FFLogger.h"
+#include "engine/conversion/FFmpegVCL.h"
 #include "joblist/AddWalk.h"
 #include "joblist/FolderListing.h"
 #include "joblist/InputFilters.h"

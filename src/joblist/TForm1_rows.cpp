@@ -8,7 +8,7 @@
 
 #include <utility>
 
-#include "engine/FFmpegVCL.h"
+#include "engine/conversion/FFmpegVCL.h"
 #include "joblist/FocusLossFilter.h"
 #include "joblist/JobRow.h"
 #include "joblist/RowEdits.h"

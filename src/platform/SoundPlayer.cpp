@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "engine/SdlAudio.h"
+#include "engine/common/SdlAudio.h"
 
 namespace platform {
 namespace {

@@ -12,9 +12,9 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
-#include "engine/AvHandles.h"
-#include "engine/FFmpegError.h"
-#include "engine/FilterChain.h"
+#include "engine/common/AvHandles.h"
+#include "engine/common/FFmpegError.h"
+#include "engine/conversion/FilterChain.h"
 
 namespace player {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/FrameRGB.h"
+#include "engine/media/FrameRGB.h"
 
 namespace player {
 

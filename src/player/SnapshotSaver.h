@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/FrameRGB.h"
+#include "engine/media/FrameRGB.h"
 #include "player/SnapshotWriter.h"
 
 class QObject;

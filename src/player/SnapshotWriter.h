@@ -8,7 +8,7 @@
 
 #include <sys/types.h>
 
-#include "engine/FrameRGB.h"
+#include "engine/media/FrameRGB.h"
 
 namespace player {
 

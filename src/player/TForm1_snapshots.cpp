@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include "engine/PlayerPicture.h"
+#include "engine/player/PlayerPicture.h"
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystemPath.h"

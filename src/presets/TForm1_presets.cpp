@@ -11,7 +11,7 @@
 #include <exception>
 #include <string>
 
-#include "engine/FFLogger.h"
+#include "engine/common/FFLogger.h"
 
 #include "joblist/JobRow.h"
 #include "joblist/RowSettingsColumns.h"

@@ -12,8 +12,8 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "engine/FFLogger.h"
-#include "engine/FFmpegVCL.h"
+#include "engine/common/FFLogger.h"
+#include "engine/conversion/FFmpegVCL.h"
 #include "joblist/RowNameTracker.h"
 #include "platform/DesktopServices.h"
 #include "platform/JobListView.h"

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "engine/FFmpegVCL.h"
+#include "engine/conversion/FFmpegVCL.h"
 #include "joblist/JobRow.h"
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"

@@ -4,7 +4,7 @@
 
 #include "conversion/ProgressCells.h"
 #include "conversion/RowTaskOptions.h"
-#include "engine/EngineOptions.h"
+#include "engine/conversion/EngineOptions.h"
 #include "joblist/JobRow.h"
 
 Q_DECLARE_METATYPE(engine::TOutputOptions)

@@ -21,7 +21,7 @@
 #include <memory>
 #include <thread>
 
-#include "engine/FFmpegVCL.h"
+#include "engine/conversion/FFmpegVCL.h"
 #include "joblist/JobRow.h"
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"

@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "engine/FFLogger.h"
-#include "engine/FFmpegVCL.h"
+#include "engine/common/FFLogger.h"
+#include "engine/conversion/FFmpegVCL.h"
 #include "shell/Application.h"
 #include "shell/TForm1.h"
 #include "shell/TForm5.h"

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "engine/FFmpegVCL.h"
+#include "engine/conversion/FFmpegVCL.h"
 #include "joblist/InputFilters.h"
 #include "joblist/JobRow.h"
 #include "optionlists/ParameterText.h"

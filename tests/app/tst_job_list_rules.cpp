@@ -13,7 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "engine/EngineOptions.h"
+#include "engine/conversion/EngineOptions.h"
 #include "joblist/FolderListing.h"
 #include "joblist/InputFilters.h"
 #include "joblist/OutputOptionsFromSettings.h"

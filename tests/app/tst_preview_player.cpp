@@ -16,7 +16,7 @@
 
 #include "joblist/JobRow.h"
 #include "platform/IniFile.h"
-#include "engine/FFmpegVCL.h"
+#include "engine/conversion/FFmpegVCL.h"
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"
 #include "platform/PositionSlider.h"

@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "engine/FFmpegVCL.h"
+#include "engine/conversion/FFmpegVCL.h"
 #include "engine/MediaFacts.h"  // the engine tests' reader of output files
 #include "joblist/JobRow.h"
 #include "platform/JobListView.h"

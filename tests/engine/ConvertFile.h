@@ -2,7 +2,7 @@
 // One conversion of a file through the engine's real path, on the calling thread.
 #include <QString>
 
-#include "engine/TaskConversion.h"
+#include "engine/conversion/TaskConversion.h"
 
 // `progress`, when given, receives the task's figures.
 inline engine::ConversionResult ConvertFile(const QString& input, const engine::TOutputOptions& out,

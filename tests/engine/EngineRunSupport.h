@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/FFmpegVCL.h"
-#include "engine/NotificationQueue.h"
+#include "engine/conversion/FFmpegVCL.h"
+#include "engine/common/NotificationQueue.h"
 
 namespace enginetest {
 

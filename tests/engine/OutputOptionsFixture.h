@@ -3,7 +3,7 @@
 // left as it is, written to `path`.
 #include <QString>
 
-#include "engine/EngineOptions.h"
+#include "engine/conversion/EngineOptions.h"
 
 inline engine::TOutputOptions Output(const QString& path) {
   engine::TOutputOptions o;

@@ -16,7 +16,7 @@
 
 #include "ConvertFile.h"
 #include "MediaFacts.h"
-#include "engine/TaskConversion.h"
+#include "engine/conversion/TaskConversion.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestMedia.h"
 #include "OutputOptionsFixture.h"

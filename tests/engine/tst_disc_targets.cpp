@@ -7,8 +7,8 @@
 #include "MediaFacts.h"
 #include "MpegStreamFacts.h"
 #include "MpegSystemHeader.h"
-#include "engine/DiscStandard.h"
-#include "engine/TaskConversion.h"
+#include "engine/conversion/DiscStandard.h"
+#include "engine/conversion/TaskConversion.h"
 #include "support/TestMedia.h"
 #include "OutputOptionsFixture.h"
 

@@ -14,9 +14,9 @@
 #include <set>
 
 #include "EngineRunSupport.h"
-#include "engine/FFLogger.h"
-#include "engine/FFmpegVCL.h"
-#include "engine/TAVProbe.h"
+#include "engine/common/FFLogger.h"
+#include "engine/conversion/FFmpegVCL.h"
+#include "engine/media/TAVProbe.h"
 #include "support/TestMedia.h"
 
 using namespace std::chrono_literals;

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/FFLogger.h"
-#include "engine/NotificationQueue.h"
+#include "engine/common/FFLogger.h"
+#include "engine/common/NotificationQueue.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -22,11 +22,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine/SdlAudio.h"
+#include "engine/common/SdlAudio.h"
 
-#include "engine/FFPlayer.h"
-#include "engine/NotificationQueue.h"
-#include "engine/PlayerPicture.h"
+#include "engine/player/FFPlayer.h"
+#include "engine/common/NotificationQueue.h"
+#include "engine/player/PlayerPicture.h"
 #include "support/SignalHandlers.h"
 #include "support/TestMedia.h"
 

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "engine/FFmpegError.h"
+#include "engine/common/FFmpegError.h"
 
 extern "C" {
 #include <libavutil/error.h>

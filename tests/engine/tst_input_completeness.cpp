@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/InputCompleteness.h"
+#include "engine/media/InputCompleteness.h"
 
 using engine::EarlyEnd;
 using engine::StreamExtent;

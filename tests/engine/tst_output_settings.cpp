@@ -5,8 +5,8 @@
 
 #include <unistd.h>
 
-#include "engine/OutputSettings.h"
-#include "engine/TaskConversion.h"
+#include "engine/conversion/OutputSettings.h"
+#include "engine/conversion/TaskConversion.h"
 
 using namespace engine;
 

@@ -7,9 +7,9 @@
 #include "DisplayMatrixFixture.h"
 #include "FramePixels.h"
 #include "MediaFacts.h"
-#include "engine/DisplayRotation.h"
-#include "engine/PictureGeometry.h"
-#include "engine/TaskConversion.h"
+#include "engine/media/DisplayRotation.h"
+#include "engine/media/PictureGeometry.h"
+#include "engine/conversion/TaskConversion.h"
 #include "support/TestMedia.h"
 #include "OutputOptionsFixture.h"
 

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/AVLibrary.h"
-#include "engine/ParallelProbe.h"
-#include "engine/TAVProbe.h"
+#include "engine/common/AVLibrary.h"
+#include "engine/media/ParallelProbe.h"
+#include "engine/media/TAVProbe.h"
 #include "support/TestMedia.h"
 
 extern "C" {

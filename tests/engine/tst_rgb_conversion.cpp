@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/PreviewScaler.h"
-#include "engine/RgbConversion.h"
+#include "engine/media/PreviewScaler.h"
+#include "engine/media/RgbConversion.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>

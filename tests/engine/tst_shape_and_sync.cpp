@@ -11,7 +11,7 @@
 #include "OutputOptionsFixture.h"
 #include "PictureShapeSources.h"
 #include "SoundPictureMarks.h"
-#include "engine/TaskConversion.h"
+#include "engine/conversion/TaskConversion.h"
 #include "support/TestMedia.h"
 
 extern "C" {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "engine/TimestampContinuity.h"
+#include "engine/media/TimestampContinuity.h"
 
 using engine::TimestampContinuity;
 

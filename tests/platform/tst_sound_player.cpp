@@ -8,7 +8,7 @@
 
 #include <SDL.h>
 
-#include "engine/SdlAudio.h"
+#include "engine/common/SdlAudio.h"
 #include "platform/SoundPlayer.h"
 #include "support/SignalHandlers.h"
 

@@ -16,10 +16,10 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include "engine/AvHandles.h"
-#include "engine/FFmpegError.h"
-#include "engine/FilterChain.h"
-#include "engine/FrameRGB.h"
+#include "engine/common/AvHandles.h"
+#include "engine/common/FFmpegError.h"
+#include "engine/conversion/FilterChain.h"
+#include "engine/media/FrameRGB.h"
 
 namespace testsupport {
 

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "engine/FFmpegVCL.h"
+#include "engine/conversion/FFmpegVCL.h"
 #include "shell/Application.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"

@@ -1,8 +1,0 @@
-#include "engine/EngineOptions.h"
-
-namespace engine {
-
-void ResetInputOptions(TInputOptions& o) { o = TInputOptions{}; }
-void ResetOutputOptions(TOutputOptions& o) { o = TOutputOptions{}; }
-
-}  // namespace engine

@@ -1,0 +1,115 @@
+#pragma once
+// The preview player's thread, once its file is open: reads packets, decodes them, keeps each
+// picture and each stretch of sound to the clock, lands seeks, and holds at the end.
+//
+// Threads: a PlayerLoop is made, run and destroyed on its session's player thread and touches
+// the session's shared members only under the session's mutex. It never waits for the owner
+// thread: what the owner should learn goes out through the three callbacks, which post. It calls
+// SDL and the callbacks only while it does not hold the session's mutex.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/common/AvHandles.h"
+#include "engine/player/FFPlayer.h"
+#include "engine/player/PlayerPicture.h"
+#include "engine/player/PlayerSession.h"
+#include "engine/player/PlayerSound.h"
+#include "engine/media/RgbConversion.h"
+#include "engine/common/SoundFormat.h"
+
+namespace engine {
+
+// Everything the player thread owns once the file is open: decoding state, the sound output
+// and the converters.
+class PlayerLoop {
+ public:
+  // Throws std::bad_alloc when its frames cannot be made.
+  PlayerLoop(PlayerSession& s, std::function<void(int64_t)> position, std::function<void(TPlayState)> state,
+             std::function<void(std::shared_ptr<const ShownPicture>)> picture, const std::atomic<bool>& mute);
+
+  // Plays until the session is stopped. Throws std::bad_alloc when memory runs out.
+  void Run();
+
+ private:
+  enum class Wait { Due, Interrupted };
+
+  bool TakeCommand();
+  void StartSeek(int64_t target);
+  bool NextSeekStage();
+  bool LandedLate(int64_t pts, int64_t length);
+  void Decode(AVCodecContext* codec, const AVPacket* packet);
+  int ReadPacket(AVPacket* packet);
+  void FeedSound();
+  bool SoundWanted();
+  void HandleVideo(const AVFrame* frame);
+  void HandleAudio(const AVFrame* frame);
+  void QueueSound(const AVFrame* frame, int64_t pts);
+  Wait WaitUntil(int64_t pts, int64_t lead, int64_t* lateness = nullptr, bool feedSound = false);
+  Wait WaitForSoundRoom();
+  Wait WaitForSoundTurn(int64_t pts);
+  void QueuePendingSound();
+  std::shared_ptr<const ShownPicture> Picture(const AVFrame* frame);
+  bool ShowLastPictureBeforeTarget();
+  void AtEnd();
+  void Hold();
+  struct StreamTimes {
+    bool statesTimes = false;         // some frame had a presentation time of its own
+    int64_t next = AV_NOPTS_VALUE;    // where the next frame starts, when known
+  };
+  std::optional<int64_t> FramePts(const AVFrame* frame, const AVStream* stream, StreamTimes& times,
+                                  int64_t length) const;
+  void MaybePostPosition(int64_t pts, bool force);
+  void MarkFirstFrameShown(int64_t pts, bool shown);
+  void SyncSound(bool quiet);
+
+  PlayerSession& s_;
+  std::function<void(int64_t)> postPosition_;
+  std::function<void(TPlayState)> postState_;
+  std::function<void(std::shared_ptr<const ShownPicture>)> publish_;
+  const std::atomic<bool>& mute_;
+
+  FramePtr videoFrame_{av_frame_alloc()};
+  FramePtr audioFrame_{av_frame_alloc()};
+  PacketPtr packet_{av_packet_alloc()};
+  // Picture packets read ahead while a picture waited and the sound ran short.
+  std::deque<PacketPtr> readAhead_;
+  int readAheadEnd_ = 0;  // the read error that ended reading ahead, 0 while none
+  RgbConverter rgb_;
+  SwrContextPtr swr_;
+  SoundFormat swrInput_;  // the sound swr_ was made for
+  std::vector<uint8_t> soundBuffer_;
+  std::vector<std::pair<FramePtr, int64_t>> pendingSound_;  // sound decoded before the first picture was shown
+  PlayerSound sound_;
+  bool soundFailed_ = false;
+
+  // After opening and after a seek: the first frame at or after `showFrom_` is shown at once.
+  bool awaitingFirstFrame_ = true;
+  int64_t showFrom_ = INT64_MIN;
+  // The latest picture decoded on the way to the target, shown should the picture end before it.
+  FramePtr beforeTarget_;
+  // The seek under way lands in stages, each further back, until it lands at or before its target.
+  int64_t seekTarget_ = 0;
+  int seekStage_ = 0;
+  bool triedStartByTime_ = false;
+  bool triedStartByBytes_ = false;
+  bool landingChecked_ = true;  // the first frame after the latest landing was looked at
+  bool seekFailed_ = false;
+  int64_t firstPts_ = 0;         // the file's first frame, once opening showed it
+  bool endReported_ = false;     // no picture shown since the end was reported
+
+  bool eof_ = false;
+  bool interrupted_ = false;  // a stop or a seek broke off the frame at hand
+  int64_t lastPts_ = 0;       // end of the latest frame handled, for the end of the file
+  StreamTimes videoTimes_;
+  StreamTimes audioTimes_;
+  PlaybackClock::Clock::time_point lastPositionPost_{};
+  uint64_t takenSeek_ = 0;  // the latest seek request taken up
+};
+
+}  // namespace engine
