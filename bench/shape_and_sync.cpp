@@ -27,7 +27,10 @@ std::string Quoted(const std::string& arg) {
 bool RunFfmpeg(std::vector<std::string> args, const std::string& output) {
   std::string command = "ffmpeg -y -hide_banner -loglevel error -nostdin";
   args.push_back(output);
-  for (const std::string& a : args) command += " " + Quoted(a);
+  for (const std::string& a : args) {
+    command += ' ';
+    command += Quoted(a);
+  }
   return std::system(command.c_str()) == 0;
 }
 
