@@ -22,8 +22,8 @@ extern "C" {
 
 #include "../tests/engine/MpegTimestampPatch.h"
 #include "ChildProcess.h"
-#include "engine/conversion/FFmpegVCL.h"
 #include "engine/common/NotificationQueue.h"
+#include "engine/conversion/FFmpegVCL.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

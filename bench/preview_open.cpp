@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/player/FFPlayer.h"
 #include "engine/common/NotificationQueue.h"
+#include "engine/player/FFPlayer.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

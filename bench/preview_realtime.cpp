@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/player/FFPlayer.h"
 #include "engine/common/NotificationQueue.h"
+#include "engine/player/FFPlayer.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -34,8 +34,8 @@
 #include "shell/TForm5.h"
 #include "support/FakeDesktop.h"
 #include "support/Pixels.h"
-#include "support/WindowFixture.h"
 #include "support/TestMedia.h"
+#include "support/WindowFixture.h"
 
 namespace {
 

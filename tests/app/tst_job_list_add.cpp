@@ -24,8 +24,8 @@
 #include "shell/Application.h"
 #include "shell/TForm1.h"
 #include "support/FakeDesktop.h"
-#include "support/WindowFixture.h"
 #include "support/TestMedia.h"
+#include "support/WindowFixture.h"
 
 namespace {
 

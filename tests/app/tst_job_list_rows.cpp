@@ -23,8 +23,8 @@
 #include "shell/TForm1.h"
 #include "support/FakeDesktop.h"
 #include "support/Pixels.h"
-#include "support/WindowFixture.h"
 #include "support/TestMedia.h"
+#include "support/WindowFixture.h"
 
 namespace {
 

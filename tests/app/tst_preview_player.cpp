@@ -26,8 +26,8 @@
 #include "shell/TForm1.h"
 #include "shell/TForm5.h"
 #include "support/FakeDesktop.h"
-#include "support/WindowFixture.h"
 #include "support/TestMedia.h"
+#include "support/WindowFixture.h"
 
 namespace {
 constexpr int kPatience = 20000;  // ms; the sanitizer builds decode slowly

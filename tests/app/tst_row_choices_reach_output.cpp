@@ -13,8 +13,8 @@
 
 #include <memory>
 
-#include "engine/conversion/FFmpegVCL.h"
 #include "engine/MediaFacts.h"  // the engine tests' reader of output files
+#include "engine/conversion/FFmpegVCL.h"
 #include "joblist/JobRow.h"
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"

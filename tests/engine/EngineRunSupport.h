@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/conversion/FFmpegVCL.h"
 #include "engine/common/NotificationQueue.h"
+#include "engine/conversion/FFmpegVCL.h"
 
 namespace enginetest {
 

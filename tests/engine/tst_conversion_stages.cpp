@@ -16,10 +16,10 @@
 
 #include "ConvertFile.h"
 #include "MediaFacts.h"
+#include "OutputOptionsFixture.h"
 #include "engine/conversion/TaskConversion.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestMedia.h"
-#include "OutputOptionsFixture.h"
 
 extern "C" {
 #include <libavutil/log.h>

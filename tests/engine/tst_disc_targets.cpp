@@ -7,10 +7,10 @@
 #include "MediaFacts.h"
 #include "MpegStreamFacts.h"
 #include "MpegSystemHeader.h"
+#include "OutputOptionsFixture.h"
 #include "engine/conversion/DiscStandard.h"
 #include "engine/conversion/TaskConversion.h"
 #include "support/TestMedia.h"
-#include "OutputOptionsFixture.h"
 
 extern "C" {
 #include <libavutil/log.h>

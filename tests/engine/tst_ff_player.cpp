@@ -24,8 +24,8 @@
 
 #include "engine/common/SdlAudio.h"
 
-#include "engine/player/FFPlayer.h"
 #include "engine/common/NotificationQueue.h"
+#include "engine/player/FFPlayer.h"
 #include "engine/player/PlayerPicture.h"
 #include "support/SignalHandlers.h"
 #include "support/TestMedia.h"

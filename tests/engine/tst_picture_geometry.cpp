@@ -7,11 +7,11 @@
 #include "DisplayMatrixFixture.h"
 #include "FramePixels.h"
 #include "MediaFacts.h"
+#include "OutputOptionsFixture.h"
+#include "engine/conversion/TaskConversion.h"
 #include "engine/media/DisplayRotation.h"
 #include "engine/media/PictureGeometry.h"
-#include "engine/conversion/TaskConversion.h"
 #include "support/TestMedia.h"
-#include "OutputOptionsFixture.h"
 
 extern "C" {
 #include <libavutil/display.h>

@@ -18,11 +18,11 @@
 #include "MediaFacts.h"
 #include "MpegStreamFacts.h"
 #include "MpegTimestampPatch.h"
-#include "engine/media/TAVProbe.h"
+#include "OutputOptionsFixture.h"
 #include "engine/conversion/TaskConversion.h"
+#include "engine/media/TAVProbe.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestMedia.h"
-#include "OutputOptionsFixture.h"
 
 extern "C" {
 #include <libavutil/log.h>

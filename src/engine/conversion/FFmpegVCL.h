@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "engine/common/Dispatcher.h"
-#include "engine/conversion/EngineOptions.h"
 #include "engine/common/OwnerLink.h"
-#include "engine/media/TAVProbe.h"
-#include "engine/conversion/TaskConversion.h"
 #include "engine/common/ThreadPriority.h"
+#include "engine/conversion/EngineOptions.h"
+#include "engine/conversion/TaskConversion.h"
+#include "engine/media/TAVProbe.h"
 
 namespace engine {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/conversion/EngineOptions.h"
 #include "engine/common/ThreadPriority.h"
+#include "engine/conversion/EngineOptions.h"
 
 namespace engine {
 

@@ -52,11 +52,10 @@ bool TaskConverter::Transcode() {
       const int64_t offset = av_rescale_q(inputOffset_, AV_TIME_BASE_Q, s->input->time_base);
       if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
       if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
+      // The figures move as packets are written (WritePacket), not here.
       const bool ok = DecodePacket(*s, pkt);
       av_packet_unref(pkt);
       if (!ok) break;
-      std::lock_guard lock(outputMutex_);
-      UpdateProgress(false);
     } else {
       av_packet_unref(pkt);
     }

@@ -22,8 +22,8 @@
 #include <thread>
 
 #include "engine/common/Dispatcher.h"
-#include "engine/media/FrameRGB.h"
 #include "engine/common/OwnerLink.h"
+#include "engine/media/FrameRGB.h"
 
 namespace engine {
 

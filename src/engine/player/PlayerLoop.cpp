@@ -4,6 +4,8 @@
 #include <chrono>
 #include <new>
 
+#include "engine/media/SampleAspect.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 }
@@ -259,9 +261,7 @@ void PlayerLoop::HandleVideo(const AVFrame* frame) {
 }
 
 std::shared_ptr<const ShownPicture> PlayerLoop::Picture(const AVFrame* frame) {
-  AVStream* stream = s_.input->streams[s_.videoStream];
-  // FFmpeg 5.1 declares the frame without const; it only reads it.
-  AVRational shape = av_guess_sample_aspect_ratio(s_.input.get(), stream, const_cast<AVFrame*>(frame));
+  AVRational shape = StreamSampleAspect(s_.input.get(), s_.input->streams[s_.videoStream], frame);
   if (shape.num > 0 && shape.den > 0)
     av_reduce(&shape.num, &shape.den, shape.num, shape.den, 1 << 16);
   else

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "engine/common/AvHandles.h"
+#include "engine/common/SoundFormat.h"
+#include "engine/media/RgbConversion.h"
 #include "engine/player/FFPlayer.h"
 #include "engine/player/PlayerPicture.h"
 #include "engine/player/PlayerSession.h"
 #include "engine/player/PlayerSound.h"
-#include "engine/media/RgbConversion.h"
-#include "engine/common/SoundFormat.h"
 
 namespace engine {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "engine/media/DisplayRotation.h"
 #include "engine/common/FFmpegError.h"
+#include "engine/media/DisplayRotation.h"
 #include "engine/media/MediaInput.h"
 #include "engine/player/PlayerSession.h"
 
