@@ -158,10 +158,7 @@ void TForm1::startAddWalk(joblist::AddWalk::Command command, const QStringList& 
   lockControlsForAdd();
   setCursor(Qt::BusyCursor);
   // The readers post what they have read to this thread, never waiting for it to be taken.
-  engine::Dispatcher toThisThread = [this](std::function<void()> call) {
-    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-  };
-  addWalk_ = std::make_unique<joblist::AddWalk>(command, walk, rowsBefore, std::move(toThisThread),
+  addWalk_ = std::make_unique<joblist::AddWalk>(command, walk, rowsBefore, UiThreadDispatcher(this),
                                                 [this] { queueAddReadFiles(); });
   addReadFiles();  // an empty walk is over at once
 }

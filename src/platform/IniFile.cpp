@@ -236,7 +236,9 @@ int IniFile::RemoveInterruptedSaves(const QString& path) {
   const QRegularExpression wordLike(QRegularExpression::anchoredPattern("[a-z]{6}|[A-Z]{6}|[A-Z][a-z]{5}"));
   const QDateTime recent = QDateTime::currentDateTime().addSecs(-10);
   int removed = 0;
-  for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+  // Only names of the right length are looked at: the folder may hold much else.
+  const QStringList candidates{settings.fileName() + QStringLiteral(".??????")};
+  for (const QFileInfo& entry : folder.entryInfoList(candidates, QDir::Files | QDir::Hidden | QDir::System)) {
     if (entry.isSymLink() || !entry.isFile() || !temporaryName.match(entry.fileName()).hasMatch()) continue;
     if (wordLike.match(entry.suffix()).hasMatch()) continue;
     if (entry.lastModified() > recent) continue;

@@ -175,7 +175,8 @@ class NearestColour {
     // cell (its distance less the 2.6 from the centre to a corner, squared, rounded down): the
     // search stops at the first that cannot beat the best found.
     const double centre[3] = {r + 1.5, g + 1.5, b + 1.5};
-    std::vector<std::pair<double, uint8_t>> byDistance;
+    std::vector<std::pair<double, uint8_t>>& byDistance = byDistance_;
+    byDistance.clear();
     for (const uint8_t i : scratch_) {
       const PaletteColour& p = palette_[i];
       byDistance.emplace_back(std::hypot(p.Red - centre[0], p.Green - centre[1], p.Blue - centre[2]), i);
@@ -225,6 +226,7 @@ class NearestColour {
   std::vector<std::vector<uint8_t>> boxes_;  // candidates per box of 32 values; empty until asked for
   std::vector<std::vector<uint8_t>> parts_;  // the same per part of 8 values
   std::vector<uint8_t> scratch_;
+  std::vector<std::pair<double, uint8_t>> byDistance_;  // FillCell's, kept to spare an allocation per cell
   mutable std::vector<int> nearestPoint_;
 };
 

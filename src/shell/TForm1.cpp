@@ -25,17 +25,11 @@
 
 namespace shell {
 
-namespace {
-
-// The engine's dispatcher: runs a notification later on the UI thread, never blocking the
-// worker that posts it. A notification posted to a window that is gone is dropped by Qt.
 engine::Dispatcher UiThreadDispatcher(QObject* context) {
   return [context](std::function<void()> notification) {
     QMetaObject::invokeMethod(context, std::move(notification), Qt::QueuedConnection);
   };
 }
-
-}  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   FFLogger = std::make_unique<engine::TFFLogger>(UiThreadDispatcher(this));

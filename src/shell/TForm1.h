@@ -59,6 +59,11 @@ inline constexpr int kLogWarning = 24;
 class TForm2;
 class TForm5;
 
+// The engine's dispatcher: runs a notification later on `context`'s thread (the UI thread),
+// never blocking the thread that posts it. A notification posted to an object that is gone is
+// dropped by Qt.
+engine::Dispatcher UiThreadDispatcher(QObject* context);
+
 // One task of a run, as the window follows it.
 struct RunTask {
   int row = -1;           // the row the task was built from, moved with it
