@@ -13,6 +13,7 @@
 #include "platform/ProgramPaths.h"
 #include "shell/Application.h"
 #include "shell/SettingsWriteReport.h"
+#include "shell/SkinStore.h"
 #include "shell/TForm1.h"
 #include "support/FakeDesktop.h"
 #include "support/Pixels.h"
@@ -128,17 +129,23 @@ class TestSnapshotMenu : public QObject {
     QTest::addColumn<QString>("firstItem");
     QTest::addColumn<QString>("second");  // stored, by hand, before the second opening
     QTest::addColumn<QString>("secondItem");
-    QTest::newRow("GIF then PNG") << "GIF" << "GIF1" << "PNG" << "PNG1";
-    QTest::newRow("JPG then BMP") << "JPG" << "JPG1" << "BMP" << "BMP1";
-    QTest::newRow("nothing then GIF") << "" << "BMP1" << "GIF" << "GIF1";
-    QTest::newRow("PNG then lower case") << "PNG" << "PNG1" << "gif" << "BMP1";
+    QTest::addColumn<int>("skin");  // -1: the one the window starts with
+    QTest::newRow("GIF then PNG") << "GIF" << "GIF1" << "PNG" << "PNG1" << -1;
+    QTest::newRow("JPG then BMP") << "JPG" << "JPG1" << "BMP" << "BMP1" << -1;
+    QTest::newRow("nothing then GIF") << "" << "BMP1" << "GIF" << "GIF1" << -1;
+    QTest::newRow("PNG then lower case") << "PNG" << "PNG1" << "gif" << "BMP1" << -1;
+    // Every skin draws the menu its own way, one of them light on dark.
+    for (int i = 0; i < shell::SkinStore::Names().size(); ++i)
+      QTest::newRow(qPrintable("GIF then JPG, " + shell::SkinStore::Names()[i])) << "GIF" << "GIF1" << "JPG" << "JPG1" << i;
   }
   void theMenuShowsTheStoredTypeAtEveryOpening() {
     QFETCH(QString, first);
     QFETCH(QString, firstItem);
     QFETCH(QString, second);
     QFETCH(QString, secondItem);
+    QFETCH(int, skin);
     if (!first.isEmpty()) store("Picture", first);
+    if (skin >= 0) f_->bsSkinData1.SetSkinIndex(skin);
     f_->show();
     QVERIFY(QTest::qWaitForWindowExposed(f_));
     openTypeMenu();

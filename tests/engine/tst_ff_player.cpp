@@ -401,6 +401,11 @@ class TestFFPlayer : public QObject {
                                                       << QSize(1280, 720) << QPoint(0, 0);
     QTest::newRow("160x120, fits as it is") << QSize(160, 120) << "1" << 0 << QSize(160, 120) << QSize(160, 120)
                                             << QPoint(0, 0);
+    // Widths whose RGB rows are not a multiple of the converter's alignment.
+    QTest::newRow("426x240, larger than the screen") << QSize(426, 240) << "1" << 0 << QSize(240, 135)
+                                                     << QSize(426, 240) << QPoint(0, 0);
+    QTest::newRow("234x144, fits as it is") << QSize(234, 144) << "1" << 0 << QSize(234, 144) << QSize(234, 144)
+                                            << QPoint(0, 0);
     QTest::newRow("720x576 with 16:9 pixels") << QSize(720, 576) << "64/45" << 0 << QSize(240, 135)
                                               << QSize(720, 576) << QPoint(0, 0);
     QTest::newRow("640x360 held on its side") << QSize(640, 360) << "1" << 90 << QSize(82, 145) << QSize(360, 640)

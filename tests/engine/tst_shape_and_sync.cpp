@@ -115,15 +115,19 @@ class TestShapeAndSync : public QObject {
     QTest::addColumn<QString>("videoCodec");
     QTest::addColumn<QString>("audioCodec");
     QTest::addColumn<QString>("size");
-    QTest::addRow("30 to 25, MP4") << "30" << false << "25" << ".mp4" << "mpeg4" << "libmp3lame" << "320*240";
+    QTest::addColumn<QString>("sourceExtension");
+    QTest::addRow("30 to 25, MP4") << "30" << false << "25" << ".mp4" << "mpeg4" << "libmp3lame" << "320*240" << ".mp4";
     QTest::addRow("29.97 to 25, MP4") << "30000/1001" << false << "25" << ".mp4" << "mpeg4" << "libmp3lame"
-                                      << "320*240";
-    QTest::addRow("60 to 25, AVI") << "60" << false << "25" << ".avi" << "mpeg4" << "libmp3lame" << "";
-    QTest::addRow("60 to 30, MPEG") << "60" << false << "30" << ".mpg" << "mpeg1video" << "mp2" << "";
-    QTest::addRow("varying to 25, MP4") << "30" << true << "25" << ".mp4" << "mpeg4" << "aac" << "320*240";
-    QTest::addRow("varying to 25, MKV") << "30" << true << "25" << ".mkv" << "mpeg4" << "aac" << "";
-    QTest::addRow("30 to 12, 3GP") << "30" << false << "12" << ".3gp" << "h263" << "aac" << "176*144";
-    QTest::addRow("varying to 12, WMV") << "30" << true << "12" << ".wmv" << "wmv2" << "wmav2" << "176*144";
+                                      << "320*240" << ".mp4";
+    QTest::addRow("60 to 25, AVI") << "60" << false << "25" << ".avi" << "mpeg4" << "libmp3lame" << "" << ".mp4";
+    QTest::addRow("60 to 30, MPEG") << "60" << false << "30" << ".mpg" << "mpeg1video" << "mp2" << "" << ".mp4";
+    QTest::addRow("varying to 25, MP4") << "30" << true << "25" << ".mp4" << "mpeg4" << "aac" << "320*240" << ".mp4";
+    QTest::addRow("varying to 25, MKV") << "30" << true << "25" << ".mkv" << "mpeg4" << "aac" << "" << ".mp4";
+    QTest::addRow("30 to 12, 3GP") << "30" << false << "12" << ".3gp" << "h263" << "aac" << "176*144" << ".mp4";
+    QTest::addRow("varying to 12, WMV") << "30" << true << "12" << ".wmv" << "wmv2" << "wmav2" << "176*144" << ".mp4";
+    // A varying rate written to AVI leaves index entries of no size where frames were dropped.
+    QTest::addRow("varying AVI to 25, MP4") << "30" << true << "25" << ".mp4" << "mpeg4" << "aac" << "320*240"
+                                            << ".avi";
   }
 
   void soundStaysWithThePicture() {
@@ -134,8 +138,11 @@ class TestShapeAndSync : public QObject {
     QFETCH(QString, videoCodec);
     QFETCH(QString, audioCodec);
     QFETCH(QString, size);
-    const QString input =
-        Path(QString("flash_%1%2.mp4").arg(QString(sourceRate).replace('/', '_')).arg(varying ? "_varying" : ""));
+    QFETCH(QString, sourceExtension);
+    const QString input = Path(QString("flash_%1%2%3")
+                                   .arg(QString(sourceRate).replace('/', '_'))
+                                   .arg(varying ? "_varying" : "")
+                                   .arg(sourceExtension));
     MakeFixture(sound_picture::FlashAndBeepArgs(sourceRate.toStdString(), 5, varying), input);
 
     TOutputOptions o = Output(Path("sync_out" + extension));
