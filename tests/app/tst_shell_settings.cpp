@@ -86,9 +86,17 @@ class TestShellSettings : public QObject {
     QTest::addColumn<bool>("directory");
     QTest::addColumn<int>("ageSeconds");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("leftover") << "option.ini.qWeRtY" << false << 3600 << true;
-    QTest::newRow("leftover of a minute ago") << "option.ini.aBcdeF" << false << 60 << true;
-    QTest::newRow("being saved now") << "option.ini.AbCDEF" << false << 0 << false;
+    QTest::newRow("leftover") << "option.ini.zantiv-save.q3RtY0" << false << 3600 << true;
+    QTest::newRow("leftover of a minute ago") << "option.ini.zantiv-save.aBcdeF" << false << 60 << true;
+    QTest::newRow("leftover that reads like a word") << "option.ini.zantiv-save.backup" << false << 3600 << true;
+    QTest::newRow("being saved now") << "option.ini.zantiv-save.AbC0EF" << false << 0 << false;
+    QTest::newRow("mark without the random part") << "option.ini.zantiv-save" << false << 3600 << false;
+    QTest::newRow("another file's leftover") << "options.ini.zantiv-save.q3RtY0" << false << 3600 << false;
+    QTest::newRow("folder with the mark") << "option.ini.zantiv-save.q3RtY0" << true << 3600 << false;
+    // What saves of earlier versions left: the file's name and six random letters.
+    QTest::newRow("earlier leftover") << "option.ini.qWeRtY" << false << 3600 << true;
+    QTest::newRow("earlier leftover of a minute ago") << "option.ini.aBcdeF" << false << 60 << true;
+    QTest::newRow("earlier save being made now") << "option.ini.AbCDEF" << false << 0 << false;
     QTest::newRow("a user's backup") << "option.ini.backup" << false << 3600 << false;
     QTest::newRow("a user's BEFORE") << "option.ini.BEFORE" << false << 3600 << false;
     QTest::newRow("a user's Before") << "option.ini.Before" << false << 3600 << false;

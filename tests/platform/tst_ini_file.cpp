@@ -1,12 +1,18 @@
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <optional>
+#include <random>
+#include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -68,6 +74,18 @@ bool RefusesNewFiles(const QString& folder) {
 ino_t Inode(const QString& path) {
   struct stat st {};
   return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The file's text without the padding a save killed between its write and its cut leaves: a
+// last line of spaces, which the reader skips.
+QByteArray WithoutPadding(const QByteArray& bytes) {
+  const qsizetype lastLine = bytes.lastIndexOf('\n') + 1;
+  const QByteArray last = bytes.mid(lastLine);
+  return !last.isEmpty() && last.count(' ') == last.size() ? bytes.left(lastLine) : bytes;
+}
+
+QStringList FolderEntries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 }  // namespace
@@ -148,6 +166,9 @@ class TestIniFile : public QObject {
                                                         << "0" << QByteArray("[Options]\nA=1\r\n[Skin]\r\nSetSkin=0\r\n");
     QTest::newRow("no final newline in a crlf file, new key")
         << QByteArray("[Options]\r\nA=1") << "Options" << "B" << "x" << QByteArray("[Options]\r\nA=1\r\nB=x\r\n");
+    // What an in-place save killed before its last step leaves after the new text.
+    QTest::newRow("padding of a cut-off save goes") << QByteArray("[Options]\nA=1\n      ") << "Options" << "A" << "2"
+                                                    << QByteArray("[Options]\nA=2\n");
     QTest::newRow("carriage return inside a line stays")
         << QByteArray("[Options]\nNote=a\rb\nA=1\n") << "Options" << "A" << "2"
         << QByteArray("[Options]\nNote=a\rb\nA=2\n");
@@ -264,6 +285,113 @@ class TestIniFile : public QObject {
     }
     QVERIFY(!written);
     QCOMPARE(ReadAll(path), before);
+  }
+
+  // A save killed at a random moment, over and over, in a folder that refuses new files (the
+  // save goes in place) and in one that takes them (the save writes a file beside the old one
+  // and renames it): the file always reads as the text before the save or the one after it,
+  // never a mix, and never grows past the longer one. What the killed saves left beside it is
+  // all recognised at the next start, and a user's copy stays.
+  void killedSaveLeavesTheOldTextOrTheNew_data() {
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("in place") << true;
+    QTest::newRow("beside, then renamed") << false;
+  }
+  void killedSaveLeavesTheOldTextOrTheNew() {
+    QFETCH(bool, inPlace);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("option.ini");
+    const QString backup = dir.filePath("option.ini.backup");
+    // The two texts the saver writes in turn: only [SnapShot] Dir differs.
+    const QByteArray head = "[OutPath]\nOutPath=/home/用户/Zantiv视频软件/输出\n[Skin]\nSetSkin=3\n[SnapShot]\nDir=";
+    const QByteArray tail = "\nPicture=JPG\n[Options]\nThread_Count=2\nAfter_Done=0\n";
+    const QByteArray dirs[2] = {"/home/用户/快照", "/home/用户/Zantiv视频软件/快照/一个很长的文件夹名字/更深的一层"};
+    const QByteArray texts[2] = {head + dirs[0] + tail, head + dirs[1] + tail};
+    QVERIFY(WriteAll(path, texts[0]));
+    QVERIFY(WriteAll(backup, "a user's copy"));
+    const ino_t inode = Inode(path);
+    std::optional<Locked> folder;
+    if (inPlace) {
+      folder.emplace(dir.path());
+      if (!RefusesNewFiles(dir.path())) QSKIP("this file system cannot make a folder refuse new files");
+    }
+    const unsigned seed = std::random_device()();
+    std::mt19937 random(seed);
+    int seen[2] = {0, 0};
+    int padded = 0;
+    for (int kill = 0; kill < 150; ++kill) {
+      QProcess saver;
+      saver.start(INI_SAVER, {path});
+      QVERIFY2(saver.waitForReadyRead(20000), qPrintable(saver.errorString()));
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 15000));
+      ::kill(static_cast<pid_t>(saver.processId()), SIGKILL);
+      QVERIFY(saver.waitForFinished(20000));
+      QVERIFY2(saver.exitStatus() == QProcess::CrashExit, "the saver stopped before it was killed: a save failed");
+
+      const QByteArray now = ReadAll(path);
+      const QString where = QString("kill %1 (seed %2): ").arg(kill).arg(seed);
+      QVERIFY2(now.size() <= texts[1].size(), qPrintable(where + "the file grew to " + QString::number(now.size())));
+      const QByteArray text = WithoutPadding(now);
+      const int which = text == texts[0] ? 0 : text == texts[1] ? 1 : -1;
+      QVERIFY2(which >= 0, qPrintable(where + "neither text:\n" + QString::fromUtf8(now)));
+      ++seen[which];
+      if (text != now) ++padded;
+      QCOMPARE(platform::IniFile(path).ReadString("SnapShot", "Dir", "Error"), QString::fromUtf8(dirs[which]));
+      QCOMPARE(platform::IniFile(path).ReadString("Options", "After_Done", "Error"), QString("0"));
+    }
+    qInfo("150 kills: %d left the shorter text, %d the longer, %d of them with padding", seen[0], seen[1], padded);
+    QCOMPARE(ReadAll(backup), QByteArray("a user's copy"));
+    if (inPlace) {
+      QCOMPARE(Inode(path), inode);
+      QCOMPARE(FolderEntries(dir.path()), (QStringList{"option.ini", "option.ini.backup"}));
+      return;
+    }
+    // The leftovers, made old enough that no running program can be saving them.
+    int leftovers = 0;
+    for (const QString& name : FolderEntries(dir.path())) {
+      if (name == "option.ini" || name == "option.ini.backup") continue;
+      ++leftovers;
+      QFile f(dir.filePath(name));
+      QVERIFY(f.open(QIODevice::ReadWrite));
+      QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    qInfo("%d leftovers of saves killed before their rename", leftovers);
+    QCOMPARE(platform::IniFile::RemoveInterruptedSaves(path), leftovers);
+    QCOMPARE(FolderEntries(dir.path()), (QStringList{"option.ini", "option.ini.backup"}));
+  }
+
+  // The save replaces the file with one of its own making: it keeps the old file's permissions,
+  // a new file takes the umask's, and a link to the settings file stays a link to it.
+  void saveKeepsPermissionsAndLinks_data() {
+    QTest::addColumn<int>("mode");  // 0: no file yet
+    QTest::addColumn<bool>("link");
+    QTest::newRow("private file") << 0600 << false;
+    QTest::newRow("group may read") << 0640 << false;
+    QTest::newRow("no file yet") << 0 << false;
+    QTest::newRow("through a link") << 0644 << true;
+  }
+  void saveKeepsPermissionsAndLinks() {
+    QFETCH(int, mode);
+    QFETCH(bool, link);
+    QTemporaryDir dir;
+    const QString real = dir.filePath(link ? "elsewhere.ini" : "option.ini");
+    const QString path = dir.filePath("option.ini");
+    if (mode) {
+      QVERIFY(WriteAll(real, "[Skin]\nSetSkin=1\n"));
+      QVERIFY(::chmod(QFile::encodeName(real).constData(), static_cast<mode_t>(mode)) == 0);
+    }
+    if (link) QVERIFY(QFile::link("elsewhere.ini", path));
+    const mode_t mask = ::umask(022);
+    const bool written = platform::IniFile(path).WriteString("Skin", "SetSkin", "2");
+    ::umask(mask);
+    QVERIFY(written);
+    QCOMPARE(platform::IniFile(path).ReadString("Skin", "SetSkin", "Error"), QString("2"));
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(real).constData(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 07777), mode ? mode : 0644);
+    QCOMPARE(QFileInfo(path).isSymLink(), link);
+    const QStringList expected = link ? QStringList{"elsewhere.ini", "option.ini"} : QStringList{"option.ini"};
+    QCOMPARE(FolderEntries(dir.path()), expected);
   }
 
   void writeIntoUnwritableFolderFailsQuietly() {
