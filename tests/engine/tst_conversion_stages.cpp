@@ -1,7 +1,8 @@
 // A task's stages running side by side: the same file as on one thread, a pause that holds
-// every stage, a failure on a stage thread that ends the whole task, the task's priority on
-// every thread of its own.
+// every stage, a failure or an exception in a step that ends the whole task on whatever thread
+// it runs, the task's priority on every thread of its own.
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <new>
 #include <thread>
 
 #include "ConvertFile.h"
@@ -22,12 +24,14 @@
 #include "support/TestMedia.h"
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/log.h>
 }
 
 using namespace engine;
 
 Q_DECLARE_METATYPE(engine::TThreadPriority)
+Q_DECLARE_METATYPE(engine::ConversionStep)
 
 namespace {
 
@@ -190,6 +194,78 @@ class TestConversionStages : public QObject {
     QVERIFY(!r.stopped);
     QVERIFY2(QString::fromStdString(r.error).contains(QString::fromStdString(out.FileName)), r.error.c_str());
     QVERIFY(!QFile::exists(QString::fromStdString(out.FileName)));
+  }
+
+  // A step that throws (an allocation failure in a standard container) fails the task with the
+  // exception's message and takes the partly written output with it, whichever thread the
+  // task's share of the cores gives the step: the converting thread or a stage thread.
+  void throwInAStepFailsTheTask_data() {
+    QTest::addColumn<int>("maxThreads");
+    QTest::addColumn<bool>("video");
+    QTest::addColumn<ConversionStep>("step");
+    QTest::addColumn<bool>("onConvertingThread");
+    const auto row = [](int threads, bool video, ConversionStep step, bool converting) {
+      const char* steps[] = {"decoding", "filtering", "encoding"};
+      QTest::addRow("%d core(s), %s %s", threads, video ? "picture" : "sound", steps[static_cast<int>(step)])
+          << threads << video << step << converting;
+    };
+    // Every step on the converting thread.
+    row(1, true, ConversionStep::Decoding, true);
+    row(1, true, ConversionStep::Filtering, true);
+    row(1, true, ConversionStep::Encoding, true);
+    row(1, false, ConversionStep::Encoding, true);
+    // The picture's filtering and encoding on one stage thread.
+    row(2, true, ConversionStep::Filtering, false);
+    row(2, true, ConversionStep::Encoding, false);
+    row(2, false, ConversionStep::Filtering, true);
+    // The picture's filtering and its encoding each on their own.
+    row(3, true, ConversionStep::Filtering, false);
+    row(3, true, ConversionStep::Encoding, false);
+    row(3, false, ConversionStep::Encoding, true);
+    // The sound on a thread of its own too.
+    row(4, true, ConversionStep::Decoding, true);
+    row(4, true, ConversionStep::Encoding, false);
+    row(4, false, ConversionStep::Filtering, false);
+    row(4, false, ConversionStep::Encoding, false);
+  }
+  void throwInAStepFailsTheTask() {
+    QFETCH(int, maxThreads);
+    QFETCH(bool, video);
+    QFETCH(ConversionStep, step);
+    QFETCH(bool, onConvertingThread);
+    if (av_cpu_count() < maxThreads) QSKIP("fewer cores than the layout needs");
+    const QString output = Path(QString("throws-%1-%2-%3.avi").arg(maxThreads).arg(video).arg(static_cast<int>(step)));
+    TOutputOptions out = Output(output);
+    out.VideoCodec = "mpeg4";
+    out.AudioCodec = "libmp3lame";
+    ConversionControl control;
+    control.maxCodecThreads = maxThreads;
+    const std::thread::id convertingThread = std::this_thread::get_id();
+    std::atomic<int> items{0};
+    std::atomic<bool> thrown{false}, threwOnConvertingThread{false};
+    std::atomic<bool> outputWhenThrown{false};
+    control.beforeStep = [&](bool stepVideo, ConversionStep stepNow) {
+      // Well into the stream, with the output under way.
+      if (stepVideo != video || stepNow != step || ++items != 40) return;
+      outputWhenThrown = QFileInfo::exists(output);
+      threwOnConvertingThread = std::this_thread::get_id() == convertingThread;
+      thrown = true;
+      throw std::bad_alloc();
+    };
+    ConversionResult r;
+    try {
+      r = Convert(small_, out, control);
+    } catch (const std::exception& e) {
+      QFAIL(qPrintable(QString("the exception escaped the conversion: ") + e.what()));
+    }
+    QVERIFY(thrown);
+    QCOMPARE(threwOnConvertingThread.load(), onConvertingThread);
+    QVERIFY2(outputWhenThrown, "no output yet when the step threw");
+    QVERIFY(!r.finished);
+    QVERIFY(!r.stopped);
+    QVERIFY2(QString::fromStdString(r.error).contains("std::bad_alloc"), r.error.c_str());
+    QVERIFY2(QString::fromStdString(r.error).contains(small_), r.error.c_str());
+    QVERIFY(!QFile::exists(output));
   }
 
   // The task's own threads take the priority the caller gave its converting thread; with a

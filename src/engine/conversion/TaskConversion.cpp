@@ -42,8 +42,14 @@ ConversionResult TaskConverter::Run() {
     return result;
   }
 
-  bool ok = OpenInput() && OpenOutputContext() && SelectStreams() && OpenOutputFile() && Transcode() &&
-            WriteTrailer();
+  bool ok = false;
+  try {
+    ok = OpenInput() && OpenOutputContext() && SelectStreams() && OpenOutputFile() && Transcode() && WriteTrailer();
+  } catch (const std::exception& e) {
+    // Outside the streams' steps, which fail the task themselves: the set-up or the reading
+    // threw. It ends as any failure does, the output removed.
+    ok = Fail("Converting " + in_.FileName + " failed: " + e.what());
+  }
   if (!ok && Stopping() && error_.empty()) stopped_ = true;
   if (!ok && stopGraceOver_.load()) {
     // The output's end could not be written in the stop's time: what is there does not play,

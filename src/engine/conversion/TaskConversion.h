@@ -26,6 +26,9 @@ struct ConversionProgress {
   std::atomic<double> Quality{0};
 };
 
+// The steps each converted stream runs, one item at a time.
+enum class ConversionStep { Decoding, Filtering, Encoding };
+
 // Supplied by the caller. stopRequested, pauseRequested and pausePoint are invoked on the converting thread
 // only; wantPreview and preview on the one thread that encodes the task's video (the converting
 // thread when the task runs its stages on one thread).
@@ -39,6 +42,9 @@ struct ConversionControl {
   int maxCodecThreads = 0;              // the task's share of the cores: upper bound for each codec's threads; 0 = automatic as
                                         // the ffmpeg tool sets it. With a bound of one the task's stages run on the converting thread
   TThreadPriority threadPriority = tpNormal;  // the priority the caller gave the converting thread; the task's stage threads take it too
+  // Tests only: called on the thread that runs a stream's step, before the step takes an item;
+  // what it throws, the step throws.
+  std::function<void(bool video, ConversionStep step)> beforeStep;
 };
 
 struct ConversionResult {

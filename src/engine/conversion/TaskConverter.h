@@ -181,6 +181,31 @@ class TaskConverter {
     CancelHandOvers();
     return false;
   }
+  // Any thread: one item through one step of a stream. Whichever thread the layout gives the
+  // step, an exception thrown in it (an allocation failure in a standard container) fails the
+  // task right here like any other failure, so the output goes as it does for those; none
+  // escapes to a stage thread's top or to the converting thread's caller.
+  template <typename StepBody>
+  bool RunStep(const StreamPath& s, ConversionStep step, StepBody&& body) noexcept {
+    try {
+      if (control_.beforeStep) control_.beforeStep(s.type == AVMEDIA_TYPE_VIDEO, step);
+      return body();
+    } catch (const std::exception& e) {
+      return FailStep(s, e.what());
+    } catch (...) {
+      return FailStep(s, "an unknown exception");
+    }
+  }
+  bool FailStep(const StreamPath& s, const char* what) noexcept {
+    try {
+      return Fail("Converting " + s.subject + " failed: " + what);
+    } catch (...) {
+      // No memory even for the message: the task still fails, with the general one.
+      failed_.store(true);
+      CancelHandOvers();
+      return false;
+    }
+  }
   bool FailAv(const std::string& step, const std::string& subject, int err) {
     return Fail(AvErrorMessage(step, subject, err));
   }
@@ -207,7 +232,7 @@ class TaskConverter {
   StageLayout ChooseLayout() const;
   bool StartStages(StageThreads& threads);
   template <typename Item>
-  bool Serve(StageThreads& threads, StreamPath& s, StageLink<Item>& link);
+  bool Serve(StageThreads& threads, StageLink<Item>& link);
   void PausePoint();
   bool PollStop();
   bool BusyPoint();

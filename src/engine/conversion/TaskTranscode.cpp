@@ -53,7 +53,7 @@ bool TaskConverter::Transcode() {
       if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
       if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
       // The figures move as packets are written (WritePacket), not here.
-      const bool ok = DecodePacket(*s, pkt);
+      const bool ok = RunStep(*s, ConversionStep::Decoding, [&] { return DecodePacket(*s, pkt); });
       av_packet_unref(pkt);
       if (!ok) break;
     } else {
@@ -62,7 +62,7 @@ bool TaskConverter::Transcode() {
   }
   // A stopped task skips what the decoders still hold but keeps what the encoders hold.
   for (StreamPath* s : {video_.get(), audio_.get()}) {
-    if (s && !failed_.load() && !EndStream(*s)) break;
+    if (s && !failed_.load() && !RunStep(*s, ConversionStep::Decoding, [&] { return EndStream(*s); })) break;
   }
   stages.WaitUntilDone([this] { BusyPoint(); });
   return !failed_.load();
@@ -98,8 +98,12 @@ bool TaskConverter::StartStages(StageThreads& threads) {
   for (StreamPath* s : {video_.get(), audio_.get()}) {
     if (!s) continue;
     const bool video = s->type == AVMEDIA_TYPE_VIDEO;
-    auto filter = [this, s](DecodedFrame item) { return FilterStep(*s, std::move(item)); };
-    auto encode = [this, s](FilteredFrame item) { return EncodeStep(*s, std::move(item)); };
+    auto filter = [this, s](DecodedFrame item) {
+      return RunStep(*s, ConversionStep::Filtering, [&] { return FilterStep(*s, std::move(item)); });
+    };
+    auto encode = [this, s](FilteredFrame item) {
+      return RunStep(*s, ConversionStep::Encoding, [&] { return EncodeStep(*s, std::move(item)); });
+    };
     if (video ? layout.videoFilters : layout.sound) {
       s->toFilters.Queue(filter, video ? kDecodedPictures : kDecodedSounds);
     } else {
@@ -116,22 +120,19 @@ bool TaskConverter::StartStages(StageThreads& threads) {
   }
   for (StreamPath* s : {video_.get(), audio_.get()}) {
     if (!s) continue;
-    if (!Serve(threads, *s, s->toFilters) || !Serve(threads, *s, s->toEncoder)) return false;
+    if (!Serve(threads, s->toFilters) || !Serve(threads, s->toEncoder)) return false;
   }
   return true;
 }
 
 // A thread of its own for the step at the end of a queued link.
 template <typename Item>
-bool TaskConverter::Serve(StageThreads& threads, StreamPath& s, StageLink<Item>& link) {
+bool TaskConverter::Serve(StageThreads& threads, StageLink<Item>& link) {
   if (!link.queued()) return true;
-  const std::string error = threads.Start([this, &s, &link] {
+  // The step itself fails the task when it throws (RunStep).
+  const std::string error = threads.Start([this, &link] {
     const ThreadLogCapture capture;  // the step's codecs say why they fail
-    try {
-      link.Serve([this] { pauseGate_.Pass(); }, [this] { return !failed_.load(); });
-    } catch (const std::exception& e) {
-      Fail("Converting " + s.subject + " failed: " + e.what());
-    }
+    link.Serve([this] { pauseGate_.Pass(); }, [this] { return !failed_.load(); });
   });
   return error.empty() || Fail(error);
 }
