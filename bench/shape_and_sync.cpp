@@ -1,8 +1,9 @@
-// Prints the figures of three conversions the engine must keep right: the display shape of
-// inputs that state it in different places, sound minus picture when the frame rate changes,
-// and where late-starting sound lands in an AVI. Fixtures are made with the ffmpeg tool in a
+// Prints the figures of four conversions the engine must keep right: the display shape of
+// inputs that state it in different places, the picture's shape in outputs that cannot hold
+// every shape (beside the ffmpeg tool's), sound minus picture when the frame rate changes, and
+// where late-starting sound lands in an AVI. Fixtures are made with the ffmpeg tool in a
 // temporary folder, converted through the engine, and read back with FFmpeg.
-//   usage: shape_and_sync [shape|sync|late]...   (all three when none is named)
+//   usage: shape_and_sync [shape|fit|sync|late]...   (all four when none is named)
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,10 @@
 #include "../tests/engine/PictureShapeSources.h"
 #include "../tests/engine/SoundPictureMarks.h"
 #include "engine/conversion/TaskConversion.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
 
 namespace {
 
@@ -50,6 +55,66 @@ bool Convert(const std::string& input, const engine::TOutputOptions& out) {
   const engine::ConversionResult r = engine::ConvertTask(in, out, {}, progress);
   if (!r.finished) std::fprintf(stderr, "conversion of %s failed: %s\n", input.c_str(), r.error.c_str());
   return r.finished;
+}
+
+// The first picture's pixel shape (square when none is stated), size, and the size of the
+// bright part around its middle: the picture inside any black borders.
+struct Shown {
+  int width = 0, height = 0;
+  AVRational sar{1, 1};
+  int pictureWidth = 0, pictureHeight = 0;
+  double frameShape() const { return height > 0 ? av_q2d(sar) * width / height : 0; }
+  double pictureShape() const { return pictureHeight > 0 ? av_q2d(sar) * pictureWidth / pictureHeight : 0; }
+};
+
+Shown ReadShown(const std::string& path) {
+  Shown shown;
+  AVFormatContext* ctx = nullptr;
+  if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0) return shown;
+  const int index =
+      avformat_find_stream_info(ctx, nullptr) < 0 ? -1 : av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  AVCodecContext* dec = nullptr;
+  if (index >= 0) {
+    AVRational sar = av_guess_sample_aspect_ratio(ctx, ctx->streams[index], nullptr);
+    if (sar.num > 0 && sar.den > 0) shown.sar = sar;
+    const AVCodec* codec = avcodec_find_decoder(ctx->streams[index]->codecpar->codec_id);
+    dec = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (dec && (avcodec_parameters_to_context(dec, ctx->streams[index]->codecpar) < 0 || avcodec_open2(dec, codec, nullptr) < 0))
+      avcodec_free_context(&dec);
+  }
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  bool got = false;
+  while (dec && !got) {
+    const int read = av_read_frame(ctx, pkt);
+    if (read >= 0 && pkt->stream_index != index) {
+      av_packet_unref(pkt);
+      continue;
+    }
+    avcodec_send_packet(dec, read >= 0 ? pkt : nullptr);
+    av_packet_unref(pkt);
+    got = avcodec_receive_frame(dec, frame) >= 0;
+    if (read < 0) break;
+  }
+  if (got) {
+    shown.width = frame->width;
+    shown.height = frame->height;
+    std::vector<uint8_t> gray(size_t(frame->width) * frame->height + 64);
+    SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+                                     frame->height, AV_PIX_FMT_GRAY8, SWS_POINT, nullptr, nullptr, nullptr);
+    uint8_t* planes[4] = {gray.data()};
+    int strides[4] = {frame->width};
+    if (sws && sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides) == frame->height) {
+      for (int x = 0; x < frame->width; ++x) shown.pictureWidth += gray[size_t(frame->height / 2) * frame->width + x] > 64;
+      for (int y = 0; y < frame->height; ++y) shown.pictureHeight += gray[size_t(y) * frame->width + frame->width / 2] > 64;
+    }
+    sws_freeContext(sws);
+  }
+  av_frame_free(&frame);
+  av_packet_free(&pkt);
+  avcodec_free_context(&dec);
+  avformat_close_input(&ctx);
+  return shown;
 }
 
 // Width over height as shown, as players read it; 0 when unreadable.
@@ -110,6 +175,61 @@ void Shape(const std::string& dir) {
       std::printf(" %14s", ok ? std::to_string(DisplayAspect(t.out.FileName)).substr(0, 5).c_str() : "failed");
     }
     std::printf("\n");
+  }
+}
+
+// Each source into the outputs that cannot hold every shape, by the engine and by the ffmpeg
+// tool with the same target: the output's size and pixel shape, and the shape of the picture
+// inside its borders (a square-pixel output shows the picture at this shape).
+void Fit(const std::string& dir) {
+  struct Target {
+    const char* name;
+    const char* ext;
+    engine::TOptionTargetType target;
+    engine::TOptionNormType norm;
+    const char* size;                // frame size set for the output; empty: the target's or the source's
+    std::vector<std::string> tool;   // the ffmpeg tool's arguments for the same output
+  };
+  const Target targets[] = {
+      {"PAL DVD", ".mpg", engine::ttDVD, engine::ntPAL, "", {"-target", "pal-dvd"}},
+      {"NTSC DVD", ".mpg", engine::ttDVD, engine::ntNTSC, "", {"-target", "ntsc-dvd"}},
+      {"PAL SVCD", ".mpg", engine::ttSVCD, engine::ntPAL, "", {"-target", "pal-svcd"}},
+      {"PAL VCD", ".mpg", engine::ttVCD, engine::ntPAL, "", {"-target", "pal-vcd"}},
+      {"FLV own size", ".flv", engine::ttIgnore, engine::ntPAL, "", {"-c:v", "flv"}},
+      {"FLV 320x240", ".flv", engine::ttIgnore, engine::ntPAL, "320*240", {"-c:v", "flv", "-s", "320x240"}},
+  };
+  std::printf("\nPicture shape shown (width/height of the picture inside any borders) and the output frame\n");
+  std::printf("%-46s %6s %-12s %-28s %-28s\n", "input", "in", "output", "engine: size sar picture", "ffmpeg tool: size sar picture");
+  int n = 0;
+  for (const picture_shape::Source& s : picture_shape::FittingSources()) {
+    const std::string input = dir + "/" + s.file;
+    if (!RunFfmpeg(s.args, input)) {
+      std::printf("%-46s (fixture failed)\n", s.name);
+      continue;
+    }
+    for (const Target& t : targets) {
+      const std::string base = dir + "/fit" + std::to_string(n++);
+      engine::TOutputOptions o = Output(base + "_engine" + t.ext);
+      o.TargetType = t.target;
+      o.NormType = t.norm;
+      o.FrameSize = t.size;
+      if (t.target != engine::ttIgnore) o.VideoBitrate = -1000;
+      o.DisableAudio = true;
+      const auto text = [](bool ok, const Shown& f) {
+        char line[64];
+        if (!ok || f.width == 0) return std::string("failed");
+        std::snprintf(line, sizeof line, "%4dx%-4d %3d:%-3d %5.3f", f.width, f.height, f.sar.num, f.sar.den,
+                      f.pictureShape());
+        return std::string(line);
+      };
+      const bool engineOk = Convert(input, o);
+      std::vector<std::string> toolArgs = {"-i", input, "-an"};
+      toolArgs.insert(toolArgs.end(), t.tool.begin(), t.tool.end());
+      const std::string toolOut = base + "_tool" + t.ext;
+      const bool toolOk = RunFfmpeg(toolArgs, toolOut);
+      std::printf("%-46s %6.3f %-12s %-28s %-28s\n", s.name, s.displayAspect, t.name,
+                  text(engineOk, ReadShown(o.FileName)).c_str(), text(toolOk, ReadShown(toolOut)).c_str());
+    }
   }
 }
 
@@ -214,10 +334,12 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/shape_and_sync.XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string dir = pattern;
+  av_log_set_level(AV_LOG_ERROR);
   std::vector<std::string> parts(argv + 1, argv + argc);
-  if (parts.empty()) parts = {"shape", "sync", "late"};
+  if (parts.empty()) parts = {"shape", "fit", "sync", "late"};
   for (const std::string& p : parts) {
     if (p == "shape") Shape(dir);
+    else if (p == "fit") Fit(dir);
     else if (p == "sync") Sync(dir);
     else if (p == "late") Late(dir);
   }

@@ -1,12 +1,15 @@
 // The picture's shape and the sound's place beside it through real conversions: the display
-// shape of inputs that state it only in the container, sound and picture together through any
-// change of frame rate, and sound that starts late kept late in an AVI.
+// shape of inputs that state it only in the container or not at all, pictures fitted into
+// outputs that cannot hold their shape, sound and picture together through any change of frame
+// rate, and sound that starts late kept late in an AVI.
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 
 #include "ConvertFile.h"
+#include "DisplayMatrixFixture.h"
+#include "FramePixels.h"
 #include "MediaFacts.h"
 #include "OutputOptionsFixture.h"
 #include "PictureShapeSources.h"
@@ -35,6 +38,31 @@ QString Millis(const std::vector<double>& offsets) {
   QStringList parts;
   for (double o : offsets) parts << QString::number(o * 1000, 'f', 1);
   return parts.join(' ');
+}
+
+// The bright picture's extent along the middle row and column of a gray picture between black
+// borders: the first and the last bright column and line.
+struct PictureBox {
+  int left = -1, right = -1, top = -1, bottom = -1;
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+};
+
+PictureBox BrightBox(const Picture& p) {
+  PictureBox box;
+  for (int x = 0; x < p.width; ++x) {
+    if (*p.at(x, p.height / 2) > 64) {
+      if (box.left < 0) box.left = x;
+      box.right = x;
+    }
+  }
+  for (int y = 0; y < p.height; ++y) {
+    if (*p.at(p.width / 2, y) > 64) {
+      if (box.top < 0) box.top = y;
+      box.bottom = y;
+    }
+  }
+  return box;
 }
 
 }  // namespace
@@ -102,6 +130,122 @@ class TestShapeAndSync : public QObject {
     const MediaFacts out = ReadMediaFacts(QString::fromStdString(o.FileName));
     QVERIFY2(qAbs(Aspect(out) - s.displayAspect) < 0.01,
              qPrintable(QString("shown %1, source %2").arg(Aspect(out)).arg(s.displayAspect)));
+  }
+
+  // A picture that states no pixel shape is shown square, and is converted so; an output that
+  // cannot state a pixel shape (Sorenson video in FLV) gets square pixels, scaled to the display
+  // shape at the source's own size and fitted inside black borders at a fixed size; a disc gets
+  // 4:3 or 16:9, the nearest to the picture, with borders where the picture has another shape.
+  // Whatever the borders, the picture inside them keeps its shape.
+  void pictureKeepsItsShapeInAnyOutput_data() {
+    QTest::addColumn<QString>("source");   // a file of picture_shape::FittingSources(), or "rotated"
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("borders");  // "none", "top and bottom", "sides"
+    const auto row = [](const char* source, const char* target, int w, int h, const char* borders) {
+      QTest::addRow("%s to %s", source, target) << source << target << w << h << borders;
+    };
+    row("unstated.mp4", "PAL DVD", 720, 576, "none");
+    row("unstated.mp4", "NTSC DVD", 720, 480, "none");
+    row("unstated.mp4", "PAL SVCD", 480, 576, "none");
+    row("unstated.mp4", "MP4 320x240", 320, 240, "none");
+    row("unstated.mp4", "FLV 320x240", 320, 240, "top and bottom");
+    row("unstated.avi", "PAL DVD", 720, 576, "none");
+    row("unstated.avi", "NTSC DVD", 720, 480, "none");
+    row("unstated.avi", "PAL VCD", 352, 288, "none");
+    row("anamorphic.ts", "FLV own size", 854, 480, "none");
+    row("anamorphic.ts", "FLV 320x240", 320, 240, "top and bottom");
+    row("anamorphic.mkv", "FLV own size", 1024, 576, "none");
+    row("anamorphic.mkv", "FLV 320x240", 320, 240, "top and bottom");
+    row("anamorphic.mkv", "FLV H.264 own size", 720, 576, "none");  // H.264 states the shape itself
+    row("portrait.mp4", "PAL DVD", 720, 576, "sides");
+    row("portrait.mp4", "NTSC DVD", 720, 480, "sides");
+    row("portrait.mp4", "PAL SVCD", 480, 576, "sides");
+    row("portrait.mp4", "PAL VCD", 352, 288, "sides");
+    row("portrait.mp4", "FLV own size", 720, 1280, "none");
+    row("rotated", "PAL DVD", 720, 576, "sides");
+    row("rotated", "FLV 320x240", 320, 240, "sides");
+    row("scope.mp4", "PAL DVD", 720, 576, "top and bottom");
+    row("scope.mp4", "NTSC DVD", 720, 480, "top and bottom");
+    row("scope.mp4", "FLV own size", 852, 360, "none");
+  }
+
+  void pictureKeepsItsShapeInAnyOutput() {
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, borders);
+    QString input;
+    double shape = 0;
+    for (const picture_shape::Source& s : picture_shape::FittingSources()) {
+      if (source == s.file || (source == "rotated" && QString(s.file) == "unstated.mp4")) {
+        input = Path(s.file);
+        MakeFixture(s.args, input);
+        shape = s.displayAspect;
+      }
+    }
+    if (source == "rotated") {
+      // The 1280x720 recording that states no pixel shape, filmed upright: shown 9:16.
+      const QString rotated = Path("rotated.mp4");
+      if (!QFile::exists(rotated)) {
+        const QString error = CopyWithDisplayMatrix(input, rotated, 90);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+      }
+      input = rotated;
+      shape = 1 / shape;
+    }
+    QVERIFY2(!input.isEmpty(), "a fixture of the table");
+
+    TOutputOptions o = Output(Path("fit_out"));
+    o.DisableAudio = true;
+    const bool disc = target.contains("DVD") || target.contains("VCD");
+    if (disc) {
+      o.FileName += ".mpg";
+      o.TargetType = target.contains("SVCD") ? ttSVCD : target.contains("VCD") ? ttVCD : ttDVD;
+      o.NormType = target.startsWith("NTSC") ? ntNTSC : ntPAL;
+      o.VideoBitrate = -1000;
+    } else {
+      o.FileName += target.startsWith("MP4") ? ".mp4" : ".flv";
+      if (target.startsWith("MP4")) o.VideoCodec = "mpeg4";
+      if (target.contains("H.264")) o.VideoCodec = "libx264", o.VideoPreset = "libx264-default";
+      if (target.contains("320x240")) o.FrameSize = "320*240";
+    }
+    Convert(input, o);
+
+    const QString output = QString::fromStdString(o.FileName);
+    const MediaFacts facts = ReadMediaFacts(output);
+    QCOMPARE(facts.width, width);
+    QCOMPARE(facts.height, height);
+    // The frame: square pixels in FLV unless its codec states the shape; 4:3 or 16:9 on a disc,
+    // as near as MPEG-1's pixel shapes come on a VCD.
+    const double frame = Aspect(facts);
+    if (target.startsWith("FLV") && !target.contains("H.264"))
+      QVERIFY2(qAbs(frame - double(width) / height) < 0.005, qPrintable(QString::number(frame)));
+    if (disc) {
+      const double tolerance = target.contains("SVCD") || !target.contains("VCD") ? 0.01 : 0.05;
+      QVERIFY2(qAbs(frame - 4.0 / 3) < tolerance || qAbs(frame - 16.0 / 9) < tolerance, qPrintable(QString::number(frame)));
+    }
+
+    // The picture between the borders, black where they are expected and gray inside.
+    const Picture p = FirstPicture(output, AV_PIX_FMT_GRAY8);
+    QCOMPARE(p.width, width);
+    const PictureBox box = BrightBox(p);
+    QVERIFY2(box.left >= 0 && box.top >= 0, "a picture inside the frame");
+    const bool bars = borders == "top and bottom", pillars = borders == "sides";
+    QVERIFY2((box.top > 2) == bars && (box.bottom < height - 3) == bars,
+             qPrintable(QString("lines %1 to %2 of %3").arg(box.top).arg(box.bottom).arg(height)));
+    QVERIFY2((box.left > 2) == pillars && (box.right < width - 3) == pillars,
+             qPrintable(QString("columns %1 to %2 of %3").arg(box.left).arg(box.right).arg(width)));
+    QVERIFY2(qAbs(box.top - (height - 1 - box.bottom)) <= 2 && qAbs(box.left - (width - 1 - box.right)) <= 2,
+             "centred between the borders");
+    if (bars) QVERIFY(*p.at(width / 2, box.top / 2) < 40 && *p.at(width / 2, (box.bottom + height) / 2) < 40);
+    if (pillars) QVERIFY(*p.at(box.left / 2, height / 2) < 40 && *p.at((box.right + width) / 2, height / 2) < 40);
+    const double pixel = frame * height / width;
+    const double shown = pixel * box.width() / box.height();
+    const double tolerance = target.contains("VCD") && !target.contains("SVCD") ? 0.03 : 0.012;
+    QVERIFY2(qAbs(shown / shape - 1) < tolerance, qPrintable(QString("shown %1, source %2").arg(shown).arg(shape)));
   }
 
   // Flash and beep together each second stay together when the frame rate changes, for steady

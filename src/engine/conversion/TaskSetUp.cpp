@@ -121,7 +121,7 @@ bool TaskConverter::BuildVideoFilters(StreamPath& s, int width, int height, int 
   const AVRational tb = s.input->time_base;
   const AVRational fr = av_guess_frame_rate(input_.get(), s.input, nullptr);
   std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", width, height,
-                format, tb.num, tb.den, sar.num > 0 ? sar.num : 0, sar.num > 0 ? sar.den : 1);
+                format, tb.num, tb.den, sar.num, sar.den);
   std::string source = args;
   if (fr.num > 0 && fr.den > 0) source += ":frame_rate=" + std::to_string(fr.num) + "/" + std::to_string(fr.den);
 
@@ -130,8 +130,10 @@ bool TaskConverter::BuildVideoFilters(StreamPath& s, int width, int height, int 
   std::string chain = s.upright.filters;
   const int uprightWidth = s.upright.swapsSides ? height : width;
   const int uprightHeight = s.upright.swapsSides ? width : height;
-  for (const std::string& part :
-       {FitFilter(uprightWidth, uprightHeight, s.outWidth, s.outHeight, s.sizeStep), s.filterTail}) {
+  const AVRational uprightSar = s.upright.swapsSides ? AVRational{sar.den, sar.num} : sar;
+  for (const std::string& part : {FitIntoFrame(uprightWidth, uprightHeight, uprightSar, s.outWidth, s.outHeight,
+                                               s.framePixel, s.sizeStep),
+                                  s.filterTail}) {
     if (!part.empty()) chain += (chain.empty() ? "" : ",") + part;
   }
   int err = BuildFilterChain(s.filters, true, source, chain, ThreadBound());
@@ -175,8 +177,14 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
   s.outFormat = chosen;
 
   s.upright = UprightFilters(StreamDisplayMatrix(s.input));
+  const AVRational sar = StreamSampleAspect(input_.get(), s.input, nullptr);
   int width = s.upright.swapsSides ? dec->height : dec->width;
   int height = s.upright.swapsSides ? dec->width : dec->height;
+  const double shown = DisplayShape(width, height, s.upright.swapsSides ? AVRational{sar.den, sar.num} : sar);
+  const ShapeRoom room = ShapeRoomOf(muxer_, codec->id, out_.TargetType != ttIgnore);
+  // Encoders such as x264 refuse 4:2:0 pictures of odd sizes; others take any size.
+  s.sizeStep = EncoderSizeStep(codec, chosen);
+  const bool sizeSet = target_.width > 0 || !out_.FrameSize.empty();
   if (target_.width > 0) {
     width = target_.width;
     height = target_.height;
@@ -184,14 +192,17 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
   if (!out_.FrameSize.empty() && !ParseFrameSize(out_.FrameSize, width, height)) {
     return Fail("Invalid frame size \"" + out_.FrameSize + "\" for " + out_.FileName);
   }
-  // Encoders such as x264 refuse 4:2:0 pictures of odd sizes; others take any size.
-  s.sizeStep = EncoderSizeStep(codec, chosen);
+  // At its own size, a picture that must have square pixels keeps its lines and takes the
+  // width of its display shape.
+  if (!sizeSet && room.squarePixelsOnly && av_cmp_q(sar, AVRational{1, 1}) != 0)
+    width = SquarePixelWidth(height, shown, s.sizeStep);
   RoundDownToStep(s.sizeStep, width, height);
   s.outWidth = width;
   s.outHeight = height;
+  // A display shape set for the output is reached through the pixel shape below, as asked.
+  if (out_.FrameAspectRatio.empty()) s.framePixel = FramePixelShape(width, height, shown, room);
   s.filterTail = std::string("format=pix_fmts=") + av_get_pix_fmt_name(chosen);
-  if (!BuildVideoFilters(s, dec->width, dec->height, source, StreamSampleAspect(input_.get(), s.input, nullptr)))
-    return false;
+  if (!BuildVideoFilters(s, dec->width, dec->height, source, sar)) return false;
 
   AVRational rate{0, 1};
   if (!out_.FrameRate.empty()) {
