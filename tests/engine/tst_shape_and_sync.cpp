@@ -143,8 +143,11 @@ class TestShapeAndSync : public QObject {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<QString>("borders");  // "none", "top and bottom", "sides"
-    const auto row = [](const char* source, const char* target, int w, int h, const char* borders) {
-      QTest::addRow("%s to %s", source, target) << source << target << w << h << borders;
+    QTest::addColumn<QString>("aspect");   // the display shape set for the output; empty: the source's
+    const auto row = [](const char* source, const char* target, int w, int h, const char* borders,
+                        const char* aspect = "") {
+      QTest::addRow("%s to %s%s%s", source, target, *aspect ? " set to " : "", aspect)
+          << source << target << w << h << borders << aspect;
     };
     row("unstated.mp4", "PAL DVD", 720, 576, "none");
     row("unstated.mp4", "NTSC DVD", 720, 480, "none");
@@ -169,6 +172,11 @@ class TestShapeAndSync : public QObject {
     row("scope.mp4", "PAL DVD", 720, 576, "top and bottom");
     row("scope.mp4", "NTSC DVD", 720, 480, "top and bottom");
     row("scope.mp4", "FLV own size", 852, 360, "none");
+    // The aspect list's shape is the picture's: stretched to it, then fitted like any other.
+    row("unstated.avi", "FLV 320x240", 320, 240, "top and bottom", "16:9");
+    row("unstated.avi", "FLV own size", 426, 240, "none", "16:9");
+    row("unstated.mp4", "PAL DVD", 720, 576, "top and bottom", "47:20");
+    row("unstated.avi", "MP4 320x240", 320, 240, "none", "16:9");
   }
 
   void pictureKeepsItsShapeInAnyOutput() {
@@ -177,6 +185,7 @@ class TestShapeAndSync : public QObject {
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(QString, borders);
+    QFETCH(QString, aspect);
     QString input;
     double shape = 0;
     for (const picture_shape::Source& s : picture_shape::FittingSources()) {
@@ -212,6 +221,8 @@ class TestShapeAndSync : public QObject {
       if (target.contains("H.264")) o.VideoCodec = "libx264", o.VideoPreset = "libx264-default";
       if (target.contains("320x240")) o.FrameSize = "320*240";
     }
+    o.FrameAspectRatio = aspect.toStdString();
+    if (!aspect.isEmpty()) shape = aspect.section(':', 0, 0).toDouble() / aspect.section(':', 1, 1).toDouble();
     Convert(input, o);
 
     const QString output = QString::fromStdString(o.FileName);
