@@ -1,5 +1,5 @@
 #pragma once
-// The first video picture of a file as the file stores it, decoded with FFmpeg directly, so that
+// A video picture of a file as the file stores it, decoded with FFmpeg directly, so that
 // tests look at what a player would show.
 #include <QByteArray>
 #include <QString>
@@ -21,10 +21,12 @@ struct Picture {
   const uint8_t* at(int x, int y) const { return bytes.data() + (size_t(y) * width + x) * channels(); }
 };
 
-// The first picture, converted to `format` at `width` x `height` (0: its own size) with a
-// bicubic scale where the size differs. An empty picture when it cannot be read.
-inline Picture FirstPicture(const QString& path, AVPixelFormat format = AV_PIX_FMT_RGB24, int width = 0,
-                            int height = 0) {
+enum class WhichPicture { First, Last };
+
+// The first or the last picture, converted to `format` at `width` x `height` (0: its own size)
+// with a bicubic scale where the size differs. An empty picture when it cannot be read.
+inline Picture ReadPicture(const QString& path, WhichPicture which, AVPixelFormat format = AV_PIX_FMT_RGB24,
+                           int width = 0, int height = 0) {
   Picture picture;
   AVFormatContext* ctx = nullptr;
   const QByteArray p = path.toUtf8();
@@ -43,8 +45,9 @@ inline Picture FirstPicture(const QString& path, AVPixelFormat format = AV_PIX_F
   }
   AVPacket* pkt = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
+  AVFrame* received = av_frame_alloc();
   bool got = false;
-  while (dec && !got) {
+  while (dec && received && !(got && which == WhichPicture::First)) {
     const int read = av_read_frame(ctx, pkt);
     if (read >= 0 && pkt->stream_index != index) {
       av_packet_unref(pkt);
@@ -52,9 +55,15 @@ inline Picture FirstPicture(const QString& path, AVPixelFormat format = AV_PIX_F
     }
     avcodec_send_packet(dec, read >= 0 ? pkt : nullptr);
     av_packet_unref(pkt);
-    got = avcodec_receive_frame(dec, frame) >= 0;
+    while (avcodec_receive_frame(dec, received) >= 0) {
+      av_frame_unref(frame);
+      av_frame_move_ref(frame, received);
+      got = true;
+      if (which == WhichPicture::First) break;
+    }
     if (read < 0) break;
   }
+  av_frame_free(&received);
   if (got) {
     picture.width = width > 0 ? width : frame->width;
     picture.height = height > 0 ? height : frame->height;
@@ -74,6 +83,11 @@ inline Picture FirstPicture(const QString& path, AVPixelFormat format = AV_PIX_F
   avcodec_free_context(&dec);
   avformat_close_input(&ctx);
   return picture;
+}
+
+inline Picture FirstPicture(const QString& path, AVPixelFormat format = AV_PIX_FMT_RGB24, int width = 0,
+                            int height = 0) {
+  return ReadPicture(path, WhichPicture::First, format, width, height);
 }
 
 // Mean absolute difference of the gray values of `a` and the top-left part of `b` of a's size.

@@ -259,6 +259,63 @@ class TestShapeAndSync : public QObject {
     QVERIFY2(qAbs(shown / shape - 1) < tolerance, qPrintable(QString("shown %1, source %2").arg(shown).arg(shape)));
   }
 
+  // A picture that changes its size partway (joined broadcast recordings) keeps the frame the
+  // output began with: the later, square picture is fitted into it between borders, not
+  // stretched to the first one's shape.
+  void laterPictureOfAnotherShapeIsFittedIntoTheFrame_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("PAL DVD") << "PAL DVD" << 720 << 576;
+    QTest::newRow("FLV own size") << "FLV own size" << 640 << 360;
+  }
+
+  void laterPictureOfAnotherShapeIsFittedIntoTheFrame() {
+    QFETCH(QString, target);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const QString input = Path("joined.ts");
+    if (!QFile::exists(input)) {
+      // Two transport streams joined byte by byte, the second's times following the first's.
+      const QString wide = Path("joined_wide.ts"), square = Path("joined_square.ts");
+      MakeFixture({"-f", "lavfi", "-i", "color=c=gray:size=640x360:rate=25:duration=1", "-c:v", "libx264", "-pix_fmt",
+                   "yuv420p"},
+                  wide);
+      MakeFixture({"-f", "lavfi", "-i", "color=c=gray:size=480x480:rate=25:duration=0.6", "-c:v", "libx264",
+                   "-pix_fmt", "yuv420p", "-output_ts_offset", "1.08"},
+                  square);
+      QFile out(input), first(wide), second(square);
+      QVERIFY(out.open(QIODevice::WriteOnly) && first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+      QVERIFY(out.write(first.readAll()) > 0 && out.write(second.readAll()) > 0);
+    }
+    TOutputOptions o = Output(Path("joined_out"));
+    o.DisableAudio = true;
+    if (target == "PAL DVD") {
+      o.FileName += ".mpg";
+      o.TargetType = ttDVD;
+      o.NormType = ntPAL;
+      o.VideoBitrate = -1000;
+    } else {
+      o.FileName += ".flv";
+    }
+    Convert(input, o);
+    const QString output = QString::fromStdString(o.FileName);
+    const MediaFacts facts = ReadMediaFacts(output);
+    QCOMPARE(facts.width, width);
+    QCOMPARE(facts.height, height);
+    QVERIFY2(qAbs(Aspect(facts) - 16.0 / 9) < 0.01, qPrintable(QString::number(Aspect(facts))));
+    const Picture first = ReadPicture(output, WhichPicture::First, AV_PIX_FMT_GRAY8);
+    const Picture last = ReadPicture(output, WhichPicture::Last, AV_PIX_FMT_GRAY8);
+    const PictureBox whole = BrightBox(first), square = BrightBox(last);
+    QCOMPARE(whole.width(), width);
+    const double pixel = Aspect(facts) * height / width;
+    const double shown = pixel * square.width() / square.height();
+    QVERIFY2(square.left > 2 && qAbs(shown - 1) < 0.02, qPrintable(QString("columns %1 to %2, shown %3")
+                                                                       .arg(square.left)
+                                                                       .arg(square.right)
+                                                                       .arg(shown)));
+  }
+
   // Flash and beep together each second stay together when the frame rate changes, for steady
   // and varying source rates, into containers that store each frame's time and those that
   // do not.
