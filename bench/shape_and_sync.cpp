@@ -197,6 +197,7 @@ void Fit(const std::string& dir) {
       {"PAL VCD", ".mpg", engine::ttVCD, engine::ntPAL, "", {"-target", "pal-vcd"}},
       {"FLV own size", ".flv", engine::ttIgnore, engine::ntPAL, "", {"-c:v", "flv"}},
       {"FLV 320x240", ".flv", engine::ttIgnore, engine::ntPAL, "320*240", {"-c:v", "flv", "-s", "320x240"}},
+      {"MPEG-2 640x480", ".mpg", engine::ttIgnore, engine::ntPAL, "640*480", {"-c:v", "mpeg2video", "-s", "640x480"}},
   };
   std::printf("\nPicture shape shown (width/height of the picture inside any borders) and the output frame\n");
   std::printf("%-46s %6s %-12s %-28s %-28s\n", "input", "in", "output", "engine: size sar picture", "ffmpeg tool: size sar picture");
@@ -214,6 +215,7 @@ void Fit(const std::string& dir) {
       o.NormType = t.norm;
       o.FrameSize = t.size;
       if (t.target != engine::ttIgnore) o.VideoBitrate = -1000;
+      if (std::string(t.name).rfind("MPEG-2", 0) == 0) o.VideoCodec = "mpeg2video";
       o.DisableAudio = true;
       const auto text = [](bool ok, const Shown& f) {
         char line[64];

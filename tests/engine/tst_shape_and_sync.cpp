@@ -172,6 +172,10 @@ class TestShapeAndSync : public QObject {
     row("scope.mp4", "PAL DVD", 720, 576, "top and bottom");
     row("scope.mp4", "NTSC DVD", 720, 480, "top and bottom");
     row("scope.mp4", "FLV own size", 852, 360, "none");
+    // MPEG-2 video names 4:3, 16:9, 2.21:1 or square pixels.
+    row("portrait.mp4", "MPEG-2 640x480", 640, 480, "sides");
+    row("scope.mp4", "MPEG-2 720x576", 720, 576, "top and bottom");
+    row("anamorphic.mkv", "MPEG-2 640x480", 640, 480, "none");
     // The aspect list's shape is the picture's: stretched to it, then fitted like any other.
     row("unstated.avi", "FLV 320x240", 320, 240, "top and bottom", "16:9");
     row("unstated.avi", "FLV own size", 426, 240, "none", "16:9");
@@ -216,10 +220,12 @@ class TestShapeAndSync : public QObject {
       o.NormType = target.startsWith("NTSC") ? ntNTSC : ntPAL;
       o.VideoBitrate = -1000;
     } else {
-      o.FileName += target.startsWith("MP4") ? ".mp4" : ".flv";
+      o.FileName += target.startsWith("MP4") ? ".mp4" : target.startsWith("MPEG-2") ? ".mpg" : ".flv";
       if (target.startsWith("MP4")) o.VideoCodec = "mpeg4";
+      if (target.startsWith("MPEG-2")) o.VideoCodec = "mpeg2video";
       if (target.contains("H.264")) o.VideoCodec = "libx264", o.VideoPreset = "libx264-default";
-      if (target.contains("320x240")) o.FrameSize = "320*240";
+      const QString size = target.section(' ', -1);
+      if (size.contains('x')) o.FrameSize = QString(size).replace('x', '*').toStdString();
     }
     o.FrameAspectRatio = aspect.toStdString();
     if (!aspect.isEmpty()) shape = aspect.section(':', 0, 0).toDouble() / aspect.section(':', 1, 1).toDouble();
@@ -237,6 +243,11 @@ class TestShapeAndSync : public QObject {
     if (disc) {
       const double tolerance = target.contains("SVCD") || !target.contains("VCD") ? 0.01 : 0.05;
       QVERIFY2(qAbs(frame - 4.0 / 3) < tolerance || qAbs(frame - 16.0 / 9) < tolerance, qPrintable(QString::number(frame)));
+    }
+    if (target.startsWith("MPEG-2")) {
+      QVERIFY2(qAbs(frame - 4.0 / 3) < 0.01 || qAbs(frame - 16.0 / 9) < 0.01 || qAbs(frame - 2.21) < 0.01 ||
+                   qAbs(frame - double(width) / height) < 0.01,
+               qPrintable(QString::number(frame)));
     }
 
     // The picture between the borders, black where they are expected and gray inside.

@@ -25,7 +25,12 @@ std::string Rational(AVRational r) { return std::to_string(r.num) + "/" + std::t
 
 ShapeRoom ShapeRoomOf(const AVOutputFormat* muxer, AVCodecID encoder, bool disc) {
   ShapeRoom room;
-  if (disc) room.displayShapes = {AVRational{4, 3}, AVRational{16, 9}};
+  if (disc) {
+    room.displayShapes = {AVRational{4, 3}, AVRational{16, 9}};
+  } else if (encoder == AV_CODEC_ID_MPEG2VIDEO) {
+    room.displayShapes = {AVRational{4, 3}, AVRational{16, 9}, AVRational{221, 100}};
+    room.squarePixelsToo = true;
+  }
   // FLV has no field for it; of the codecs it carries, only H.264 and MPEG-4 state it in their
   // own headers.
   const bool flv = muxer && muxer->name && std::strcmp(muxer->name, "flv") == 0;
@@ -43,8 +48,10 @@ AVRational FramePixelShape(int width, int height, double pictureShape, const Sha
   if (room.squarePixelsOnly) return AVRational{1, 1};
   if (room.displayShapes.empty() || width <= 0 || height <= 0 || pictureShape <= 0) return AVRational{0, 1};
   // Nearest as the eye judges it: by ratio, so that 16:9 is as far from 2.37:1 as 4:3 from 1:1.
-  AVRational nearest = room.displayShapes.front();
-  for (AVRational allowed : room.displayShapes) {
+  std::vector<AVRational> shapes = room.displayShapes;
+  if (room.squarePixelsToo) shapes.push_back(AVRational{width, height});
+  AVRational nearest = shapes.front();
+  for (AVRational allowed : shapes) {
     if (std::fabs(std::log(av_q2d(allowed) / pictureShape)) < std::fabs(std::log(av_q2d(nearest) / pictureShape)))
       nearest = allowed;
   }

@@ -18,10 +18,12 @@ namespace engine {
 struct ShapeRoom {
   bool squarePixelsOnly = false;          // nothing in the output states a pixel shape
   std::vector<AVRational> displayShapes;  // the only display shapes allowed; empty: any
+  bool squarePixelsToo = false;           // besides them, square pixels in a frame of any shape
 };
 
 // What `encoder`'s pictures written by `muxer` can state; `disc` for the VCD, SVCD and DVD
-// standards, which allow 4:3 and 16:9 pictures only.
+// standards, which allow 4:3 and 16:9 pictures only. MPEG-2 video names a display shape
+// (4:3, 16:9, 2.21:1) or square pixels, nothing else.
 ShapeRoom ShapeRoomOf(const AVOutputFormat* muxer, AVCodecID encoder, bool disc);
 
 // Width over height as shown, of `width` x `height` pixels of shape `pixel`.
