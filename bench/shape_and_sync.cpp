@@ -13,13 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "../tests/engine/PictureShapeSources.h"
-#include "../tests/engine/SoundPictureMarks.h"
+#include "DecodedPicture.h"
+#include "PictureShapeSources.h"
+#include "SoundPictureMarks.h"
 #include "engine/conversion/TaskConversion.h"
-
-extern "C" {
-#include <libswscale/swscale.h>
-}
 
 namespace {
 
@@ -55,66 +52,6 @@ bool Convert(const std::string& input, const engine::TOutputOptions& out) {
   const engine::ConversionResult r = engine::ConvertTask(in, out, {}, progress);
   if (!r.finished) std::fprintf(stderr, "conversion of %s failed: %s\n", input.c_str(), r.error.c_str());
   return r.finished;
-}
-
-// The first picture's pixel shape (square when none is stated), size, and the size of the
-// bright part around its middle: the picture inside any black borders.
-struct Shown {
-  int width = 0, height = 0;
-  AVRational sar{1, 1};
-  int pictureWidth = 0, pictureHeight = 0;
-  double frameShape() const { return height > 0 ? av_q2d(sar) * width / height : 0; }
-  double pictureShape() const { return pictureHeight > 0 ? av_q2d(sar) * pictureWidth / pictureHeight : 0; }
-};
-
-Shown ReadShown(const std::string& path) {
-  Shown shown;
-  AVFormatContext* ctx = nullptr;
-  if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0) return shown;
-  const int index =
-      avformat_find_stream_info(ctx, nullptr) < 0 ? -1 : av_find_best_stream(ctx, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  AVCodecContext* dec = nullptr;
-  if (index >= 0) {
-    AVRational sar = av_guess_sample_aspect_ratio(ctx, ctx->streams[index], nullptr);
-    if (sar.num > 0 && sar.den > 0) shown.sar = sar;
-    const AVCodec* codec = avcodec_find_decoder(ctx->streams[index]->codecpar->codec_id);
-    dec = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (dec && (avcodec_parameters_to_context(dec, ctx->streams[index]->codecpar) < 0 || avcodec_open2(dec, codec, nullptr) < 0))
-      avcodec_free_context(&dec);
-  }
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  bool got = false;
-  while (dec && !got) {
-    const int read = av_read_frame(ctx, pkt);
-    if (read >= 0 && pkt->stream_index != index) {
-      av_packet_unref(pkt);
-      continue;
-    }
-    avcodec_send_packet(dec, read >= 0 ? pkt : nullptr);
-    av_packet_unref(pkt);
-    got = avcodec_receive_frame(dec, frame) >= 0;
-    if (read < 0) break;
-  }
-  if (got) {
-    shown.width = frame->width;
-    shown.height = frame->height;
-    std::vector<uint8_t> gray(size_t(frame->width) * frame->height + 64);
-    SwsContext* sws = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                     frame->height, AV_PIX_FMT_GRAY8, SWS_POINT, nullptr, nullptr, nullptr);
-    uint8_t* planes[4] = {gray.data()};
-    int strides[4] = {frame->width};
-    if (sws && sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides) == frame->height) {
-      for (int x = 0; x < frame->width; ++x) shown.pictureWidth += gray[size_t(frame->height / 2) * frame->width + x] > 64;
-      for (int y = 0; y < frame->height; ++y) shown.pictureHeight += gray[size_t(y) * frame->width + frame->width / 2] > 64;
-    }
-    sws_freeContext(sws);
-  }
-  av_frame_free(&frame);
-  av_packet_free(&pkt);
-  avcodec_free_context(&dec);
-  avformat_close_input(&ctx);
-  return shown;
 }
 
 // Width over height as shown, as players read it; 0 when unreadable.
@@ -178,6 +115,25 @@ void Shape(const std::string& dir) {
   }
 }
 
+// An output's size, its display shape, and the display shape of the bright picture inside any
+// black borders of its first frame.
+struct Shown {
+  int width = 0, height = 0;
+  double frame = 0, picture = 0;
+};
+
+Shown ReadShown(const std::string& path) {
+  Shown shown;
+  const Picture first = ReadPicture(path, WhichPicture::First, AV_PIX_FMT_GRAY8);
+  const PictureBox box = BrightBox(first);
+  if (first.width == 0 || box.left < 0) return shown;
+  shown.width = first.width;
+  shown.height = first.height;
+  shown.frame = DisplayAspect(path);
+  shown.picture = shown.frame * box.width() / box.height() * first.height / first.width;
+  return shown;
+}
+
 // Each source into the outputs that cannot hold every shape, by the engine and by the ffmpeg
 // tool with the same target: the output's size and pixel shape, and the shape of the picture
 // inside its borders (a square-pixel output shows the picture at this shape).
@@ -199,8 +155,9 @@ void Fit(const std::string& dir) {
       {"FLV 320x240", ".flv", engine::ttIgnore, engine::ntPAL, "320*240", {"-c:v", "flv", "-s", "320x240"}},
       {"MPEG-2 640x480", ".mpg", engine::ttIgnore, engine::ntPAL, "640*480", {"-c:v", "mpeg2video", "-s", "640x480"}},
   };
-  std::printf("\nPicture shape shown (width/height of the picture inside any borders) and the output frame\n");
-  std::printf("%-46s %6s %-12s %-28s %-28s\n", "input", "in", "output", "engine: size sar picture", "ffmpeg tool: size sar picture");
+  std::printf("\nDisplay shape (width/height as shown) of the output's frame and of the picture inside any borders\n");
+  std::printf("%-46s %6s %-12s %-26s %-26s\n", "input", "in", "output", "engine: size frame picture",
+              "ffmpeg tool: size frame picture");
   int n = 0;
   for (const picture_shape::Source& s : picture_shape::FittingSources()) {
     const std::string input = dir + "/" + s.file;
@@ -220,8 +177,7 @@ void Fit(const std::string& dir) {
       const auto text = [](bool ok, const Shown& f) {
         char line[64];
         if (!ok || f.width == 0) return std::string("failed");
-        std::snprintf(line, sizeof line, "%4dx%-4d %3d:%-3d %5.3f", f.width, f.height, f.sar.num, f.sar.den,
-                      f.pictureShape());
+        std::snprintf(line, sizeof line, "%4dx%-4d %5.3f %5.3f", f.width, f.height, f.frame, f.picture);
         return std::string(line);
       };
       const bool engineOk = Convert(input, o);
@@ -229,7 +185,7 @@ void Fit(const std::string& dir) {
       toolArgs.insert(toolArgs.end(), t.tool.begin(), t.tool.end());
       const std::string toolOut = base + "_tool" + t.ext;
       const bool toolOk = RunFfmpeg(toolArgs, toolOut);
-      std::printf("%-46s %6.3f %-12s %-28s %-28s\n", s.name, s.displayAspect, t.name,
+      std::printf("%-46s %6.3f %-12s %-26s %-26s\n", s.name, s.displayAspect, t.name,
                   text(engineOk, ReadShown(o.FileName)).c_str(), text(toolOk, ReadShown(toolOut)).c_str());
     }
   }

@@ -40,31 +40,6 @@ QString Millis(const std::vector<double>& offsets) {
   return parts.join(' ');
 }
 
-// The bright picture's extent along the middle row and column of a gray picture between black
-// borders: the first and the last bright column and line.
-struct PictureBox {
-  int left = -1, right = -1, top = -1, bottom = -1;
-  int width() const { return right - left + 1; }
-  int height() const { return bottom - top + 1; }
-};
-
-PictureBox BrightBox(const Picture& p) {
-  PictureBox box;
-  for (int x = 0; x < p.width; ++x) {
-    if (*p.at(x, p.height / 2) > 64) {
-      if (box.left < 0) box.left = x;
-      box.right = x;
-    }
-  }
-  for (int y = 0; y < p.height; ++y) {
-    if (*p.at(p.width / 2, y) > 64) {
-      if (box.top < 0) box.top = y;
-      box.bottom = y;
-    }
-  }
-  return box;
-}
-
 }  // namespace
 
 class TestShapeAndSync : public QObject {
