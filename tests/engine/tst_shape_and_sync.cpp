@@ -40,6 +40,28 @@ QString Millis(const std::vector<double>& offsets) {
   return parts.join(' ');
 }
 
+// The picture alone written as `target` names it: "PAL DVD", "NTSC SVCD", "PAL VCD" (a disc
+// preset's entry values), "FLV", "FLV H.264", "MP4" (MPEG-4 video) or "MPEG-2", followed by
+// "own size" or a frame size such as "320x240".
+TOutputOptions PictureOnly(const QString& target, const QString& base) {
+  TOutputOptions o = Output(base);
+  o.DisableAudio = true;
+  if (target.contains("DVD") || target.contains("VCD")) {
+    o.FileName += ".mpg";
+    o.TargetType = target.contains("SVCD") ? ttSVCD : target.contains("VCD") ? ttVCD : ttDVD;
+    o.NormType = target.startsWith("NTSC") ? ntNTSC : ntPAL;
+    o.VideoBitrate = -1000;
+    return o;
+  }
+  o.FileName += target.startsWith("MP4") ? ".mp4" : target.startsWith("MPEG-2") ? ".mpg" : ".flv";
+  if (target.startsWith("MP4")) o.VideoCodec = "mpeg4";
+  if (target.startsWith("MPEG-2")) o.VideoCodec = "mpeg2video";
+  if (target.contains("H.264")) o.VideoCodec = "libx264", o.VideoPreset = "libx264-default";
+  const QString size = target.section(' ', -1);
+  if (size.contains('x')) o.FrameSize = QString(size).replace('x', '*').toStdString();
+  return o;
+}
+
 }  // namespace
 
 class TestShapeAndSync : public QObject {
@@ -186,22 +208,8 @@ class TestShapeAndSync : public QObject {
     }
     QVERIFY2(!input.isEmpty(), "a fixture of the table");
 
-    TOutputOptions o = Output(Path("fit_out"));
-    o.DisableAudio = true;
-    const bool disc = target.contains("DVD") || target.contains("VCD");
-    if (disc) {
-      o.FileName += ".mpg";
-      o.TargetType = target.contains("SVCD") ? ttSVCD : target.contains("VCD") ? ttVCD : ttDVD;
-      o.NormType = target.startsWith("NTSC") ? ntNTSC : ntPAL;
-      o.VideoBitrate = -1000;
-    } else {
-      o.FileName += target.startsWith("MP4") ? ".mp4" : target.startsWith("MPEG-2") ? ".mpg" : ".flv";
-      if (target.startsWith("MP4")) o.VideoCodec = "mpeg4";
-      if (target.startsWith("MPEG-2")) o.VideoCodec = "mpeg2video";
-      if (target.contains("H.264")) o.VideoCodec = "libx264", o.VideoPreset = "libx264-default";
-      const QString size = target.section(' ', -1);
-      if (size.contains('x')) o.FrameSize = QString(size).replace('x', '*').toStdString();
-    }
+    TOutputOptions o = PictureOnly(target, Path("fit_out"));
+    const bool disc = o.TargetType != ttIgnore;
     o.FrameAspectRatio = aspect.toStdString();
     if (!aspect.isEmpty()) shape = aspect.section(':', 0, 0).toDouble() / aspect.section(':', 1, 1).toDouble();
     Convert(input, o);
@@ -274,16 +282,7 @@ class TestShapeAndSync : public QObject {
       QVERIFY(out.open(QIODevice::WriteOnly) && first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
       QVERIFY(out.write(first.readAll()) > 0 && out.write(second.readAll()) > 0);
     }
-    TOutputOptions o = Output(Path("joined_out"));
-    o.DisableAudio = true;
-    if (target == "PAL DVD") {
-      o.FileName += ".mpg";
-      o.TargetType = ttDVD;
-      o.NormType = ntPAL;
-      o.VideoBitrate = -1000;
-    } else {
-      o.FileName += ".flv";
-    }
+    const TOutputOptions o = PictureOnly(target, Path("joined_out"));
     Convert(input, o);
     const QString output = QString::fromStdString(o.FileName);
     const MediaFacts facts = ReadMediaFacts(output);
