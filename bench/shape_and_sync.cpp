@@ -135,8 +135,8 @@ Shown ReadShown(const std::string& path) {
 }
 
 // Each source into the outputs that cannot hold every shape, by the engine and by the ffmpeg
-// tool with the same target: the output's size and pixel shape, and the shape of the picture
-// inside its borders (a square-pixel output shows the picture at this shape).
+// tool with the same target: the output's size, its frame's display shape, and that of the
+// picture inside any borders.
 void Fit(const std::string& dir) {
   struct Target {
     const char* name;
