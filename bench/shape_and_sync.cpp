@@ -1,8 +1,9 @@
-// Prints the figures of three conversions the engine must keep right: the display shape of
-// inputs that state it in different places, sound minus picture when the frame rate changes,
-// and where late-starting sound lands in an AVI. Fixtures are made with the ffmpeg tool in a
+// Prints the figures of four conversions the engine must keep right: the display shape of
+// inputs that state it in different places, the picture's shape in outputs that cannot hold
+// every shape (beside the ffmpeg tool's), sound minus picture when the frame rate changes, and
+// where late-starting sound lands in an AVI. Fixtures are made with the ffmpeg tool in a
 // temporary folder, converted through the engine, and read back with FFmpeg.
-//   usage: shape_and_sync [shape|sync|late]...   (all three when none is named)
+//   usage: shape_and_sync [shape|fit|sync|late]...   (all four when none is named)
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "../tests/engine/PictureShapeSources.h"
-#include "../tests/engine/SoundPictureMarks.h"
+#include "DecodedPicture.h"
+#include "PictureShapeSources.h"
+#include "SoundPictureMarks.h"
 #include "engine/conversion/TaskConversion.h"
 
 namespace {
@@ -110,6 +112,82 @@ void Shape(const std::string& dir) {
       std::printf(" %14s", ok ? std::to_string(DisplayAspect(t.out.FileName)).substr(0, 5).c_str() : "failed");
     }
     std::printf("\n");
+  }
+}
+
+// An output's size, its display shape, and the display shape of the bright picture inside any
+// black borders of its first frame.
+struct Shown {
+  int width = 0, height = 0;
+  double frame = 0, picture = 0;
+};
+
+Shown ReadShown(const std::string& path) {
+  Shown shown;
+  const Picture first = ReadPicture(path, WhichPicture::First, AV_PIX_FMT_GRAY8);
+  const PictureBox box = BrightBox(first);
+  if (first.width == 0 || box.left < 0) return shown;
+  shown.width = first.width;
+  shown.height = first.height;
+  shown.frame = DisplayAspect(path);
+  shown.picture = shown.frame * box.width() / box.height() * first.height / first.width;
+  return shown;
+}
+
+// Each source into the outputs that cannot hold every shape, by the engine and by the ffmpeg
+// tool with the same target: the output's size, its frame's display shape, and that of the
+// picture inside any borders.
+void Fit(const std::string& dir) {
+  struct Target {
+    const char* name;
+    const char* ext;
+    engine::TOptionTargetType target;
+    engine::TOptionNormType norm;
+    const char* size;                // frame size set for the output; empty: the target's or the source's
+    std::vector<std::string> tool;   // the ffmpeg tool's arguments for the same output
+  };
+  const Target targets[] = {
+      {"PAL DVD", ".mpg", engine::ttDVD, engine::ntPAL, "", {"-target", "pal-dvd"}},
+      {"NTSC DVD", ".mpg", engine::ttDVD, engine::ntNTSC, "", {"-target", "ntsc-dvd"}},
+      {"PAL SVCD", ".mpg", engine::ttSVCD, engine::ntPAL, "", {"-target", "pal-svcd"}},
+      {"PAL VCD", ".mpg", engine::ttVCD, engine::ntPAL, "", {"-target", "pal-vcd"}},
+      {"FLV own size", ".flv", engine::ttIgnore, engine::ntPAL, "", {"-c:v", "flv"}},
+      {"FLV 320x240", ".flv", engine::ttIgnore, engine::ntPAL, "320*240", {"-c:v", "flv", "-s", "320x240"}},
+      {"MPEG-2 640x480", ".mpg", engine::ttIgnore, engine::ntPAL, "640*480", {"-c:v", "mpeg2video", "-s", "640x480"}},
+  };
+  std::printf("\nDisplay shape (width/height as shown) of the output's frame and of the picture inside any borders\n");
+  std::printf("%-46s %6s %-12s %-26s %-26s\n", "input", "in", "output", "engine: size frame picture",
+              "ffmpeg tool: size frame picture");
+  int n = 0;
+  for (const picture_shape::Source& s : picture_shape::FittingSources()) {
+    const std::string input = dir + "/" + s.file;
+    if (!RunFfmpeg(s.args, input)) {
+      std::printf("%-46s (fixture failed)\n", s.name);
+      continue;
+    }
+    for (const Target& t : targets) {
+      const std::string base = dir + "/fit" + std::to_string(n++);
+      engine::TOutputOptions o = Output(base + "_engine" + t.ext);
+      o.TargetType = t.target;
+      o.NormType = t.norm;
+      o.FrameSize = t.size;
+      if (t.target != engine::ttIgnore) o.VideoBitrate = -1000;
+      if (std::string(t.name).rfind("MPEG-2", 0) == 0) o.VideoCodec = "mpeg2video";
+      o.DisableAudio = true;
+      const auto text = [](bool ok, const Shown& f) {
+        char line[64];
+        if (!ok || f.width == 0) return std::string("failed");
+        std::snprintf(line, sizeof line, "%4dx%-4d %5.3f %5.3f", f.width, f.height, f.frame, f.picture);
+        return std::string(line);
+      };
+      const bool engineOk = Convert(input, o);
+      std::vector<std::string> toolArgs = {"-i", input, "-an"};
+      toolArgs.insert(toolArgs.end(), t.tool.begin(), t.tool.end());
+      const std::string toolOut = base + "_tool" + t.ext;
+      const bool toolOk = RunFfmpeg(toolArgs, toolOut);
+      std::printf("%-46s %6.3f %-12s %-26s %-26s\n", s.name, s.displayAspect, t.name,
+                  text(engineOk, ReadShown(o.FileName)).c_str(), text(toolOk, ReadShown(toolOut)).c_str());
+    }
   }
 }
 
@@ -214,10 +292,12 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/shape_and_sync.XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string dir = pattern;
+  av_log_set_level(AV_LOG_ERROR);
   std::vector<std::string> parts(argv + 1, argv + argc);
-  if (parts.empty()) parts = {"shape", "sync", "late"};
+  if (parts.empty()) parts = {"shape", "fit", "sync", "late"};
   for (const std::string& p : parts) {
     if (p == "shape") Shape(dir);
+    else if (p == "fit") Fit(dir);
     else if (p == "sync") Sync(dir);
     else if (p == "late") Late(dir);
   }

@@ -48,4 +48,27 @@ inline std::vector<Source> Sources() {
   };
 }
 
+// Sources whose shape some outputs cannot hold: pictures that state no pixel shape (a screen
+// recording; Cinepak, which has no field for it), pictures 16:9 through their pixel shape, a
+// portrait phone clip and a 2.37:1 film. Plain gray, so that where the picture lies in an output
+// with borders can be measured.
+inline std::vector<Source> FittingSources() {
+  const auto gray = [](const std::string& size, std::vector<std::string> encode) {
+    return With({"-f", "lavfi", "-i", "color=c=gray:size=" + size + ":rate=25:duration=1"}, encode);
+  };
+  const std::vector<std::string> h264 = {"-c:v", "libx264", "-pix_fmt", "yuv420p"};
+  return {
+      {"H.264 1280x720 stating no shape", "unstated.mp4", gray("1280x720", With({"-vf", "setsar=0/1"}, h264)),
+       16.0 / 9},
+      {"Cinepak 320x240 stating no shape", "unstated.avi", gray("320x240", {"-vf", "setsar=0/1", "-c:v", "cinepak"}),
+       4.0 / 3},
+      {"TS H.264 720x480 shown 16:9 by the codec", "anamorphic.ts", gray("720x480", With(h264, {"-aspect", "16:9"})),
+       16.0 / 9},
+      {"MKV H.264 720x576 shown 16:9 by the container", "anamorphic.mkv",
+       gray("720x576", With(h264, {"-aspect", "16:9", "-bsf:v", "h264_metadata=sample_aspect_ratio=1/1"})), 16.0 / 9},
+      {"phone clip 720x1280", "portrait.mp4", gray("720x1280", h264), 9.0 / 16},
+      {"film 852x360 (2.37:1)", "scope.mp4", gray("852x360", h264), 852.0 / 360},
+  };
+}
+
 }  // namespace picture_shape

@@ -408,6 +408,8 @@ class TestFFPlayer : public QObject {
                                             << QPoint(0, 0);
     QTest::newRow("720x576 with 16:9 pixels") << QSize(720, 576) << "64/45" << 0 << QSize(240, 135)
                                               << QSize(720, 576) << QPoint(0, 0);
+    QTest::newRow("320x240 stating no pixel shape") << QSize(320, 240) << "0/1" << 0 << QSize(193, 145)
+                                                   << QSize(320, 240) << QPoint(0, 0);
     QTest::newRow("640x360 held on its side") << QSize(640, 360) << "1" << 90 << QSize(82, 145) << QSize(360, 640)
                                               << QPoint(0, 1);
   }
@@ -444,6 +446,7 @@ class TestFFPlayer : public QObject {
     QCOMPARE(QSize(snapshot.Width, snapshot.Height), whole);
     QCOMPARE(snapshot.Pixels.size(), size_t(whole.width()) * whole.height() * 3);
     if (pixelShape == "64/45") QCOMPARE(QPoint(snapshot.PixelAspectNum, snapshot.PixelAspectDen), QPoint(64, 45));
+    if (pixelShape == "0/1") QCOMPARE(QPoint(snapshot.PixelAspectNum, snapshot.PixelAspectDen), QPoint(1, 1));
     for (int row = 0; row < 2; ++row) {
       for (int column = 0; column < 2; ++column) {
         const bool bright = QPoint(column, row) == brightQuarter;

@@ -1,12 +1,15 @@
 // The picture's shape and the sound's place beside it through real conversions: the display
-// shape of inputs that state it only in the container, sound and picture together through any
-// change of frame rate, and sound that starts late kept late in an AVI.
+// shape of inputs that state it only in the container or not at all, pictures fitted into
+// outputs that cannot hold their shape, sound and picture together through any change of frame
+// rate, and sound that starts late kept late in an AVI.
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 
 #include "ConvertFile.h"
+#include "DisplayMatrixFixture.h"
+#include "FramePixels.h"
 #include "MediaFacts.h"
 #include "OutputOptionsFixture.h"
 #include "PictureShapeSources.h"
@@ -35,6 +38,28 @@ QString Millis(const std::vector<double>& offsets) {
   QStringList parts;
   for (double o : offsets) parts << QString::number(o * 1000, 'f', 1);
   return parts.join(' ');
+}
+
+// The picture alone written as `target` names it: "PAL DVD", "NTSC SVCD", "PAL VCD" (a disc
+// preset's entry values), "FLV", "FLV H.264", "MP4" (MPEG-4 video) or "MPEG-2", followed by
+// "own size" or a frame size such as "320x240".
+TOutputOptions PictureOnly(const QString& target, const QString& base) {
+  TOutputOptions o = Output(base);
+  o.DisableAudio = true;
+  if (target.contains("DVD") || target.contains("VCD")) {
+    o.FileName += ".mpg";
+    o.TargetType = target.contains("SVCD") ? ttSVCD : target.contains("VCD") ? ttVCD : ttDVD;
+    o.NormType = target.startsWith("NTSC") ? ntNTSC : ntPAL;
+    o.VideoBitrate = -1000;
+    return o;
+  }
+  o.FileName += target.startsWith("MP4") ? ".mp4" : target.startsWith("MPEG-2") ? ".mpg" : ".flv";
+  if (target.startsWith("MP4")) o.VideoCodec = "mpeg4";
+  if (target.startsWith("MPEG-2")) o.VideoCodec = "mpeg2video";
+  if (target.contains("H.264")) o.VideoCodec = "libx264", o.VideoPreset = "libx264-default";
+  const QString size = target.section(' ', -1);
+  if (size.contains('x')) o.FrameSize = QString(size).replace('x', '*').toStdString();
+  return o;
 }
 
 }  // namespace
@@ -102,6 +127,178 @@ class TestShapeAndSync : public QObject {
     const MediaFacts out = ReadMediaFacts(QString::fromStdString(o.FileName));
     QVERIFY2(qAbs(Aspect(out) - s.displayAspect) < 0.01,
              qPrintable(QString("shown %1, source %2").arg(Aspect(out)).arg(s.displayAspect)));
+  }
+
+  // A picture that states no pixel shape is shown square, and is converted so; an output that
+  // cannot state a pixel shape (Sorenson video in FLV) gets square pixels, scaled to the display
+  // shape at the source's own size and fitted inside black borders at a fixed size; a disc gets
+  // 4:3 or 16:9, the nearest to the picture, with borders where the picture has another shape.
+  // Whatever the borders, the picture inside them keeps its shape.
+  void pictureKeepsItsShapeInAnyOutput_data() {
+    QTest::addColumn<QString>("source");   // a file of picture_shape::FittingSources(), or "rotated"
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("borders");  // "none", "top and bottom", "sides"
+    QTest::addColumn<QString>("aspect");   // the display shape set for the output; empty: the source's
+    const auto row = [](const char* source, const char* target, int w, int h, const char* borders,
+                        const char* aspect = "") {
+      QTest::addRow("%s to %s%s%s", source, target, *aspect ? " set to " : "", aspect)
+          << source << target << w << h << borders << aspect;
+    };
+    row("unstated.mp4", "PAL DVD", 720, 576, "none");
+    row("unstated.mp4", "NTSC DVD", 720, 480, "none");
+    row("unstated.mp4", "PAL SVCD", 480, 576, "none");
+    row("unstated.mp4", "MP4 320x240", 320, 240, "none");
+    row("unstated.mp4", "FLV 320x240", 320, 240, "top and bottom");
+    row("unstated.avi", "PAL DVD", 720, 576, "none");
+    row("unstated.avi", "NTSC DVD", 720, 480, "none");
+    row("unstated.avi", "PAL VCD", 352, 288, "none");
+    row("anamorphic.ts", "FLV own size", 854, 480, "none");
+    row("anamorphic.ts", "FLV 320x240", 320, 240, "top and bottom");
+    row("anamorphic.mkv", "FLV own size", 1024, 576, "none");
+    row("anamorphic.mkv", "FLV 320x240", 320, 240, "top and bottom");
+    row("anamorphic.mkv", "FLV H.264 own size", 720, 576, "none");  // H.264 states the shape itself
+    row("portrait.mp4", "PAL DVD", 720, 576, "sides");
+    row("portrait.mp4", "NTSC DVD", 720, 480, "sides");
+    row("portrait.mp4", "PAL SVCD", 480, 576, "sides");
+    row("portrait.mp4", "PAL VCD", 352, 288, "sides");
+    row("portrait.mp4", "FLV own size", 720, 1280, "none");
+    row("rotated", "PAL DVD", 720, 576, "sides");
+    row("rotated", "FLV 320x240", 320, 240, "sides");
+    row("scope.mp4", "PAL DVD", 720, 576, "top and bottom");
+    row("scope.mp4", "NTSC DVD", 720, 480, "top and bottom");
+    row("scope.mp4", "FLV own size", 852, 360, "none");
+    // MPEG-2 video names 4:3, 16:9, 2.21:1 or square pixels.
+    row("portrait.mp4", "MPEG-2 640x480", 640, 480, "sides");
+    row("scope.mp4", "MPEG-2 720x576", 720, 576, "top and bottom");
+    row("anamorphic.mkv", "MPEG-2 640x480", 640, 480, "none");
+    // The aspect list's shape is the picture's: stretched to it, then fitted like any other.
+    row("unstated.avi", "FLV 320x240", 320, 240, "top and bottom", "16:9");
+    row("unstated.avi", "FLV own size", 426, 240, "none", "16:9");
+    row("unstated.mp4", "PAL DVD", 720, 576, "top and bottom", "47:20");
+    row("unstated.avi", "MP4 320x240", 320, 240, "none", "16:9");
+  }
+
+  void pictureKeepsItsShapeInAnyOutput() {
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, borders);
+    QFETCH(QString, aspect);
+    QString input;
+    double shape = 0;
+    for (const picture_shape::Source& s : picture_shape::FittingSources()) {
+      if (source == s.file || (source == "rotated" && QString(s.file) == "unstated.mp4")) {
+        input = Path(s.file);
+        MakeFixture(s.args, input);
+        shape = s.displayAspect;
+      }
+    }
+    if (source == "rotated") {
+      // The 1280x720 recording that states no pixel shape, filmed upright: shown 9:16.
+      const QString rotated = Path("rotated.mp4");
+      if (!QFile::exists(rotated)) {
+        const QString error = CopyWithDisplayMatrix(input, rotated, 90);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+      }
+      input = rotated;
+      shape = 1 / shape;
+    }
+    QVERIFY2(!input.isEmpty(), "a fixture of the table");
+
+    TOutputOptions o = PictureOnly(target, Path("fit_out"));
+    const bool disc = o.TargetType != ttIgnore;
+    o.FrameAspectRatio = aspect.toStdString();
+    if (!aspect.isEmpty()) shape = aspect.section(':', 0, 0).toDouble() / aspect.section(':', 1, 1).toDouble();
+    Convert(input, o);
+
+    const QString output = QString::fromStdString(o.FileName);
+    const MediaFacts facts = ReadMediaFacts(output);
+    QCOMPARE(facts.width, width);
+    QCOMPARE(facts.height, height);
+    // The frame: square pixels in FLV unless its codec states the shape; 4:3 or 16:9 on a disc,
+    // as near as MPEG-1's pixel shapes come on a VCD.
+    const double frame = Aspect(facts);
+    if (target.startsWith("FLV") && !target.contains("H.264"))
+      QVERIFY2(qAbs(frame - double(width) / height) < 0.005, qPrintable(QString::number(frame)));
+    if (disc) {
+      const double tolerance = target.contains("SVCD") || !target.contains("VCD") ? 0.01 : 0.05;
+      QVERIFY2(qAbs(frame - 4.0 / 3) < tolerance || qAbs(frame - 16.0 / 9) < tolerance, qPrintable(QString::number(frame)));
+    }
+    if (target.startsWith("MPEG-2")) {
+      QVERIFY2(qAbs(frame - 4.0 / 3) < 0.01 || qAbs(frame - 16.0 / 9) < 0.01 || qAbs(frame - 2.21) < 0.01 ||
+                   qAbs(frame - double(width) / height) < 0.01,
+               qPrintable(QString::number(frame)));
+    }
+
+    // The picture between the borders, black where they are expected and gray inside.
+    const Picture p = FirstPicture(output, AV_PIX_FMT_GRAY8);
+    QCOMPARE(p.width, width);
+    const PictureBox box = BrightBox(p);
+    QVERIFY2(box.left >= 0 && box.top >= 0, "a picture inside the frame");
+    const bool bars = borders == "top and bottom", pillars = borders == "sides";
+    QVERIFY2((box.top > 2) == bars && (box.bottom < height - 3) == bars,
+             qPrintable(QString("lines %1 to %2 of %3").arg(box.top).arg(box.bottom).arg(height)));
+    QVERIFY2((box.left > 2) == pillars && (box.right < width - 3) == pillars,
+             qPrintable(QString("columns %1 to %2 of %3").arg(box.left).arg(box.right).arg(width)));
+    QVERIFY2(qAbs(box.top - (height - 1 - box.bottom)) <= 2 && qAbs(box.left - (width - 1 - box.right)) <= 2,
+             "centred between the borders");
+    if (bars) QVERIFY(*p.at(width / 2, box.top / 2) < 40 && *p.at(width / 2, (box.bottom + height) / 2) < 40);
+    if (pillars) QVERIFY(*p.at(box.left / 2, height / 2) < 40 && *p.at((box.right + width) / 2, height / 2) < 40);
+    const double pixel = frame * height / width;
+    const double shown = pixel * box.width() / box.height();
+    const double tolerance = target.contains("VCD") && !target.contains("SVCD") ? 0.03 : 0.012;
+    QVERIFY2(qAbs(shown / shape - 1) < tolerance, qPrintable(QString("shown %1, source %2").arg(shown).arg(shape)));
+  }
+
+  // A picture that changes its size partway (joined broadcast recordings) keeps the frame the
+  // output began with: the later, square picture is fitted into it between borders, not
+  // stretched to the first one's shape.
+  void laterPictureOfAnotherShapeIsFittedIntoTheFrame_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("PAL DVD") << "PAL DVD" << 720 << 576;
+    QTest::newRow("FLV own size") << "FLV own size" << 640 << 360;
+  }
+
+  void laterPictureOfAnotherShapeIsFittedIntoTheFrame() {
+    QFETCH(QString, target);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const QString input = Path("joined.ts");
+    if (!QFile::exists(input)) {
+      // Two transport streams joined byte by byte, the second's times following the first's.
+      const QString wide = Path("joined_wide.ts"), square = Path("joined_square.ts");
+      MakeFixture({"-f", "lavfi", "-i", "color=c=gray:size=640x360:rate=25:duration=1", "-c:v", "libx264", "-pix_fmt",
+                   "yuv420p"},
+                  wide);
+      MakeFixture({"-f", "lavfi", "-i", "color=c=gray:size=480x480:rate=25:duration=0.6", "-c:v", "libx264",
+                   "-pix_fmt", "yuv420p", "-output_ts_offset", "1.08"},
+                  square);
+      QFile out(input), first(wide), second(square);
+      QVERIFY(out.open(QIODevice::WriteOnly) && first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+      QVERIFY(out.write(first.readAll()) > 0 && out.write(second.readAll()) > 0);
+    }
+    const TOutputOptions o = PictureOnly(target, Path("joined_out"));
+    Convert(input, o);
+    const QString output = QString::fromStdString(o.FileName);
+    const MediaFacts facts = ReadMediaFacts(output);
+    QCOMPARE(facts.width, width);
+    QCOMPARE(facts.height, height);
+    QVERIFY2(qAbs(Aspect(facts) - 16.0 / 9) < 0.01, qPrintable(QString::number(Aspect(facts))));
+    const Picture first = ReadPicture(output, WhichPicture::First, AV_PIX_FMT_GRAY8);
+    const Picture last = ReadPicture(output, WhichPicture::Last, AV_PIX_FMT_GRAY8);
+    const PictureBox whole = BrightBox(first), square = BrightBox(last);
+    QCOMPARE(whole.width(), width);
+    const double pixel = Aspect(facts) * height / width;
+    const double shown = pixel * square.width() / square.height();
+    QVERIFY2(square.left > 2 && qAbs(shown - 1) < 0.02, qPrintable(QString("columns %1 to %2, shown %3")
+                                                                       .arg(square.left)
+                                                                       .arg(square.right)
+                                                                       .arg(shown)));
   }
 
   // Flash and beep together each second stay together when the frame rate changes, for steady

@@ -36,6 +36,7 @@
 #include "engine/conversion/StageLink.h"
 #include "engine/conversion/VideoSync.h"
 #include "engine/media/DisplayRotation.h"
+#include "engine/media/FrameShape.h"
 #include "engine/media/InputCompleteness.h"
 #include "engine/media/MediaInput.h"
 #include "engine/media/PictureGeometry.h"
@@ -118,6 +119,8 @@ struct StreamPath {
 
   // Video
   int outWidth = 0, outHeight = 0;
+  AVRational framePixel{0, 1};  // the output's own pixel shape (FramePixelShape), kept when the chain is rebuilt
+  double askedShape = 0;        // the display shape set for the output, where framePixel is the output's own
   AVPixelFormat outFormat = AV_PIX_FMT_NONE;
   AVRational frameRate{0, 1};
   std::unique_ptr<VideoSync> sync;

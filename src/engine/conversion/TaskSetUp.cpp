@@ -121,7 +121,7 @@ bool TaskConverter::BuildVideoFilters(StreamPath& s, int width, int height, int 
   const AVRational tb = s.input->time_base;
   const AVRational fr = av_guess_frame_rate(input_.get(), s.input, nullptr);
   std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", width, height,
-                format, tb.num, tb.den, sar.num > 0 ? sar.num : 0, sar.num > 0 ? sar.den : 1);
+                format, tb.num, tb.den, sar.num, sar.den);
   std::string source = args;
   if (fr.num > 0 && fr.den > 0) source += ":frame_rate=" + std::to_string(fr.num) + "/" + std::to_string(fr.den);
 
@@ -130,8 +130,12 @@ bool TaskConverter::BuildVideoFilters(StreamPath& s, int width, int height, int 
   std::string chain = s.upright.filters;
   const int uprightWidth = s.upright.swapsSides ? height : width;
   const int uprightHeight = s.upright.swapsSides ? width : height;
-  for (const std::string& part :
-       {FitFilter(uprightWidth, uprightHeight, s.outWidth, s.outHeight, s.sizeStep), s.filterTail}) {
+  AVRational uprightSar = s.upright.swapsSides ? AVRational{sar.den, sar.num} : sar;
+  // A display shape set for the output is the picture's own, whatever frame it is fitted into.
+  if (s.askedShape > 0) uprightSar = av_d2q(s.askedShape * uprightHeight / uprightWidth, 1 << 16);
+  for (const std::string& part : {FitIntoFrame(uprightWidth, uprightHeight, uprightSar, s.outWidth, s.outHeight,
+                                               s.framePixel, s.sizeStep),
+                                  s.filterTail}) {
     if (!part.empty()) chain += (chain.empty() ? "" : ",") + part;
   }
   int err = BuildFilterChain(s.filters, true, source, chain, ThreadBound());
@@ -175,8 +179,18 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
   s.outFormat = chosen;
 
   s.upright = UprightFilters(StreamDisplayMatrix(s.input));
+  const AVRational sar = StreamSampleAspect(input_.get(), s.input, nullptr);
   int width = s.upright.swapsSides ? dec->height : dec->width;
   int height = s.upright.swapsSides ? dec->width : dec->height;
+  const double shown = DisplayShape(width, height, s.upright.swapsSides ? AVRational{sar.den, sar.num} : sar);
+  AVRational asked{0, 1};
+  if (!out_.FrameAspectRatio.empty() && !ParseAspect(out_.FrameAspectRatio, asked))
+    return Fail("Invalid aspect ratio \"" + out_.FrameAspectRatio + "\"");
+  const double wanted = asked.num > 0 ? av_q2d(asked) : shown;
+  const ShapeRoom room = ShapeRoomOf(muxer_, codec->id, out_.TargetType != ttIgnore);
+  // Encoders such as x264 refuse 4:2:0 pictures of odd sizes; others take any size.
+  s.sizeStep = EncoderSizeStep(codec, chosen);
+  const bool sizeSet = target_.width > 0 || !out_.FrameSize.empty();
   if (target_.width > 0) {
     width = target_.width;
     height = target_.height;
@@ -184,14 +198,17 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
   if (!out_.FrameSize.empty() && !ParseFrameSize(out_.FrameSize, width, height)) {
     return Fail("Invalid frame size \"" + out_.FrameSize + "\" for " + out_.FileName);
   }
-  // Encoders such as x264 refuse 4:2:0 pictures of odd sizes; others take any size.
-  s.sizeStep = EncoderSizeStep(codec, chosen);
+  // At its own size, a picture that must have square pixels keeps its lines and takes the
+  // width of its display shape.
+  if (!sizeSet && room.squarePixelsOnly && std::fabs(wanted * height / width - 1) > 1e-3)
+    width = SquarePixelWidth(height, wanted, s.sizeStep);
   RoundDownToStep(s.sizeStep, width, height);
   s.outWidth = width;
   s.outHeight = height;
+  s.framePixel = FramePixelShape(width, height, wanted, room);
+  if (s.framePixel.num > 0 && asked.num > 0) s.askedShape = av_q2d(asked);
   s.filterTail = std::string("format=pix_fmts=") + av_get_pix_fmt_name(chosen);
-  if (!BuildVideoFilters(s, dec->width, dec->height, source, StreamSampleAspect(input_.get(), s.input, nullptr)))
-    return false;
+  if (!BuildVideoFilters(s, dec->width, dec->height, source, sar)) return false;
 
   AVRational rate{0, 1};
   if (!out_.FrameRate.empty()) {
@@ -213,11 +230,10 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
   enc->height = av_buffersink_get_h(sink);
   enc->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(sink));
   enc->sample_aspect_ratio = av_buffersink_get_sample_aspect_ratio(sink);
-  if (!out_.FrameAspectRatio.empty()) {
-    AVRational dar{};
-    if (!ParseAspect(out_.FrameAspectRatio, dar)) return Fail("Invalid aspect ratio \"" + out_.FrameAspectRatio + "\"");
-    // The display shape is reached through the pixel shape; no bars are added.
-    enc->sample_aspect_ratio = av_mul_q(dar, AVRational{enc->height, enc->width});
+  if (asked.num > 0 && s.framePixel.num == 0) {
+    // Where the output states any pixel shape, the display shape is reached through it; no
+    // bars are added.
+    enc->sample_aspect_ratio = av_mul_q(asked, AVRational{enc->height, enc->width});
     av_reduce(&enc->sample_aspect_ratio.num, &enc->sample_aspect_ratio.den, enc->sample_aspect_ratio.num,
               enc->sample_aspect_ratio.den, 255);
   }

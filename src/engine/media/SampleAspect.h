@@ -9,8 +9,9 @@ extern "C" {
 
 namespace engine {
 
-// `frame` may be null: the codec parameters' shape stands in for the picture's. {0, 1} when
-// neither states one.
+// `frame` may be null: the codec parameters' shape stands in for the picture's. Square when
+// neither states one: players show such a picture (screen and phone recordings, Cinepak and
+// other codecs with no field for it) with square pixels, so a resize must keep that shape.
 AVRational StreamSampleAspect(const AVFormatContext* input, const AVStream* stream, const AVFrame* frame);
 
 }  // namespace engine

@@ -261,11 +261,7 @@ void PlayerLoop::HandleVideo(const AVFrame* frame) {
 }
 
 std::shared_ptr<const ShownPicture> PlayerLoop::Picture(const AVFrame* frame) {
-  AVRational shape = StreamSampleAspect(s_.input.get(), s_.input->streams[s_.videoStream], frame);
-  if (shape.num > 0 && shape.den > 0)
-    av_reduce(&shape.num, &shape.den, shape.num, shape.den, 1 << 16);
-  else
-    shape = AVRational{1, 1};
+  const AVRational shape = StreamSampleAspect(s_.input.get(), s_.input->streams[s_.videoStream], frame);
   return MakeShownPicture(frame, s_.rotation, shape, s_.screenWidth, s_.screenHeight, rgb_);
 }
 
