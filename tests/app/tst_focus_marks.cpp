@@ -11,6 +11,7 @@
 #include "shell/Application.h"
 #include "shell/SkinStore.h"
 #include "shell/TForm1.h"
+#include "shell/TForm5.h"
 #include "support/Pixels.h"
 #include "support/TestMedia.h"
 #include "support/WindowFixture.h"
@@ -26,6 +27,18 @@ const QStringList kGeneralPage = kShared + QStringList{"bsSkinOfficeComboBox2", 
                                                        "bsSkinButton5", "bsSkinButton6"};
 const QStringList kAdvancedPage = kShared + QStringList{"bsSkinComboBox1", "bsSkinComboBox2", "bsSkinComboBox9",
                                                         "bsSkinComboBox3", "bsSkinComboBox10", "bsSkinComboBox4"};
+
+// The names of the Tab stops of `window`, from the one after `start` round to `start`.
+QStringList TabChain(QWidget* start) {
+  start->setFocus(Qt::TabFocusReason);
+  QStringList names;
+  for (int i = 0; i < 60; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    names << QApplication::focusWidget()->objectName();
+    if (QApplication::focusWidget() == start) break;
+  }
+  return names;
+}
 
 // The least area a focus mark around `size` must change: nine tenths of a frame two pixels
 // thick, the rest left to rounded corners and to text the frame touches.
@@ -49,6 +62,26 @@ QRect MarkedPart(QWidget* stop, const QWidget* window) {
     return QRect(tabs->mapTo(window, r.topLeft()), r.size());
   }
   return QRect(stop->mapTo(window, QPoint(0, 0)), stop->size());
+}
+
+// Walks the Tab stops of `window` from the last of `expected` round to it again; each stop must
+// be the one expected and show its focus plainly against `unfocused`.
+void WalkStops(QWidget& window, const QImage& unfocused, const QStringList& expected) {
+  window.findChild<QWidget*>(expected.last())->setFocus(Qt::TabFocusReason);
+  QStringList walked, unmarked;
+  for (int i = 0; i < expected.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* stop = QApplication::focusWidget();
+    QVERIFY(stop);
+    walked << stop->objectName();
+    const QImage focused = window.grab().toImage();
+    const QRect part = MarkedPart(stop, &window);
+    const int marked = testsupport::PixelsContrasting(focused, unfocused, part.adjusted(-3, -3, 3, 3), 3.0);
+    const int needed = PlainMarkArea(part.size());
+    if (marked < needed) unmarked << QString("%1 (%2 of %3)").arg(stop->objectName()).arg(marked).arg(needed);
+  }
+  QCOMPARE(walked, expected);
+  QVERIFY2(unmarked.isEmpty(), qPrintable("no plain focus mark: " + unmarked.join(", ")));
 }
 
 }  // namespace
@@ -97,22 +130,27 @@ class TestFocusMarks : public QObject {
     QTRY_VERIFY(!QApplication::focusWidget());
     const QImage unfocused = main.grab().toImage();
 
-    const QStringList& expected = page == 0 ? kGeneralPage : kAdvancedPage;
-    main.findChild<QWidget*>(expected.last())->setFocus(Qt::TabFocusReason);
-    QStringList walked, unmarked;
-    for (int i = 0; i < expected.size(); ++i) {
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      QWidget* stop = QApplication::focusWidget();
-      QVERIFY(stop);
-      walked << stop->objectName();
-      const QImage focused = main.grab().toImage();
-      const QRect part = MarkedPart(stop, &main);
-      const int marked = testsupport::PixelsContrasting(focused, unfocused, part.adjusted(-3, -3, 3, 3), 3.0);
-      const int needed = PlainMarkArea(part.size());
-      if (marked < needed) unmarked << QString("%1 (%2 of %3)").arg(stop->objectName()).arg(marked).arg(needed);
-    }
-    QCOMPARE(walked, expected);
-    QVERIFY2(unmarked.isEmpty(), qPrintable("no plain focus mark: " + unmarked.join(", ")));
+    WalkStops(main, unfocused, page == 0 ? kGeneralPage : kAdvancedPage);
+  }
+
+  // The options dialog's stops likewise, on both its pages: the option buttons, the list, the check
+  // boxes, the tab bar and the dialog's buttons.
+  void optionsDialogStopsShowTheirFocus_data() { everyTabStopShowsItsFocus_data(); }
+  void optionsDialogStopsShowTheirFocus() {
+    QFETCH(int, skin);
+    QFETCH(int, page);
+    testsupport::WindowFixture f;
+    f.windows.form1->bsSkinData1.SetSkinIndex(skin);
+    shell::TForm5& options = *f.windows.form5;
+    options.show();
+    QVERIFY(QTest::qWaitForWindowActive(&options));
+    options.bsSkinPageControl1->setCurrentIndex(page);
+    const QStringList stops = TabChain(options.bsSkinButton1);
+    for (const char* name : {"qt_tabwidget_tabbar", "bsSkinButton6", "bsSkinButton1"}) QVERIFY(stops.contains(name));
+    QVERIFY(stops.contains(page == 0 ? "bsSkinCheckRadioBox9" : "bsSkinCheckRadioBox3"));
+    if (QWidget* w = QApplication::focusWidget()) w->clearFocus();
+    QTRY_VERIFY(!QApplication::focusWidget());
+    WalkStops(options, options.grab().toImage(), stops);
   }
 };
 
