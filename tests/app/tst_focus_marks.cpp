@@ -1,5 +1,5 @@
-// Where the keyboard is: every control the Tab key stops at in the main window shows plainly
-// that it holds the focus, in every skin, judged on the window's own pixels.
+// Where the keyboard is: every control the Tab key stops at, in the main window and the options
+// dialog, shows plainly that it holds the focus, in every skin, judged on the windows' own pixels.
 #include <QApplication>
 #include <QTabBar>
 #include <QTabWidget>
