@@ -1,6 +1,7 @@
 #include "joblist/RowEdits.h"
 
 #include <QDir>
+#include <algorithm>
 
 namespace joblist {
 
@@ -11,6 +12,12 @@ bool IsPlainFileName(const QString& text) {
     if (c.category() == QChar::Other_Control) return false;
   }
   return true;
+}
+
+QRect RenameEditorRect(const QRect& cell, int needed, int height, int viewportWidth) {
+  const int width = std::min(std::max(needed, cell.width()), std::max(viewportWidth, 1));
+  const int left = std::clamp(cell.left(), 0, std::max(0, viewportWidth - width));
+  return QRect(left, cell.top() - (height - cell.height()) / 2, width, height);
 }
 
 QString TaskNumberAfterRemoval(const QString& cell, int removedNumber) {

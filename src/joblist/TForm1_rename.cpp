@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <algorithm>
 
 #include "joblist/JobRow.h"
@@ -21,17 +22,30 @@ void TForm1::openRenameEditor() {
   const int row = lvFiles->itemIndex();
   if (row < 0) return;
   if (edt->parentWidget() != lvFiles->viewport()) edt->setParent(lvFiles->viewport());
-  // Over the output-name cell as the list shows it now.
-  const QRect cell = lvFiles->cellRect(row, joblist::kColOutputName);
-  // A font whose line is taller than the row gets a taller box, centred on the row.
-  const int frame = edt->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edt);
-  const int height = std::max(cell.height(), edt->fontMetrics().height() + 2 * frame);
-  edt->setGeometry(cell.left(), cell.top() - (height - cell.height()) / 2, lvFiles->columnWidth(joblist::kColOutputName),
-                   height);
   edt->setText(presets::NameWithExtension(lvFiles->cell(row, joblist::kColOutputName), QString()));
   renameRowIndex_ = row;
+  placeRenameEditor();
   edt->show();
   edt->setFocus();
+}
+
+void TForm1::placeRenameEditor() {
+  // Over the output-name cell as the list shows it now.
+  const QRect cell = lvFiles->cellRect(renameRowIndex_, joblist::kColOutputName);
+  QStyleOptionFrame opt;
+  opt.initFrom(edt);
+  opt.lineWidth = edt->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edt);
+  // A font whose line is taller than the row gets a taller box, centred on the row.
+  const int height = std::max(cell.height(), edt->fontMetrics().height() + 2 * opt.lineWidth);
+  // The whole name and the text cursor after it, inside the two pixels the editor keeps clear on
+  // each side of its text and whatever frame and padding the skin gives it: a name the column
+  // would cut is otherwise shown by its end only.
+  const QMargins margins = edt->textMargins();
+  const int text = edt->fontMetrics().horizontalAdvance(edt->text()) + 2 * 2 + margins.left() + margins.right() +
+                   edt->style()->pixelMetric(QStyle::PM_TextCursorWidth, &opt, edt) + 1;
+  const int needed =
+      edt->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(text, edt->fontMetrics().height()), edt).width();
+  edt->setGeometry(joblist::RenameEditorRect(cell, needed, height, lvFiles->viewport()->width()));
 }
 
 void TForm1::bsSkinButton21Click() {

@@ -41,6 +41,10 @@ void TForm1::connectJobListHandlers() {
   connect(lvFiles, &platform::JobListView::doubleClicked, this, [this] { lvFilesDblClick(); });
   // The editor commits when it loses the focus; Enter and Escape do nothing of their own.
   new joblist::FocusLossFilter(edt, [this] { edtExit(); });
+  // A name typed longer than the editor widens it, within the list.
+  connect(edt, &QLineEdit::textEdited, this, [this] {
+    if (renameRowIndex_ >= 0) placeRenameEditor();
+  });
 }
 
 void TForm1::setRowCommandsEnabled(bool enabled) {

@@ -2,9 +2,25 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
+namespace {
+
+// Relative luminance (0 black .. 1 white), to pick the ink that stands out most from a fill.
+double Luminance(const QColor& c) {
+  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
 
 JobListView::JobListView(QWidget* parent) : QTableWidget(0, kColumnCount, parent) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -109,6 +125,44 @@ void JobListView::mouseReleaseEvent(QMouseEvent* event) {
 void JobListView::mouseDoubleClickEvent(QMouseEvent* event) {
   QTableWidget::mouseDoubleClickEvent(event);
   emit doubleClicked();
+}
+
+void JobListView::paintEvent(QPaintEvent* event) {
+  QTableWidget::paintEvent(event);
+  const QModelIndex current = currentIndex();
+  if (!hasFocus() || !current.isValid()) return;
+  QRect row;
+  for (int c = 0; c < columnCount(); ++c) {
+    if (!isColumnHidden(c)) row |= cellRect(current.row(), c);
+  }
+  row &= viewport()->rect();
+  if (row.isEmpty()) return;
+  // The frame is drawn over the row's own fill: of the skin's two inks for rows, the one that
+  // stands out more from that fill (a skin's light text can be weak on its selection colour).
+  const bool selected = selectionModel()->isRowSelected(current.row(), QModelIndex());
+  const QColor fill = palette().color(selected ? QPalette::Highlight : QPalette::Base);
+  const QColor text = palette().color(QPalette::Text), selectedText = palette().color(QPalette::HighlightedText);
+  const QColor ink = Contrast(text, fill) >= Contrast(selectedText, fill) ? text : selectedText;
+  QPainter p(viewport());
+  p.setPen(QPen(ink, 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(QRectF(row).adjusted(1, 1, -1, -1));
+}
+
+void JobListView::focusInEvent(QFocusEvent* event) {
+  QTableWidget::focusInEvent(event);
+  viewport()->update();
+}
+
+void JobListView::focusOutEvent(QFocusEvent* event) {
+  QTableWidget::focusOutEvent(event);
+  viewport()->update();
+}
+
+void JobListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableWidget::currentChanged(current, previous);
+  // The base repaints only the two current cells; the frame spans their rows.
+  viewport()->update();
 }
 
 }  // namespace platform

@@ -4,10 +4,12 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 
 #include "platform/ListSteps.h"
+#include "platform/OpenedList.h"
 
 namespace platform {
 namespace {
@@ -21,7 +23,9 @@ const QColor kBackground(0xff, 0xff, 0xff);
 const QColor kText(0x26, 0x26, 0x26);
 const QColor kDimText(0x5a, 0x5a, 0x5a);
 const QColor kHighlight(0xfc, 0xe4, 0xd6);
-const QColor kFrame(0xd2, 0x6a, 0x2c);
+// The focus frame: darker than the list's orange (#d26a2c), so that it stands out from the grey
+// frame it replaces.
+const QColor kFocusFrame(0xa8, 0x4e, 0x17);
 const QColor kLine(0xe6, 0xe6, 0xe6);
 
 void PaintEntry(QPainter* p, const QRect& r, const QIcon& icon, int iconSize, const QString& title,
@@ -93,7 +97,14 @@ PictureListBox::PictureListBox(QWidget* parent) : QComboBox(parent) {
   setView(list);
   setItemDelegate(new EntryDelegate(&images_, &iconSize_, this));
   // A style sheet of its own keeps an application-wide skin from restyling the list.
-  view()->setStyleSheet(QStringLiteral("QListView { background: #ffffff; color: #262626; border: 1px solid #d26a2c; }"));
+  // Its scroll bar, too, is the list's own: an orange handle on the list's white.
+  view()->setStyleSheet(QStringLiteral(
+      "QListView { background: #ffffff; color: #262626; border: 1px solid #d26a2c; }"
+      "QScrollBar:vertical { width: 14px; margin: 0px; border: none; border-left: 1px solid #e6e6e6;"
+      "  background: #ffffff; }"
+      "QScrollBar::handle:vertical { min-height: 24px; margin: 2px; border-radius: 4px; background: #d26a2c; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: none; background: none; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
   // combobox-popup: 0 keeps the drop-down at its four entries instead of a screen-high menu.
   setStyleSheet(QStringLiteral("platform--PictureListBox { background: #ffffff; color: #262626; combobox-popup: 0; }"));
   connect(this, qOverload<int>(&QComboBox::activated), this, [this](int) { report(); });
@@ -169,7 +180,10 @@ void PictureListBox::wheelEvent(QWheelEvent* event) {
 }
 
 void PictureListBox::showPopup() {
-  if (listWidth_ > 0) view()->setMinimumWidth(listWidth_);
+  LetOpenedListScroll(*this);
+  // The entries keep their width beside a scroll bar: a category's name fits its entry just so.
+  const int bar = count() > maxVisibleItems() ? view()->verticalScrollBar()->sizeHint().width() : 0;
+  if (listWidth_ > 0) view()->setMinimumWidth(listWidth_ + bar);
   QComboBox::showPopup();
 }
 
@@ -177,8 +191,13 @@ void PictureListBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect r = rect();
   p.fillRect(r, isEnabled() ? kBackground : QColor(0xf0, 0xf0, 0xf0));
-  p.setPen(hasFocus() ? kFrame : QColor(0xc8, 0xc8, 0xc8));
+  p.setPen(QColor(0xc8, 0xc8, 0xc8));
   p.drawRect(r.adjusted(0, 0, -1, -1));
+  if (hasFocus()) {
+    p.setPen(QPen(kFocusFrame, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(r).adjusted(1, 1, -1, -1));
+  }
   // The drop-down arrow.
   const int ax = r.right() - 11, ay = r.center().y();
   p.setBrush(isEnabled() ? kDimText : QColor(0xb0, 0xb0, 0xb0));

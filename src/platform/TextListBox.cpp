@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 
 #include "platform/ListSteps.h"
+#include "platform/OpenedList.h"
 
 namespace platform {
 
@@ -58,6 +59,11 @@ void TextListBox::wheelEvent(QWheelEvent* event) {
     if (const auto moved = MovedIndex(*target, currentIndex(), count())) setItemIndex(*moved);
   }
   event->accept();
+}
+
+void TextListBox::showPopup() {
+  LetOpenedListScroll(*this);
+  QComboBox::showPopup();
 }
 
 void TextListBox::paintEvent(QPaintEvent*) {

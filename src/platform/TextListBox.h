@@ -31,6 +31,7 @@ class TextListBox : public QComboBox {
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void showPopup() override;
 
  private:
   QString shown_;

@@ -369,6 +369,8 @@ class TForm1 : public QWidget {
   // The enabled state of the commands that need rows: remove, rename, clear, start.
   void setRowCommandsEnabled(bool enabled);
   void openRenameEditor();
+  // Sizes the open rename editor to its text, over its row's output-name cell.
+  void placeRenameEditor();
   // The PresetId of the two picture lists' positions; -1 when either has no valid position.
   int currentPresetId() const;
   void restoreSelectedRow();

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -32,6 +33,17 @@ QStringList Column(const platform::JobListView& list, int column) {
   QStringList cells;
   for (int r = 0; r < list.rowCountValue(); ++r) cells << list.cell(r, column);
   return cells;
+}
+
+// The columns of `image` inside `area` that hold a pixel unlike `background`: first and last.
+std::pair<int, int> InkColumns(const QImage& image, const QRect& area, const QColor& background) {
+  int first = -1, last = -1;
+  for (int x = area.left(); x <= area.right(); ++x) {
+    if (testsupport::PixelsUnlike(image, QRect(x, area.top(), 1, area.height()), background, 80) == 0) continue;
+    if (first < 0) first = x;
+    last = x;
+  }
+  return {first, last};
 }
 
 // The rows of `image` inside `area` that hold a pixel unlike `background`: first and last.
@@ -88,6 +100,11 @@ class TestJobListRows : public QObject {
     QVERIFY(testsupport::AddOver(*f_));
   }
   QString rowCommands() const { return testsupport::RowCommandStates(*f_); }
+  // Names longer than the output-name column: ordinary ones, and one longer than the list is wide.
+  static QStringList longNames() {
+    return {"oa4_launch_1_recording_2024_05", QStringLiteral("夏季旅行视频_海边日落_家人合影_第三段"),
+            QString("holiday_clip_").repeated(9)};
+  }
 
  private slots:
   void initTestCase() {
@@ -95,6 +112,7 @@ class TestJobListRows : public QObject {
     QString error;
     QVERIFY2(testsupport::MakeClip(clip_, 1, 160, 120, "25", true, &error), qPrintable(error));
     for (const char* n : {"a", "b", "c", "d"}) QVERIFY(QFile::copy(clip_, media(QString(n) + ".mp4")));
+    for (const QString& n : longNames()) QVERIFY(QFile::copy(clip_, media(n + ".mp4")));
   }
 
   void init() {
@@ -427,6 +445,74 @@ class TestJobListRows : public QObject {
     QVERIFY(roomTop >= 0);
     QVERIFY2(bottom - top >= roomBottom - roomTop,
              qPrintable(QString("the text shows %1 rows of its %2").arg(bottom - top + 1).arg(roomBottom - roomTop + 1)));
+  }
+
+  // A name longer than the column shows whole while it is edited, and as it is typed longer: the
+  // editor grows to the name's width within the list, moving left rather than past its edge. A name
+  // longer than the list gets the list's width. In every skin, whose frames and padding differ.
+  void renameEditorFitsTheName_data() {
+    QTest::addColumn<int>("skin");
+    QTest::addColumn<QString>("name");
+    for (int i = 0; i < shell::SkinStore::Names().size(); ++i) {
+      for (const QString& n : longNames())
+        QTest::newRow(qPrintable(QString("%1 %2").arg(shell::SkinStore::Names()[i]).arg(n.size()))) << i << n;
+    }
+  }
+  void renameEditorFitsTheName() {
+    QFETCH(int, skin);
+    QFETCH(QString, name);
+    f_->bsSkinData1.SetSkinIndex(skin);
+    shell::ShowMainWindow(*windows_);
+    QVERIFY(QTest::qWaitForWindowActive(f_));
+    addRows({name});
+    f_->lvFiles->setItemIndex(0);
+    f_->bsSkinButton21Click();
+    QTRY_VERIFY(f_->edt->hasFocus());
+    QCOMPARE(f_->edt->text(), name);
+    const QRect viewport = f_->lvFiles->viewport()->rect();
+    const QRect cell = f_->lvFiles->cellRect(0, joblist::kColOutputName);
+    auto check = [&](const QString& text) {
+      const QRect place = f_->edt->geometry();
+      QVERIFY2(place.left() >= 0 && place.right() <= viewport.right(), "the editor leaves the list");
+      QVERIFY(place.width() >= cell.width());
+      QCOMPARE(place.top() + place.height() / 2, cell.top() + cell.height() / 2);
+      // Where QLineEdit lays out its text: inside its frame and padding, two pixels in on each side.
+      QStyleOptionFrame opt;
+      opt.initFrom(f_->edt);
+      opt.lineWidth = f_->edt->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, f_->edt);
+      const QRect contents =
+          f_->edt->style()->subElementRect(QStyle::SE_LineEditContents, &opt, f_->edt).adjusted(2, 0, -2, 0);
+      const QFontMetrics fm(f_->edt->font());
+      if (fm.horizontalAdvance(text) > viewport.width() - 20) {
+        QCOMPARE(place.width(), viewport.width());
+        return;
+      }
+      QVERIFY2(fm.horizontalAdvance(text) < contents.width(),
+               qPrintable(QString("%1 pixels of text in %2").arg(fm.horizontalAdvance(text)).arg(contents.width())));
+      // On screen: the ink spans the whole name, as the name drawn with room to spare does.
+      f_->edt->setReadOnly(true);  // no text cursor in the picture
+      const QImage shown = f_->edt->grab().toImage();
+      f_->edt->setReadOnly(false);
+      const QRect inside = contents.adjusted(-2, 0, 2, 0);
+      const QColor background = testsupport::ModeColour(shown, inside);
+      const auto [first, last] = InkColumns(shown, inside, background);
+      QImage room(fm.horizontalAdvance(text) + 20, fm.height() * 2, QImage::Format_RGB32);
+      room.fill(background);
+      {
+        QPainter p(&room);
+        p.setFont(f_->edt->font());
+        p.setPen(f_->edt->palette().color(QPalette::Text));
+        p.drawText(10, fm.ascent() + 4, text);
+      }
+      const auto [roomFirst, roomLast] = InkColumns(room, room.rect(), background);
+      QVERIFY(first >= 0 && roomFirst >= 0);
+      QVERIFY2(last - first >= roomLast - roomFirst,
+               qPrintable(QString("%1 columns of ink of %2").arg(last - first + 1).arg(roomLast - roomFirst + 1)));
+    };
+    check(name);
+    if (QTest::currentTestFailed()) return;
+    QTest::keyClicks(f_->edt, "_v2_final");
+    check(name + "_v2_final");
   }
 
   // Leaving the editor commits; Enter does not.

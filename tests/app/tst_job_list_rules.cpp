@@ -175,6 +175,28 @@ class TestJobListRules : public QObject {
     QCOMPARE(joblist::IsPlainFileName(text), plain);
   }
 
+  // The rename editor over the output-name cell (80 wide at x 240, in a viewport 500 wide).
+  void renameEditorPlace_data() {
+    QTest::addColumn<QRect>("cell");
+    QTest::addColumn<int>("needed");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QRect>("place");
+    const QRect cell(240, 18, 80, 18);
+    QTest::newRow("short name: the cell") << cell << 30 << 18 << QRect(240, 18, 80, 18);
+    QTest::newRow("longer name grows rightwards") << cell << 200 << 18 << QRect(240, 18, 200, 18);
+    QTest::newRow("up to the viewport's edge") << cell << 260 << 18 << QRect(240, 18, 260, 18);
+    QTest::newRow("past the edge: moved left") << cell << 400 << 18 << QRect(100, 18, 400, 18);
+    QTest::newRow("wider than the list: the list's width") << cell << 900 << 18 << QRect(0, 18, 500, 18);
+    QTest::newRow("cell scrolled half out on the left") << QRect(-40, 18, 80, 18) << 30 << 18 << QRect(0, 18, 80, 18);
+    QTest::newRow("taller box centred on the row") << cell << 30 << 22 << QRect(240, 16, 80, 22);
+  }
+  void renameEditorPlace() {
+    QFETCH(QRect, cell);
+    QFETCH(int, needed);
+    QFETCH(int, height);
+    QTEST(joblist::RenameEditorRect(cell, needed, height, 500), "place");
+  }
+
   void taskNumbersAfterARemoval_data() {
     QTest::addColumn<QString>("cell");
     QTest::addColumn<int>("removed");

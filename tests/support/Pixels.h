@@ -79,4 +79,15 @@ inline QColor MeanColour(const QImage& image, const QRect& area) {
   return QColor(int(red / n), int(green / n), int(blue / n));
 }
 
+// How many pixels of `area` changed from `before` to `after` with at least `ratio` contrast
+// between their two colours: a change a user sees, not a shade.
+inline int PixelsContrasting(const QImage& after, const QImage& before, const QRect& area, double ratio) {
+  int n = 0;
+  const QRect r = area & after.rect() & before.rect();
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (Contrast(after.pixelColor(x, y), before.pixelColor(x, y)) >= ratio) ++n;
+  return n;
+}
+
 }  // namespace testsupport
