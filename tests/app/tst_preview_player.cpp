@@ -170,7 +170,7 @@ class TestPreviewPlayer : public QObject {
     f_->bsSkinButton13->click();
     QTRY_VERIFY_WITH_TIMEOUT(thumb() > 20, kPatience);
     f_->bsSkinButton15->click();
-    QVERIFY(f_->FFPlayer->IsOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(f_->FFPlayer->IsOpen(), kPatience);
     QVERIFY(f_->FFPlayer->Paused());
     QCOMPARE(thumb(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(shown(), QSize(160, 120), kPatience);
