@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   ops.read = Read;
   ops.release = Release;
   // In the foreground, so that whoever started it can end it by its id.
-  std::vector<std::string> words{argv[0], argv[2], "-f", "-o", "ro,max_threads=16"};
+  std::vector<std::string> words{argv[0], argv[2], "-f", "-o", "ro"};
   for (int i = 4; i < argc; ++i) words.emplace_back(argv[i]);
   std::vector<char*> args;
   for (std::string& w : words) args.push_back(w.data());
