@@ -95,7 +95,8 @@ class TestFileDialogs : public QObject {
       QTest::qWait(50);  // the columns follow the folder's contents once it is read
 
       for (const QLabel* label : d.findChildren<QLabel*>())
-        if (label->isVisible() && !label->text().isEmpty()) QVERIFY2(HasChinese(label->text()), qPrintable(label->text()));
+        if (label->isVisible() && !label->text().isEmpty())
+          QVERIFY2(HasChinese(label->text()), qPrintable(label->text()));
       for (const QPushButton* button : d.findChildren<QPushButton*>())
         if (button->isVisible()) QVERIFY2(HasChinese(button->text()), qPrintable(button->text()));
 
@@ -106,7 +107,8 @@ class TestFileDialogs : public QObject {
                  qPrintable(model->headerData(c, Qt::Horizontal).toString()));
         shown += header->sectionSize(c);
       }
-      QVERIFY2(shown <= view->viewport()->width(), qPrintable(QString("%1 > %2").arg(shown).arg(view->viewport()->width())));
+      QVERIFY2(shown <= view->viewport()->width(),
+               qPrintable(QString("%1 > %2").arg(shown).arg(view->viewport()->width())));
       QVERIFY2(header->sectionSize(0) >= view->fontMetrics().horizontalAdvance(QString(30, 'x')),
                qPrintable(QString::number(header->sectionSize(0))));
 
@@ -134,7 +136,8 @@ class TestFileDialogs : public QObject {
     if (folders) {
       QVERIFY(!platform::UserDialogs().SelectFolder(nullptr, "选择目录", media));
     } else {
-      QVERIFY(platform::UserDialogs().OpenFiles(nullptr, "打开文件", joblist::DialogNameFilters(), memory).isEmpty());
+      const QStringList filters = joblist::DialogNameFilters();
+      QVERIFY(platform::UserDialogs().OpenFiles(nullptr, "打开文件", filters, memory).isEmpty());
     }
     QVERIFY(inspected);
   }

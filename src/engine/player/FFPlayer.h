@@ -38,9 +38,10 @@ enum TSeekFlag : int { sfBackward = 1, sfByte = 2, sfAny = 4, sfFrame = 8 };
 
 class TFFPlayer {
  public:
-  // Raised from the dispatcher once the file Open asked for is open: the duration in microseconds (0 when unknown) and the
-  // upright frame size (0 x 0 without video); the handler may set the size of the screen the
-  // picture is painted on (ScreenPicture fits into it; 0 or less: no limit).
+  // Raised from the dispatcher once the file Open asked for is open: the duration in
+  // microseconds (0 when unknown) and the upright frame size (0 x 0 without video); the handler
+  // may set the size of the screen the picture is painted on (ScreenPicture fits into it; 0 or
+  // less: no limit).
   using FileOpenHandler =
       std::function<void(int64_t duration, int frameWidth, int frameHeight, int& screenWidth, int& screenHeight)>;
   using PositionHandler = std::function<void(int64_t pts)>;
@@ -80,9 +81,10 @@ class TFFPlayer {
   void Stop();
   void Pause();
   void Resume();
-  // Continues from `pts` microseconds (nothing while the file is still opening), limited to 0..duration, showing the first frame at or
+  // Continues from `pts` microseconds, limited to 0..duration, showing the first frame at or
   // after it (the file's first frame for 0); with waitForSeekEnd it returns once that frame is
-  // shown (or the end was reached, or the player's thread ended after a failure).
+  // shown (or the end was reached, or the player's thread ended after a failure). Nothing while
+  // the file is still opening.
   void Seek(int64_t pts, int flags, bool waitForSeekEnd);
 
   void SetMute(bool mute);
