@@ -3,8 +3,14 @@
 // thread went without turning its event loop (the longest hold), and beside it the time the probe
 // takes to read the same files one after another on one thread.
 //
-//   bench_add_start [--hd files] [--small files ...] [--repeat n] [--start rows]
-//   (default: --hd 120 --small 1000 --repeat 3 --start 2000; 0 leaves a step out)
+// Then the holds a slow share causes: rows of a local folder and of a share that answers each open
+// in --share-ms (a FUSE mount of the tests' helper), selected by turns as a click does and by the
+// arrow key, and an add from the share; each selection is timed until its picture shows.
+//
+//   bench_add_start [--hd files] [--small files ...] [--repeat n] [--start rows] [--share pairs]
+//                   [--share-ms ms]
+//   (default: --hd 120 --small 1000 --repeat 3 --start 2000 --share 6 --share-ms 300; 0 leaves a
+//   step out)
 //
 // Each reading and each add runs n times and the median of each figure is printed: on a shared
 // machine single runs scatter widely. The readings run first, before any window exists.
@@ -18,6 +24,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -26,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -36,7 +44,9 @@
 #include "platform/JobListView.h"
 #include "shell/Application.h"
 #include "shell/TForm1.h"
+#include "platform/PreviewPanel.h"
 #include "support/FakeDesktop.h"
+#include "support/SlowShare.h"
 #include "support/TestMedia.h"
 
 namespace {
@@ -182,6 +192,75 @@ void Print(const FolderFigures& f) {
               seconds / std::max(oneAfterAnother, 1e-9), *std::max_element(f.holds.begin(), f.holds.end()));
 }
 
+// The longest hold of the window's thread from `act` until `done`, run from the event loop.
+double HoldUntil(const std::function<void()>& act, const std::function<bool()>& done) {
+  double longest = 0;
+  QElapsedTimer sinceTick;
+  QTimer ticks;
+  ticks.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&ticks, &QTimer::timeout, [&] {
+    longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+    sinceTick.restart();
+  });
+  bool returned = false;
+  QTimer::singleShot(0, [&] {
+    sinceTick.start();
+    ticks.start(2);
+    act();
+    returned = true;
+  });
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while ((!returned || !done()) && Clock::now() < end) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  return std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+}
+
+// Selections by turns between a local file's row and a slow share's, by a click's selection and
+// by the arrow key, and adds from the share: the median and the largest hold of each, in ms.
+void MeasureSlowShare(const QTemporaryDir& work, const QString& clip, int pairs, int shareMs) {
+  const QString helper = QStringLiteral(SLOW_SHARE_FS);
+  if (helper.isEmpty()) {
+    std::printf("slow share: built without FUSE, left out\n");
+    return;
+  }
+  const QString local = FolderOf(work, clip, "local", 1);
+  const QString far = FolderOf(work, clip, "far", 2);
+  testsupport::SlowShare share(helper, far, QDir(work.path()).filePath("share"), QDir(work.path()).filePath("control"));
+  if (!share.mounted()) {
+    std::printf("slow share: FUSE cannot be mounted here, left out\n");
+    return;
+  }
+  share.tell(QString::number(shareMs));
+  std::vector<double> clickLocal, clickShare, arrowShare, addShare;
+  {
+    Window w;
+    shell::TForm1& f = w.form();
+    f.show();
+    AddFolder(w, local);
+    AddFolder(w, share.path(QString()));
+    // Rows: the local file, then the share's two; each selection waits for its own picture.
+    platform::JobListView& list = *f.lvFiles;
+    const auto shows = [&f] { return f.FFPlayer->IsOpen() && !f.Panel6->picture().isNull(); };
+    for (int i = 0; i < pairs; ++i) {
+      clickLocal.push_back(HoldUntil([&] { list.setItemIndex(0); }, shows));
+      clickShare.push_back(HoldUntil([&] { list.setItemIndex(1); }, shows));
+      arrowShare.push_back(HoldUntil([&] { QTest::keyClick(&list, Qt::Key_Down); }, shows));
+    }
+  }
+  for (int i = 0; i < pairs; ++i) {
+    Window w;
+    w.form().show();
+    addShare.push_back(AddFolder(w, share.path(QString())).longestHold * 1000);
+  }
+  const auto line = [](const char* what, const std::vector<double>& holds) {
+    std::printf("%-34s %8.1f %8.1f\n", what, Median(holds), *std::max_element(holds.begin(), holds.end()));
+  };
+  std::printf("\n%-34s %8s %8s   (share answers each open in %d ms)\n", "longest hold, ms", "median", "max", shareMs);
+  line("select a local row", clickLocal);
+  line("select a row on the share", clickShare);
+  line("arrow key onto a row on the share", arrowShare);
+  line("add 2 files from the share", addShare);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,6 +272,8 @@ int main(int argc, char** argv) {
   std::vector<int> small;
   int startRows = 2000;
   int repeat = 3;
+  int sharePairs = 6;
+  int shareMs = 300;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     const int n = std::atoi(argv[i + 1]);
@@ -200,6 +281,8 @@ int main(int argc, char** argv) {
     else if (a == "--hd") hd = n;
     else if (a == "--small") small.push_back(n);
     else if (a == "--repeat") repeat = std::max(n, 1);
+    else if (a == "--share") sharePairs = n;
+    else if (a == "--share-ms") shareMs = n;
   }
   if (small.empty()) small = {1000};
 
@@ -244,5 +327,6 @@ int main(int argc, char** argv) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     std::printf("%-32s %6d %9.3f\n", "start to all done", f.lvFiles->rowCountValue(), SecondsSince(start));
   }
+  if (sharePairs > 0) MeasureSlowShare(work, clip, sharePairs, shareMs);
   return 0;
 }

@@ -12,6 +12,7 @@ PKGS=(
   fonts-noto-cjk
   ffmpeg xvfb xauth
   dbus-daemon dbus-session-bus-common
+  fuse3 libfuse3-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

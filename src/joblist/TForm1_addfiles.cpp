@@ -144,10 +144,14 @@ TForm1::AddOutcome TForm1::AddJobFile(const engine::ProbedFile& read) {
 }
 
 void TForm1::selectLastRow() {
-  if (lvFiles->rowCountValue() > 0) {
-    lvFiles->setItemIndex(lvFiles->rowCountValue() - 1);
-    lvFiles->setFocus();
-  }
+  const int last = lvFiles->rowCountValue() - 1;
+  if (last < 0) return;
+  lvFiles->setItemIndex(last);
+  lvFiles->setFocus();
+  // The rows the add's last slice appended are not laid out yet, and a scroll would stop at the
+  // end of the list as it was: lay them out first, then bring the row the preview shows into sight.
+  lvFiles->doItemsLayout();
+  lvFiles->scrollTo(lvFiles->model()->index(last, 0));
 }
 
 bool TForm1::addingFiles() const {

@@ -1,10 +1,19 @@
 #include "platform/Dialogs.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QTreeView>
+
+#include <algorithm>
 
 #include "platform/ProgramPaths.h"
 #include "platform/SkinSelectDialog.h"
@@ -38,6 +47,81 @@ QString FilterShownAs(const QStringList& filters, const QString& shown) {
   return {};
 }
 
+// The columns of Qt's file list, as its file system model numbers them.
+enum FileColumn { kNameColumn = 0, kSizeColumn = 1, kTypeColumn = 2, kDateColumn = 3 };
+
+// Qt's file list writes dates in the system's language, whatever the program's, and names a
+// folder's type with a text its Chinese translation lacks: those two columns are written here in
+// the program's language.
+class ChineseFileColumns final : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (files && role == Qt::DisplayRole && index.isValid()) {
+      const QModelIndex source = mapToSource(index);
+      if (index.column() == kDateColumn) return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+      if (index.column() == kTypeColumn && files->isDir(source)) return QStringLiteral("文件夹");
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+// The least width of each column after the name: its widest ordinary text, read whole.
+int LeastColumnWidth(const QTreeView& view, int column) {
+  const QFontMetrics metrics = view.fontMetrics();
+  QStringList samples{view.model()->headerData(column, Qt::Horizontal).toString()};
+  switch (column) {
+    case kSizeColumn:
+      samples << QLocale().formattedDataSize(1023.99 * 1024 * 1024);
+      break;
+    case kTypeColumn:
+      samples << QStringLiteral("Windows Media 视频") << QStringLiteral("文件夹");
+      break;
+    case kDateColumn:
+      samples << QLocale().toString(QDateTime(QDate(2028, 12, 28), QTime(23, 59)), QLocale::ShortFormat);
+      break;
+    default:
+      break;
+  }
+  int widest = 0;
+  for (const QString& text : samples) widest = std::max(widest, metrics.horizontalAdvance(text));
+  // The cell's margins and the header's sort mark.
+  return widest + 3 * metrics.height();
+}
+
+// Qt's file dialog, in the program's language, wide enough for its columns: the size, type and
+// date columns show their texts whole, the name takes the rest. Columns a folder's own files
+// would cut are widened to them once the folder is read.
+void FitFileDialog(QFileDialog& d) {
+  auto* view = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+  auto* files = d.findChild<QFileSystemModel*>();
+  if (!view || !files) return;  // the desktop's own dialog: it sizes itself
+  d.setProxyModel(new ChineseFileColumns(&d));
+  QHeaderView* header = view->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
+  int columns = 0;
+  for (int c : {kSizeColumn, kTypeColumn, kDateColumn}) {
+    header->setSectionResizeMode(c, QHeaderView::Interactive);
+    header->resizeSection(c, LeastColumnWidth(*view, c));
+    columns += header->sectionSize(c);
+  }
+  QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
+    for (int c : {kSizeColumn, kTypeColumn, kDateColumn}) {
+      const int wanted = view->header()->sectionSize(c);
+      view->resizeColumnToContents(c);
+      if (view->header()->sectionSize(c) < wanted) view->header()->resizeSection(c, wanted);
+    }
+  });
+  // Room beside the columns for the places list and a name of some length.
+  const QFontMetrics metrics = view->fontMetrics();
+  QSize size(columns + metrics.horizontalAdvance(QLatin1Char('x')) * 70, metrics.height() * 30);
+  const QWidget* anchor = d.parentWidget() ? d.parentWidget() : &d;
+  if (const QScreen* screen = anchor->screen()) size = size.boundedTo(screen->availableSize());
+  d.resize(size.expandedTo(d.size()));
+}
+
 // Every chooser is told where to start: left alone, Qt's file dialog would open where any of
 // them was last, or in the working directory.
 class RealDialogs final : public Dialogs {
@@ -55,6 +139,7 @@ class RealDialogs final : public Dialogs {
     QFileDialog d(parent, title, FolderDialogStartFolder(directory));
     d.setFileMode(QFileDialog::Directory);
     d.setOption(QFileDialog::ShowDirsOnly, true);
+    FitFileDialog(d);
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
     return d.selectedFiles().first();
   }
@@ -80,6 +165,7 @@ class RealDialogs final : public Dialogs {
     d.setOption(QFileDialog::HideNameFilterDetails, true);
     d.setNameFilters(filters);
     if (!memory.filter.isEmpty() && filters.contains(memory.filter)) d.selectNameFilter(memory.filter);
+    FitFileDialog(d);
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
     const QStringList files = d.selectedFiles();
     RememberChoice(memory, files.first(), FilterShownAs(filters, d.selectedNameFilter()));

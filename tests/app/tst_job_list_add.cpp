@@ -614,6 +614,69 @@ class TestJobListAdd : public QObject {
     QVERIFY(dialogs_->messages.isEmpty());
   }
 
+  // The row an add selects, which the preview shows, is in sight when the add ends: after a short
+  // and a long folder, after several files, and after one file below rows that fill the list.
+  void addedRowSelectedInSight_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("rowsBefore");
+    QTest::addColumn<int>("files");
+    QTest::newRow("folder of 12") << "folder" << 0 << 12;
+    QTest::newRow("folder of 120") << "folder" << 0 << 120;
+    QTest::newRow("folder of 12 below 20 rows") << "folder" << 20 << 12;
+    QTest::newRow("several files") << "several" << 0 << 30;
+    QTest::newRow("one file below 20 rows") << "one" << 20 << 1;
+  }
+  void addedRowSelectedInSight() {
+    QFETCH(QString, command);
+    QFETCH(int, rowsBefore);
+    QFETCH(int, files);
+    QTemporaryDir before, added;
+    QVERIFY(FillWithCopies(before, tone_, rowsBefore));
+    QVERIFY(FillWithCopies(added, tone_, files));
+    f_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f_));
+    platform::JobListView& list = *f_->lvFiles;
+    if (rowsBefore > 0) {
+      dialogs_->folderAnswers.push_back(before.path());
+      f_->Button12Click();
+      QVERIFY(testsupport::AddOver(*f_));
+      // The user looks at the top of the list again before the next add.
+      list.setItemIndex(0);
+      list.scrollToTop();
+      QCoreApplication::processEvents();
+    }
+    if (command == "folder") {
+      dialogs_->folderAnswers.push_back(added.path());
+      f_->N21->trigger();
+    } else if (command == "several") {
+      QStringList chosen;
+      for (int i = 0; i < files; ++i) chosen << added.filePath(NumberedName(i, "wav"));
+      dialogs_->openFilesAnswers.push_back(chosen);
+      f_->N2222->trigger();
+    } else {
+      dialogs_->openFileAnswers.push_back(added.filePath(NumberedName(0, "wav")));
+      f_->btnAddClick();
+    }
+    QVERIFY(testsupport::AddOver(*f_));
+    QCOMPARE(list.rowCountValue(), rowsBefore + files);
+    QCOMPARE(list.itemIndex(), rowsBefore + files - 1);
+    QCoreApplication::processEvents();
+    // The whole selected row, its cells as painted, lies inside the list's visible area.
+    const QRect row = list.cellRect(list.itemIndex(), 0).united(list.cellRect(list.itemIndex(), 3));
+    QVERIFY2(list.viewport()->rect().contains(row),
+             qPrintable(QString("row at y %1..%2, visible 0..%3")
+                            .arg(row.top())
+                            .arg(row.bottom())
+                            .arg(list.viewport()->height())));
+    // The grab shows the selection's colour along the row, above its text.
+    const QImage shot = list.viewport()->grab().toImage();
+    const QColor highlight = list.palette().color(QPalette::Active, QPalette::Highlight);
+    int highlighted = 0;
+    for (int x = row.left(); x <= row.right(); ++x)
+      highlighted += shot.pixelColor(x, row.top() + 1) == highlight ? 1 : 0;
+    QVERIFY2(highlighted > row.width() / 2, qPrintable(QString("%1 of %2").arg(highlighted).arg(row.width())));
+  }
+
   // Files read ahead of a file that ends the walk are not added: the rows stop where the walk
   // stopped, as a walk reading one file at a time stops.
   void filesReadAheadOfAStopAreNotAdded_data() {

@@ -26,12 +26,34 @@
 #include "shell/TForm1.h"
 #include "shell/TForm5.h"
 #include "support/FakeDesktop.h"
+#include "support/SlowShare.h"
 #include "support/TestMedia.h"
 #include "support/WindowFixture.h"
 
 namespace {
 constexpr int kPatience = 20000;  // ms; the sanitizer builds decode slowly
-}
+
+// The longest the window's thread went without turning its event loop while this is measuring:
+// a timer asks every 5 ms and notes the longest gap between two of its turns.
+class HoldMeter {
+ public:
+  HoldMeter() {
+    ticks_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks_, &QTimer::timeout, [this] {
+      longestMs_ = std::max(longestMs_, sinceTick_.elapsed());
+      sinceTick_.restart();
+    });
+    sinceTick_.start();
+    ticks_.start(5);
+  }
+  qint64 longestMs() const { return std::max(longestMs_, sinceTick_.elapsed()); }
+
+ private:
+  QTimer ticks_;
+  QElapsedTimer sinceTick_;
+  qint64 longestMs_ = 0;
+};
+}  // namespace
 
 class TestPreviewPlayer : public QObject {
   Q_OBJECT
@@ -97,6 +119,66 @@ class TestPreviewPlayer : public QObject {
     QVERIFY(f_->FFPlayer->Paused());
     QVERIFY(std::abs(f_->FDuration - 3'000'000) < 100'000);
     QCOMPARE(thumb(), 0);
+  }
+
+  // Rows whose files lie on a share that holds every open until the test lets it go: a click on
+  // a row, an arrow key in the list and the end of an add each give the window back at once; it
+  // goes on turning while the open is held, and the selected row's picture shows once the share
+  // answers. (Waiting for the open, the window would be held for the player's whole patience.)
+  void aSlowShareNeverHoldsTheWindow_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("click on a row") << "click";
+    QTest::newRow("arrow key") << "arrow";
+    QTest::newRow("end of an add") << "add";
+  }
+  void aSlowShareNeverHoldsTheWindow() {
+    QFETCH(QString, action);
+    if (QString(SLOW_SHARE_FS).isEmpty()) QSKIP("built without FUSE");
+    QTemporaryDir folder;
+    QVERIFY(QFile::copy(media("long.mp4"), folder.filePath("a.mp4")));
+    QVERIFY(QFile::copy(media("small.mp4"), folder.filePath("b.mp4")));
+    testsupport::SlowShare share(SLOW_SHARE_FS, folder.path(), media("share"), media("share-control"));
+    if (!share.mounted()) QSKIP("FUSE cannot be mounted here");
+    f_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f_));
+    // A folder is walked from its last name: the rows are b, a, and a is selected.
+    const auto addShare = [&] {
+      dialogs_->folderAnswers.push_back(share.path(QString()));
+      f_->N21->trigger();
+      return testsupport::AddOver(*f_, kPatience);
+    };
+    QSize expected;
+    std::unique_ptr<HoldMeter> meter;
+    if (action == "add") {
+      // The add reads each file once; the preview's open of the selected one is held.
+      share.tell("hold-reopen");
+      meter = std::make_unique<HoldMeter>();
+      QVERIFY(addShare());
+      expected = QSize(160, 120);
+    } else {
+      QVERIFY(addShare());
+      QTRY_COMPARE_WITH_TIMEOUT(shown(), QSize(160, 120), kPatience);
+      platform::JobListView& list = *f_->lvFiles;
+      QCOMPARE(list.itemIndex(), 1);
+      share.tell("hold");
+      meter = std::make_unique<HoldMeter>();
+      if (action == "click") {
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.cellRect(0, 0).center());
+      } else {
+        list.setFocus();
+        QTest::keyClick(&list, Qt::Key_Up);
+      }
+      QCOMPARE(list.itemIndex(), 0);
+      expected = QSize(96, 64);
+    }
+    QVERIFY(f_->FFPlayer->Opening());
+    QTest::qWait(300);
+    QVERIFY(f_->FFPlayer->Opening());
+    QVERIFY(shown().isEmpty());
+    const qint64 longest = meter->longestMs();
+    QVERIFY2(longest < 1000, qPrintable(QString("the window was held %1 ms").arg(longest)));
+    share.tell(QString());
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), expected, kPatience);
   }
 
   void beforeAnyFileTheControlsDoNothing() {
@@ -170,7 +252,7 @@ class TestPreviewPlayer : public QObject {
     f_->bsSkinButton13->click();
     QTRY_VERIFY_WITH_TIMEOUT(thumb() > 20, kPatience);
     f_->bsSkinButton15->click();
-    QVERIFY(f_->FFPlayer->IsOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(f_->FFPlayer->IsOpen(), kPatience);
     QVERIFY(f_->FFPlayer->Paused());
     QCOMPARE(thumb(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(shown(), QSize(160, 120), kPatience);

@@ -28,6 +28,7 @@
 #include "engine/player/FFPlayer.h"
 #include "engine/player/PlayerPicture.h"
 #include "support/SignalHandlers.h"
+#include "support/SlowShare.h"
 #include "support/TestMedia.h"
 
 extern "C" {
@@ -171,6 +172,12 @@ class TestFFPlayer : public QObject {
 
   QString Path(const QString& name) const { return dir_.filePath(name); }
   bool Pump(const std::function<bool()>& done) { return queue_->RunUntil(done, kPatience); }
+  // Opens `file` as the window does and pumps until the open has ended: true when it is open.
+  bool OpenNow(const std::string& file, bool paused) {
+    if (!player_->Open(file, paused)) return false;
+    Pump([&] { return !player_->Opening(); });
+    return player_->IsOpen();
+  }
   void PumpFor(std::chrono::milliseconds time) { queue_->RunUntil([] { return false; }, time); }
   // Answers the end of the file as the main window does: back to the start, paused.
   int RewindAtTheEnd() {
@@ -217,8 +224,8 @@ class TestFFPlayer : public QObject {
 
   void openPausedHoldsTheFirstFrame() {
     QVERIFY(player_->LoadAVLib("unused"));
-    QVERIFY2(player_->Open(clip_.toStdString(), true), player_->LastErrMsg.c_str());
-    // The file-open notification comes from inside Open, before anything is pumped.
+    QVERIFY2(OpenNow(clip_.toStdString(), true), player_->LastErrMsg.c_str());
+    // The file-open notification comes once the file is open, before its first picture.
     QCOMPARE(rec_.opened.size(), size_t{1});
     QVERIFY(std::abs(rec_.opened[0].duration - 2'000'000) < 100'000);
     QCOMPARE(rec_.opened[0].width, 160);
@@ -248,7 +255,7 @@ class TestFFPlayer : public QObject {
   void playsToTheEndAndReportsIt() {
     QFETCH(QString, file);
     QFETCH(bool, picture);
-    QVERIFY2(player_->Open(Path(file).toStdString(), false), player_->LastErrMsg.c_str());
+    QVERIFY2(OpenNow(Path(file).toStdString(), false), player_->LastErrMsg.c_str());
     QVERIFY(Pump([&] { return rec_.Saw(TPlayState::psEnd); }));
     QCOMPARE(rec_.states.front(), TPlayState::psPlay);
     QCOMPARE(rec_.states.back(), TPlayState::psEnd);
@@ -261,7 +268,7 @@ class TestFFPlayer : public QObject {
 
   void withoutAnAudioDeviceThePicturePlaysAlone() {
     qputenv("SDL_AUDIODRIVER", "no-such-driver");
-    QVERIFY(player_->Open(shortClip_.toStdString(), false));
+    QVERIFY(OpenNow(shortClip_.toStdString(), false));
     QVERIFY(Pump([&] { return rec_.Saw(TPlayState::psEnd); }));
     QVERIFY(!player_->SoundOutputOpen());
     QVERIFY(player_->CurrentFrame().Width > 0);
@@ -269,7 +276,7 @@ class TestFFPlayer : public QObject {
   }
 
   void seekWhilePausedShowsTheTargetAndStaysPaused() {
-    QVERIFY(player_->Open(clip_.toStdString(), true));
+    QVERIFY(OpenNow(clip_.toStdString(), true));
     QVERIFY(Pump([&] { return !rec_.positions.empty(); }));
     player_->Seek(1'200'000, engine::sfAny, true);
     QVERIFY(Pump([&] { return rec_.positions.back() >= 1'200'000; }));
@@ -282,7 +289,7 @@ class TestFFPlayer : public QObject {
   }
 
   void seekPastTheEndIsLimitedAndEnds() {
-    QVERIFY(player_->Open(shortClip_.toStdString(), true));
+    QVERIFY(OpenNow(shortClip_.toStdString(), true));
     player_->Seek(50'000'000, 0, true);
     QVERIFY(Pump([&] { return rec_.Saw(TPlayState::psEnd); }));
     QVERIFY(rec_.positions.back() <= player_->Duration() + 100'000);
@@ -295,7 +302,7 @@ class TestFFPlayer : public QObject {
   }
 
   void pauseAndResumeReportOnlyChanges() {
-    QVERIFY(player_->Open(clip_.toStdString(), false));
+    QVERIFY(OpenNow(clip_.toStdString(), false));
     player_->Pause();
     player_->Pause();
     player_->Resume();
@@ -306,7 +313,7 @@ class TestFFPlayer : public QObject {
   }
 
   void stopReportsAtOnceAndDropsWhatIsQueued() {
-    QVERIFY(player_->Open(clip_.toStdString(), false));
+    QVERIFY(OpenNow(clip_.toStdString(), false));
     // Wait until the player thread has posted, then stop without running what it posted.
     QVERIFY(QTest::qWaitFor([&] { return queue_->Pending() > 0; }, int(std::chrono::milliseconds(kPatience).count())));
     player_->Stop();
@@ -326,9 +333,9 @@ class TestFFPlayer : public QObject {
   }
 
   void openingAnotherFileStopsTheFirst() {
-    QVERIFY(player_->Open(clip_.toStdString(), false));
+    QVERIFY(OpenNow(clip_.toStdString(), false));
     QVERIFY(Pump([&] { return !rec_.positions.empty(); }));
-    QVERIFY(player_->Open(silentPicture_.toStdString(), true));
+    QVERIFY(OpenNow(silentPicture_.toStdString(), true));
     QCOMPARE(rec_.states.back(), TPlayState::psStop);
     QVERIFY(Pump([&] { return player_->CurrentFrame().Width == 64; }));
     QCOMPARE(rec_.opened.size(), size_t{2});
@@ -350,11 +357,58 @@ class TestFFPlayer : public QObject {
       QVERIFY(f.open(QIODevice::WriteOnly));
       f.write(content);
     }
-    QVERIFY(!player_->Open(Path(name).toStdString(), true));
+    QVERIFY(!OpenNow(Path(name).toStdString(), true));
     QVERIFY(!player_->LastErrMsg.empty());
     QVERIFY(rec_.opened.empty());
     QVERIFY(!player_->IsOpen());
     QCOMPARE(player_->CurrentFrame().Width, 0);
+  }
+
+  // A file on a share that takes its time to open: Open returns while the open is held and the
+  // owner goes on; a newer file replaces the one under way, whose late open is never reported;
+  // Stop lets an open under way go without waiting for it.
+  void anOpenUnderWayNeverHoldsTheOwner() {
+    if (QString(SLOW_SHARE_FS).isEmpty()) QSKIP("built without FUSE");
+    QTemporaryDir folder;
+    QVERIFY(QFile::copy(clip_, folder.filePath("far.mp4")));
+    testsupport::SlowShare share(SLOW_SHARE_FS, folder.path(), Path("share"), Path("share-control"));
+    if (!share.mounted()) QSKIP("FUSE cannot be mounted here");
+    const std::string far = share.path("far.mp4").toStdString();
+
+    share.tell("hold");
+    QVERIFY(player_->Open(far, true));
+    QVERIFY(player_->Opening());
+    PumpFor(200ms);
+    QVERIFY(player_->Opening());
+    QVERIFY(rec_.opened.empty());
+    QVERIFY(OpenNow(silentPicture_.toStdString(), true));
+    QCOMPARE(rec_.opened.size(), size_t{1});
+    QCOMPARE(rec_.opened[0].width, 64);
+    // Nothing was open when the held file was replaced: no stop is reported.
+    QVERIFY(rec_.states.empty());
+    share.tell("");
+    PumpFor(300ms);
+    QCOMPARE(rec_.opened.size(), size_t{1});
+    QVERIFY(Pump([&] { return player_->CurrentFrame().Width == 64; }));
+
+    share.tell("hold");
+    QVERIFY(player_->Open(far, true));
+    QCOMPARE(rec_.states, std::vector<TPlayState>{TPlayState::psStop});
+    player_->Stop();
+    QVERIFY(!player_->Opening());
+    QVERIFY(!player_->IsOpen());
+    QCOMPARE(rec_.states.size(), size_t{1});
+    share.tell("");
+    PumpFor(300ms);
+    QCOMPARE(rec_.opened.size(), size_t{1});
+    QCOMPARE(player_->CurrentFrame().Width, 0);
+
+    // Once the share answers, the file opens as any other.
+    share.tell("150");
+    QVERIFY2(OpenNow(far, true), player_->LastErrMsg.c_str());
+    QCOMPARE(rec_.opened.back().width, 160);
+    QVERIFY(Pump([&] { return player_->CurrentFrame().Width == 160; }));
+    player_->Stop();
   }
 
   void pictureKeepsEveryColumn_data() {
@@ -376,7 +430,7 @@ class TestFFPlayer : public QObject {
              qPrintable(error));
     // Switching files again and again is where a damaged heap showed.
     for (int round = 0; round < 3; ++round) {
-      QVERIFY2(player_->Open(file.toStdString(), true), player_->LastErrMsg.c_str());
+      QVERIFY2(OpenNow(file.toStdString(), true), player_->LastErrMsg.c_str());
       QVERIFY(Pump([&] { return player_->CurrentFrame().Width > 0; }));
       const engine::TFrameRGB f = player_->CurrentFrame();
       QCOMPARE(f.Width, width);
@@ -436,7 +490,7 @@ class TestFFPlayer : public QObject {
       QVERIFY2(testsupport::MakeTurnedCopy(file, turned, rotate, &error), qPrintable(error));
       file = turned;
     }
-    QVERIFY2(player_->Open(file.toStdString(), true), player_->LastErrMsg.c_str());
+    QVERIFY2(OpenNow(file.toStdString(), true), player_->LastErrMsg.c_str());
     QVERIFY(Pump([&] { return rec_.pictures > 0; }));
     const engine::TFrameRGB shown = player_->ScreenPicture();
     const engine::TFrameRGB snapshot = player_->CurrentFrame();
@@ -480,7 +534,7 @@ class TestFFPlayer : public QObject {
     const QString heard = Path("heard.raw");
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(heard));
-    QVERIFY2(player_->Open(file.toStdString(), false), player_->LastErrMsg.c_str());
+    QVERIFY2(OpenNow(file.toStdString(), false), player_->LastErrMsg.c_str());
     QVERIFY(Pump([&] { return rec_.Saw(TPlayState::psEnd); }));
     QVERIFY(player_->SoundOutputOpen());
     player_->Stop();  // the device writes out what it has
@@ -501,7 +555,7 @@ class TestFFPlayer : public QObject {
     const QString file = Path("shortpicture." + container);
     QString error;
     QVERIFY2(MakeNumberedClip(file, &error, 1, 3), qPrintable(error));  // frames 0 to 24, sound to 3 s
-    QVERIFY2(player_->Open(file.toStdString(), true), player_->LastErrMsg.c_str());
+    QVERIFY2(OpenNow(file.toStdString(), true), player_->LastErrMsg.c_str());
     QVERIFY(Pump([&] { return rec_.pictures > 0; }));
     player_->Seek(500'000, 0, true);
     QCOMPARE(FrameNumber(player_->CurrentFrame()), 13);
@@ -524,7 +578,7 @@ class TestFFPlayer : public QObject {
     const QString file = Path("numbered." + container);
     QString error;
     QVERIFY2(MakeNumberedClip(file, &error), qPrintable(error));
-    QVERIFY2(player_->Open(file.toStdString(), true), player_->LastErrMsg.c_str());
+    QVERIFY2(OpenNow(file.toStdString(), true), player_->LastErrMsg.c_str());
     QVERIFY(Pump([&] { return player_->CurrentFrame().Width > 0; }));
     QCOMPARE(FrameNumber(player_->CurrentFrame()), 0);
     const struct {
@@ -568,7 +622,7 @@ class TestFFPlayer : public QObject {
       if (kind == "truncated") QVERIFY(QFile::resize(file, QFileInfo(file).size() * 6 / 10));
     }
     RewindAtTheEnd();
-    QVERIFY2(player_->Open(file.toStdString(), true), player_->LastErrMsg.c_str());
+    QVERIFY2(OpenNow(file.toStdString(), true), player_->LastErrMsg.c_str());
     QVERIFY(Pump([&] { return player_->CurrentFrame().Width > 0; }));
     if (kind == "emptied") QVERIFY(QFile::resize(file, 0));
     player_->Resume();
@@ -612,7 +666,7 @@ class TestFFPlayer : public QObject {
     }
     const QString file = Path(QString("rotated%1.mp4").arg(rotate));
     QVERIFY2(testsupport::MakeTurnedCopy(plain, file, rotate, &error), qPrintable(error));
-    QVERIFY2(player_->Open(file.toStdString(), true), player_->LastErrMsg.c_str());
+    QVERIFY2(OpenNow(file.toStdString(), true), player_->LastErrMsg.c_str());
     QCOMPARE(QSize(rec_.opened.back().width, rec_.opened.back().height), size);
     QVERIFY(Pump([&] { return player_->CurrentFrame().Width > 0; }));
     const engine::TFrameRGB f = player_->CurrentFrame();
@@ -626,7 +680,7 @@ class TestFFPlayer : public QObject {
   void opensAPicture() {
     const QString picture = Path("folder.jpg");
     QVERIFY(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=332x198", "-frames:v", "1", picture}));
-    QVERIFY2(player_->Open(picture.toStdString(), true), player_->LastErrMsg.c_str());
+    QVERIFY2(OpenNow(picture.toStdString(), true), player_->LastErrMsg.c_str());
     QVERIFY(Pump([&] { return player_->CurrentFrame().Width == 332 && player_->CurrentFrame().Height == 198; }));
     QVERIFY(HasDetail(player_->CurrentFrame()));
   }
@@ -662,7 +716,7 @@ class TestFFPlayer : public QObject {
                                       "-c:v", "mpeg2video", "-c:a", "copy", "-f", "mpegts", ts}));
       file = ts;
     }
-    QVERIFY2(player_->Open(file.toStdString(), false), player_->LastErrMsg.c_str());
+    QVERIFY2(OpenNow(file.toStdString(), false), player_->LastErrMsg.c_str());
     QVERIFY(Pump([&] { return rec_.Saw(TPlayState::psEnd); }));
     QVERIFY(player_->SoundOutputOpen());
     QVERIFY2(rec_.positions.back() >= int64_t{channels.size()} * 500'000 - 100'000,
@@ -682,7 +736,7 @@ class TestFFPlayer : public QObject {
       const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
       if (fd >= 0) ::close(fd);
     });
-    const bool opened = player_->Open(fifo.toStdString(), true);
+    const bool opened = OpenNow(fifo.toStdString(), true);
     done.store(true);
     rescue.join();
     QVERIFY(!opened);
@@ -692,7 +746,7 @@ class TestFFPlayer : public QObject {
   }
 
   void soundLeavesSignalsAlone() {
-    QVERIFY(player_->Open(shortClip_.toStdString(), false));
+    QVERIFY(OpenNow(shortClip_.toStdString(), false));
     QVERIFY(Pump([&] { return player_->SoundOutputOpen(); }));
     QVERIFY(engine::SdlAudioUsers() >= 1);
     QVERIFY(testsupport::TerminationHandlers() == handlersAtStart_);
@@ -735,6 +789,17 @@ class TestFFPlayer : public QObject {
       limited = data > 0 && setrlimit(RLIMIT_DATA, &limit) == 0;
     };
     QVERIFY2(player->Open(file.toStdString(), true), player->LastErrMsg.c_str());
+    // The open's end is the first thing told: taking it sets the limit and lets the thread play.
+    std::function<void()> opened;
+    {
+      std::unique_lock lock(mutex);
+      QVERIFY(posted.wait_for(lock, kPatience, [&] { return !held.empty(); }));
+      QCOMPARE(held.size(), size_t{1});
+      opened = std::move(held.front());
+      held.clear();
+    }
+    opened();
+    QVERIFY2(player->IsOpen(), player->LastErrMsg.c_str());
     QVERIFY(limited);
     // Asked while the player's thread may still be running, and once it has ended for sure.
     player->Seek(0, 0, true);
@@ -784,7 +849,7 @@ class TestFFPlayer : public QObject {
 
   void muteSurvivesAnotherFile() {
     player_->SetMute(true);
-    QVERIFY(player_->Open(shortClip_.toStdString(), false));
+    QVERIFY(OpenNow(shortClip_.toStdString(), false));
     QVERIFY(player_->Mute());
     QVERIFY(Pump([&] { return rec_.Saw(TPlayState::psEnd); }));
     player_->SetMute(false);

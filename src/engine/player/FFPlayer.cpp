@@ -4,7 +4,6 @@
 #include "engine/player/FFPlayer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <new>
 #include <system_error>
@@ -16,13 +15,6 @@
 #include "engine/player/PlayerSession.h"
 
 namespace engine {
-
-namespace {
-
-// The longest the owner waits for a file to open; a file that takes longer is not shown.
-constexpr auto kOpenPatience = std::chrono::seconds(3);
-
-}  // namespace
 
 TFFPlayer::TFFPlayer(Dispatcher dispatcher)
     : dispatcher_(std::move(dispatcher)), link_(this, &sessionNumber_) {}
@@ -40,7 +32,8 @@ bool TFFPlayer::LoadAVLib(const std::string&) {
   return avLibLoaded_;
 }
 
-void TFFPlayer::RunSession(TFFPlayer* player, std::shared_ptr<PlayerSession> session) {
+void TFFPlayer::RunSession(TFFPlayer* player, std::shared_ptr<PlayerSession> session, Dispatcher dispatcher,
+                           OwnerLink<TFFPlayer> link) {
   PlayerSession& s = *session;
   std::string error;
   bool ok = false;
@@ -55,9 +48,12 @@ void TFFPlayer::RunSession(TFFPlayer* player, std::shared_ptr<PlayerSession> ses
     std::unique_lock lock(s.mutex);
     s.openState = ok ? OpenState::Opened : OpenState::Failed;
     s.openError = error;
-    s.changed.notify_all();
+    // A session stopped while it opened has been let go, and its player may be gone with the
+    // dispatcher's window: only a session still wanted tells its owner, and it tells it under the
+    // lock, which the stop takes first.
+    if (s.stop) return;
+    link.PostCurrent(dispatcher, s.number, [](TFFPlayer& owner) { owner.TakeOpenedFile(); });
     if (!ok) return;
-    // The owner may have given up waiting: then it has let this thread go and never says go.
     s.changed.wait(lock, [&] { return s.go || s.stop; });
     if (s.stop) return;
   }
@@ -99,67 +95,80 @@ bool TFFPlayer::Open(const std::string& fileName, bool paused) {
   PlayerSession* raw = s.get();
   s->interrupted = [raw] { return raw->stopFlag.load(); };
   try {
-    s->thread = std::thread(&TFFPlayer::RunSession, this, s);
+    s->thread = std::thread(&TFFPlayer::RunSession, this, s, dispatcher_, link_);
   } catch (const std::system_error& e) {
     LastErrMsg = PlayerFailureText(fileName, e.what());
     return false;
   }
+  session_ = std::move(s);
+  opened_ = false;
+  return true;
+}
+
+void TFFPlayer::TakeOpenedFile() {
+  if (!session_ || opened_) return;
+  PlayerSession& s = *session_;
+  bool ok = false;
+  bool paused = false;
   {
-    std::unique_lock lock(s->mutex);
-    if (!s->changed.wait_for(lock, kOpenPatience, [&] { return s->openState != OpenState::Opening; })) {
-      // Blocked in the file system: the thread is let go and ends by itself whenever the open returns.
-      s->stop = true;
-      s->stopFlag.store(true);
-      s->changed.notify_all();
-      lock.unlock();
-      s->thread.detach();
-      LastErrMsg = fileName + " did not open in time";
-      return false;
-    }
-    if (s->openState == OpenState::Failed) {
-      LastErrMsg = s->openError;
-      lock.unlock();
-      s->thread.join();
-      return false;
-    }
+    std::lock_guard lock(s.mutex);
+    ok = s.openState == OpenState::Opened;
+    paused = s.paused;
+    if (!ok) LastErrMsg = s.openError;
   }
-  duration_ = s->duration;
+  if (!ok) {
+    // The thread ends right after telling: nothing is left to wait for.
+    s.thread.detach();
+    session_.reset();
+    ++sessionNumber_;
+    return;
+  }
+  duration_ = s.duration;
   SetPicture(nullptr);
-  int width = s->video ? s->video->width : 0;
-  int height = s->video ? s->video->height : 0;
-  if (s->rotation == 90 || s->rotation == 270) std::swap(width, height);
+  int width = s.video ? s.video->width : 0;
+  int height = s.video ? s.video->height : 0;
+  if (s.rotation == 90 || s.rotation == 270) std::swap(width, height);
   int screenWidth = width;
   int screenHeight = height;
+  const int number = s.number;
   if (OnFileOpen) {
     const auto handler = OnFileOpen;
-    handler(s->duration, width, height, screenWidth, screenHeight);
+    handler(s.duration, width, height, screenWidth, screenHeight);
+    // The handler may have stopped it or opened another file.
+    if (!session_ || session_->number != number) return;
   }
-  const int number = s->number;
-  session_ = std::move(s);
+  opened_ = true;
   {
-    std::lock_guard lock(session_->mutex);
-    session_->screenWidth = screenWidth;
-    session_->screenHeight = screenHeight;
-    session_->go = true;
-    session_->changed.notify_all();
+    std::lock_guard lock(s.mutex);
+    s.screenWidth = screenWidth;
+    s.screenHeight = screenHeight;
+    s.go = true;
+    s.changed.notify_all();
   }
   if (!paused) PostState(number, TPlayState::psPlay);
-  return true;
 }
 
 void TFFPlayer::Stop() {
   if (!session_) return;
+  const bool wasOpen = opened_;
   {
     std::lock_guard lock(session_->mutex);
     session_->stop = true;
     session_->stopFlag.store(true);
     session_->changed.notify_all();
   }
-  if (session_->thread.joinable()) session_->thread.join();
+  if (wasOpen) {
+    if (session_->thread.joinable()) session_->thread.join();
+  } else if (session_->thread.joinable()) {
+    // Still opening, perhaps on a share that takes its time: the thread is let go and ends by
+    // itself when the open returns, telling no one.
+    session_->thread.detach();
+  }
   session_.reset();
+  opened_ = false;
   ++sessionNumber_;  // whatever the stopped file still had queued is dropped
   SetPicture(nullptr);
-  if (OnState) {
+  if (wasOpen && OnState) {
     const auto handler = OnState;
     handler(TPlayState::psStop);
   }
@@ -197,7 +206,7 @@ bool TFFPlayer::Paused() const {
 }
 
 void TFFPlayer::Seek(int64_t pts, int /*flags*/, bool waitForSeekEnd) {
-  if (!session_) return;
+  if (!IsOpen()) return;
   PlayerSession& s = *session_;
   const int64_t target = std::clamp<int64_t>(pts, 0, std::max<int64_t>(s.duration, 0));
   std::unique_lock lock(s.mutex);

@@ -6,12 +6,13 @@
 // output, opened on first use (without an audio device the picture plays without sound).
 //
 // Threads: every member function and handler member is for the owner thread (the thread the
-// dispatcher runs notifications on). One player thread per open file opens it, reads, decodes,
-// keeps time and feeds the sound; it never waits for the owner thread, it only posts
-// notifications. The owner waits for the opening only a bounded time, so a file that blocks
-// (a pipe, a stalled mount) never holds the owner. Time follows the sound while there is sound.
-// Notifications carry the session they belong to (each Open and each Stop starts a new one) and
-// are dropped on delivery when their session has ended, their handler is empty or the player is gone.
+// dispatcher runs notifications on). One player thread per file opens it, reads, decodes, keeps
+// time and feeds the sound; it never waits for the owner thread, it only posts notifications.
+// The owner never waits for an open: Open returns at once and the opened file is reported
+// later, so a file on a slow share, a stalled mount, never holds the owner. Time follows the
+// sound while there is sound. Notifications carry the session they belong to (each Open and
+// each Stop starts a new one) and are dropped on delivery when their session has ended, their
+// handler is empty or the player is gone.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -37,9 +38,10 @@ enum TSeekFlag : int { sfBackward = 1, sfByte = 2, sfAny = 4, sfFrame = 8 };
 
 class TFFPlayer {
  public:
-  // Raised inside Open on the owner thread: the duration in microseconds (0 when unknown) and the
-  // upright frame size (0 x 0 without video); the handler may set the size of the screen the
-  // picture is painted on (ScreenPicture fits into it; 0 or less: no limit).
+  // Raised from the dispatcher once the file Open asked for is open: the duration in
+  // microseconds (0 when unknown) and the upright frame size (0 x 0 without video); the handler
+  // may set the size of the screen the picture is painted on (ScreenPicture fits into it; 0 or
+  // less: no limit).
   using FileOpenHandler =
       std::function<void(int64_t duration, int frameWidth, int frameHeight, int& screenWidth, int& screenHeight)>;
   using PositionHandler = std::function<void(int64_t pts)>;
@@ -67,24 +69,31 @@ class TFFPlayer {
   // The libraries are linked in; this checks that they are the ones the player was built for.
   bool LoadAVLib(const std::string& path);
 
-  // Stops what was open, then opens `fileName` (a regular local file only). With `paused` the
-  // file is held on its first frame. False with LastErrMsg when it cannot be opened, has neither
-  // picture nor sound, or does not open within a few seconds. A failure while playing (memory
-  // running out, say) ends playback as Stop does, with the reason in LastErrMsg.
+  // Stops what was open (or was still opening), then starts opening `fileName` (a regular local
+  // file only), held on its first frame with `paused`, and returns at once: false only when no
+  // thread could be started. Once the file is open, OnFileOpen is raised and the first picture
+  // follows. When it cannot be opened or has neither picture nor sound, nothing is raised:
+  // LastErrMsg says why and the player is left with nothing open. A failure while playing
+  // (memory running out, say) ends playback as Stop does, with the reason in LastErrMsg.
   bool Open(const std::string& fileName, bool paused);
-  // Ends playback, closes the file and waits for the player thread. Raises psStop when a file was open.
+  // Ends playback, closes the file and waits for the player thread; a file still opening is let
+  // go without waiting and never reported. Raises psStop when a file was open.
   void Stop();
   void Pause();
   void Resume();
   // Continues from `pts` microseconds, limited to 0..duration, showing the first frame at or
   // after it (the file's first frame for 0); with waitForSeekEnd it returns once that frame is
-  // shown (or the end was reached, or the player's thread ended after a failure).
+  // shown (or the end was reached, or the player's thread ended after a failure). Nothing while
+  // the file is still opening.
   void Seek(int64_t pts, int flags, bool waitForSeekEnd);
 
   void SetMute(bool mute);
   bool Mute() const { return mute_.load(); }
 
-  bool IsOpen() const { return session_ != nullptr; }
+  // A file is open, playing or paused.
+  bool IsOpen() const { return session_ != nullptr && opened_; }
+  // The file Open asked for is still being opened.
+  bool Opening() const { return session_ != nullptr && !opened_; }
   bool Paused() const;
   int64_t Duration() const { return duration_; }
   // The latest picture, upright, at the frame's own size, converted on request (a snapshot's
@@ -107,7 +116,12 @@ class TFFPlayer {
   void PostState(int session, TPlayState state);
   void PostPicture();
   void PostFailure(int session, std::string message);
-  static void RunSession(TFFPlayer* player, std::shared_ptr<PlayerSession> session);
+  // The player thread. Until the owner says go it may outlive `player` (a stop lets an opening
+  // thread go): it reaches the owner only through its own copies of the dispatcher and the link.
+  static void RunSession(TFFPlayer* player, std::shared_ptr<PlayerSession> session, Dispatcher dispatcher,
+                         OwnerLink<TFFPlayer> link);
+  // Delivered when the session's open has ended: plays the opened file, or forgets a failed one.
+  void TakeOpenedFile();
   // Any thread.
   void SetPicture(std::shared_ptr<const ShownPicture> picture);
   std::shared_ptr<const ShownPicture> Picture() const;
@@ -118,6 +132,7 @@ class TFFPlayer {
   int sessionNumber_ = 0;  // owner thread
   int64_t duration_ = 0;   // owner thread
   std::shared_ptr<PlayerSession> session_;  // shared with its player thread
+  bool opened_ = false;                      // owner thread: session_ is open and told to go
   std::atomic<bool> mute_{false};
   std::atomic<bool> picturePending_{false};
 
