@@ -15,11 +15,11 @@ bool TaskConverter::OpenInput() {
   }
   input_ = std::move(opened.context);
   readEnds_.assign(input_->nb_streams, 0);
-  if (input_->start_time != AV_NOPTS_VALUE) inputOffset_ = -input_->start_time;
+  JudgeInputStart();
   std::vector<int64_t> statedEnds;
   for (unsigned i = 0; i < input_->nb_streams; ++i) statedEnds.push_back(StatedStreamEnd(input_.get(), input_->streams[i], inputOffset_));
   continuity_.emplace((input_->iformat->flags & AVFMT_TS_DISCONT) != 0, std::move(statedEnds));
-  progress_.TotalDuration.store(input_->duration > 0 ? input_->duration : 0);
+  progress_.TotalDuration.store(contentLength_);
   return true;
 }
 
@@ -329,7 +329,7 @@ bool TaskConverter::SetUpAudio(StreamPath& s) {
   // Beside a picture, the sound keeps its distance from the picture's start.
   if (video_ && LosesSoundStart(muxer_)) {
     s.soundStart = SoundStart(static_cast<double>(std::max(enc->initial_padding, 0)) / enc->sample_rate,
-                              input_->duration > 0 ? input_->duration : INT64_MAX);
+                              contentLength_ > 0 ? contentLength_ : INT64_MAX);
   }
   s.filterTail = volume + "aformat=sample_fmts=" + sampleFormat + ":sample_rates=" + std::to_string(enc->sample_rate) +
                  ":channel_layouts=" + layout;

@@ -30,7 +30,7 @@ bool TaskConverter::Transcode() {
   for (;;) {
     PausePoint();
     if (PollStop()) break;
-    int err = av_read_frame(input_.get(), pkt);
+    int err = ReadPacket(pkt);
     if (err == AVERROR(EAGAIN)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       continue;
