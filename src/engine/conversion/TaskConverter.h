@@ -35,7 +35,7 @@
 #include "engine/conversion/MuxTimestamps.h"
 #include "engine/conversion/OutputIdentity.h"
 #include "engine/conversion/OutputSettings.h"
-#include "engine/conversion/SoundStart.h"
+#include "engine/conversion/SoundGaps.h"
 #include "engine/conversion/StageLink.h"
 #include "engine/conversion/VideoSync.h"
 #include "engine/media/DisplayRotation.h"
@@ -133,7 +133,7 @@ struct StreamPath {
   // Audio
   int64_t rescaleLast = AV_NOPTS_VALUE;
   int64_t nextAudioPts = AV_NOPTS_VALUE;
-  SoundStart soundStart;  // the filtering stage's
+  SoundGaps soundGaps;  // the filtering stage's
 
   StreamPath() = default;
   StreamPath(const StreamPath&) = delete;

@@ -326,9 +326,9 @@ bool TaskConverter::SetUpAudio(StreamPath& s) {
   const char* sampleFormat = av_get_sample_fmt_name(enc->sample_fmt);
   const std::string layout = ChannelLayoutText(enc->ch_layout);
   if (!sampleFormat || layout.empty()) return Fail("Unknown sample format or channel layout for " + s.subject);
-  // Beside a picture, the sound keeps its distance from the picture's start.
+  // Beside a picture, the sound keeps its distance from the picture's start, and its gaps.
   if (video_ && LosesSoundStart(muxer_)) {
-    s.soundStart = SoundStart(static_cast<double>(std::max(enc->initial_padding, 0)) / enc->sample_rate,
+    s.soundGaps = SoundGaps(static_cast<double>(std::max(enc->initial_padding, 0)) / enc->sample_rate,
                               contentLength_ > 0 ? contentLength_ : INT64_MAX);
   }
   s.filterTail = volume + "aformat=sample_fmts=" + sampleFormat + ":sample_rates=" + std::to_string(enc->sample_rate) +

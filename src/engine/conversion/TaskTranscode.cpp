@@ -267,8 +267,16 @@ bool TaskConverter::FilterFrame(StreamPath& s, AVFrame* frame) {
       if (!DrainFilters(s)) return false;
       if (!BuildAudioFilters(s, rate, frame->format, frame->ch_layout)) return false;
     }
-    if (s.soundStart.active()) {
-      const int err = s.soundStart.Fit(s.filters.source, frame);
+    if (s.soundGaps.active()) {
+      int err = s.soundGaps.Fit(frame);
+      // The silence goes in as the encoder takes it, so that a long gap costs no memory.
+      while (err >= 0) {
+        FramePtr silence = s.soundGaps.NextSilence(frame, err);
+        if (!silence) break;
+        err = av_buffersrc_add_frame_flags(s.filters.source, silence.get(), AV_BUFFERSRC_FLAG_PUSH);
+        if (err >= 0 && !DrainFilters(s)) return false;
+        if (stopping_.load() || failed_.load()) return !failed_.load();
+      }
       if (err < 0) return FailAv("Filtering", s.subject, err);
       if (frame->nb_samples == 0) return true;
     }
