@@ -127,7 +127,7 @@ struct StreamPath {
   FramePtr lastFrame;
   double lastSlot = -1;
 
-  int64_t lastMuxDts = AV_NOPTS_VALUE;  // under the task's output lock
+  WrittenTimes written;     // under the task's output lock
   int64_t packetsRead = 0;              // the converting thread's
 
   // Audio

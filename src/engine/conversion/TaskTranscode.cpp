@@ -391,7 +391,11 @@ bool TaskConverter::WritePacket(StreamPath& s, AVPacket* pkt) {
   int err = 0;
   {
     std::lock_guard lock(outputMutex_);
-    if (!(muxer_->flags & AVFMT_NOTIMESTAMPS)) MendPacketTimes(*pkt, s.lastMuxDts, !(muxer_->flags & AVFMT_TS_NONSTRICT));
+    if (!(muxer_->flags & AVFMT_NOTIMESTAMPS) &&
+        !MendPacketTimes(*pkt, s.written, !(muxer_->flags & AVFMT_TS_NONSTRICT), s.type == AVMEDIA_TYPE_AUDIO)) {
+      av_packet_unref(pkt);
+      return true;
+    }
     const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
     if (ts != AV_NOPTS_VALUE) {
       outputEnd_ = std::max(outputEnd_, av_rescale_q(ts + pkt->duration, s.output->time_base, AV_TIME_BASE_Q));
