@@ -150,7 +150,7 @@ std::string TaskConverter::EndedEarlyWarning() const {
     if (!s) continue;
     // A stream without a single packet has no times of its own: FFmpeg gives it the file's
     // length, which it cannot reach. It is held to the file's end like a stream that states none.
-    const int64_t statedEnd = guessed || s->packetsRead == 0 ? 0 : StatedStreamEnd(input_.get(), s->input, inputOffset_);
+    const int64_t statedEnd = guessed || s->packetsRead == 0 ? 0 : StatedEnd(s->input);
     converted.push_back({readEnds_[static_cast<std::size_t>(s->input->index)], statedEnd});
   }
   StreamExtent wholeFile;

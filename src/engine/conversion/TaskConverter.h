@@ -198,6 +198,7 @@ class TaskConverter {
   void ReadStartPackets();
   void JudgeInputStart();
   int ReadPacket(AVPacket* pkt);
+  int64_t StatedEnd(const AVStream* stream) const;
   bool OpenOutputContext();
   bool SelectStreams();
   bool OpenDecoder(StreamPath& s);
@@ -275,6 +276,7 @@ class TaskConverter {
   std::optional<TimestampContinuity> continuity_;  // set once the input is open
   std::deque<PacketPtr> startPackets_;  // read at the start, held until it is judged, then converted first
   int startEnd_ = 0;                    // how reading them ended: an AVERROR code, or 0 while the input goes on
+  std::vector<bool> brokenStart_;       // per input stream: its stated start came from a broken time
   int64_t contentLength_ = 0;           // microseconds from where the input really starts to its stated end; 0 when unknown
   PacketPtr packet_;
   FramePtr decoded_;

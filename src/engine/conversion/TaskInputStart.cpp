@@ -78,6 +78,27 @@ void TaskConverter::JudgeInputStart() {
     if (times[i].dts != Micros(pkt.dts, tb)) pkt.dts = Ticks(times[i].dts, tb);
     if (times[i].pts != Micros(pkt.pts, tb)) pkt.pts = Ticks(times[i].pts, tb);
   }
+  // A stream whose stated start is far from where its packets start took it from a broken time;
+  // the demuxer measured its length from there as well, so that its stated end says nothing.
+  brokenStart_.assign(input_->nb_streams, false);
+  int64_t trustedEnd = 0;
+  bool anyTrustedEnd = false;
+  for (unsigned i = 0; i < input_->nb_streams; ++i) {
+    const AVStream* st = input_->streams[i];
+    if (st->start_time == AV_NOPTS_VALUE) continue;
+    const int64_t stated = av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q);
+    std::optional<int64_t> first;
+    for (const StartPacket& p : times) {
+      const std::optional<int64_t> t = p.pts ? p.pts : p.dts;
+      if (p.stream == i && t && (!first || *t < *first)) first = t;
+    }
+    brokenStart_[i] = first && std::abs(*first - stated) > TimestampContinuity::kLargeJump;
+    if (!brokenStart_[i] && st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+      const int64_t end = av_rescale_q(st->start_time + st->duration, st->time_base, AV_TIME_BASE_Q);
+      trustedEnd = anyTrustedEnd ? std::max(trustedEnd, end) : end;
+      anyTrustedEnd = true;
+    }
+  }
   if (input_->start_time == AV_NOPTS_VALUE) {
     contentLength_ = std::max<int64_t>(input_->duration, 0);
     return;
@@ -89,8 +110,16 @@ void TaskConverter::JudgeInputStart() {
     start = *judged;
   }
   inputOffset_ = -start;
-  // The demuxer measures its length from the broken start as well.
-  contentLength_ = input_->duration > 0 ? std::max<int64_t>(input_->start_time + input_->duration - start, 0) : 0;
+  int64_t end = input_->duration > 0 ? input_->start_time + input_->duration : start;
+  if (std::find(brokenStart_.begin(), brokenStart_.end(), true) != brokenStart_.end() && anyTrustedEnd) end = trustedEnd;
+  contentLength_ = input_->duration > 0 ? std::max<int64_t>(end - start, 0) : 0;
+}
+
+// Where `stream` says it ends, from the input's start; 0 when it says nothing or its start was broken.
+int64_t TaskConverter::StatedEnd(const AVStream* stream) const {
+  const auto index = static_cast<std::size_t>(stream->index);
+  if (index < brokenStart_.size() && brokenStart_[index]) return 0;
+  return StatedStreamEnd(input_.get(), stream, inputOffset_);
 }
 
 // The next packet: the ones held at the start first, then the input's.

@@ -17,7 +17,7 @@ bool TaskConverter::OpenInput() {
   readEnds_.assign(input_->nb_streams, 0);
   JudgeInputStart();
   std::vector<int64_t> statedEnds;
-  for (unsigned i = 0; i < input_->nb_streams; ++i) statedEnds.push_back(StatedStreamEnd(input_.get(), input_->streams[i], inputOffset_));
+  for (unsigned i = 0; i < input_->nb_streams; ++i) statedEnds.push_back(StatedEnd(input_->streams[i]));
   continuity_.emplace((input_->iformat->flags & AVFMT_TS_DISCONT) != 0, std::move(statedEnds));
   progress_.TotalDuration.store(contentLength_);
   return true;
