@@ -32,12 +32,17 @@ inline void WriteTime(unsigned char* p, uint64_t ticks) {
   p[4] = static_cast<unsigned char>(((ticks << 1) & 0xFE) | 1);
 }
 
+// Which packets count, and which of their times change.
+enum class Times { PresentationAndDecoding, PresentationOfThoseWithBoth };
+
 // Calls `change(ticks)` on the presentation time, and on the decoding time where there is one,
-// of the `index`-th packet of `streamId` that carries a presentation time (from 0). MPEG-1 and
-// MPEG-2 packet headers; in a transport stream a packet's header lies whole in one 188-byte
-// piece. False when the file cannot be read or written or holds no such packet.
+// of the `index`-th packet of `streamId` that carries a presentation time (from 0); or, with
+// Times::PresentationOfThoseWithBoth, on the presentation time alone of the `index`-th packet
+// that carries both. MPEG-1 and MPEG-2 packet headers; in a transport stream a packet's header
+// lies whole in one 188-byte piece. False when the file cannot be read or written or holds no
+// such packet.
 inline bool ChangeTimes(const std::string& path, unsigned char streamId, int index,
-                        const std::function<uint64_t(uint64_t)>& change) {
+                        const std::function<uint64_t(uint64_t)>& change, Times which = Times::PresentationAndDecoding) {
   std::vector<unsigned char> data;
   {
     std::ifstream in(path, std::ios::binary);
@@ -59,9 +64,10 @@ inline bool ChangeTimes(const std::string& path, unsigned char streamId, int ind
       pts = (data[at] >> 5) == 1;
       dts = (data[at] >> 4) == 3;
     }
-    if (!pts || seen++ != index) continue;
+    const bool counts = which == Times::PresentationAndDecoding ? pts : dts;
+    if (!counts || seen++ != index) continue;
     WriteTime(&data[at], change(ReadTime(&data[at])));
-    if (dts) WriteTime(&data[at + 5], change(ReadTime(&data[at + 5])));
+    if (dts && which == Times::PresentationAndDecoding) WriteTime(&data[at + 5], change(ReadTime(&data[at + 5])));
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     return static_cast<bool>(out);
@@ -93,32 +99,9 @@ inline bool ShiftPacketTime(const std::string& path, unsigned char streamId, int
 
 // Sets only the presentation time of the `index`-th video packet that carries both times (from 0).
 inline bool SetVideoPresentationTime(const std::string& path, int index, double seconds) {
-  std::vector<unsigned char> data;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  int seen = 0;
-  for (std::size_t i = 0; i + 20 < data.size(); ++i) {
-    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || data[i + 3] != kVideo) continue;
-    std::size_t at = i + 6;
-    bool bothTimes = false;
-    if ((data[at] >> 6) == 2) {
-      bothTimes = (data[at + 1] >> 6) == 3;
-      at += 3;
-    } else {
-      while (at < i + 20 && data[at] == 0xFF) ++at;
-      if ((data[at] >> 6) == 1) at += 2;
-      bothTimes = (data[at] >> 4) == 3;
-    }
-    if (!bothTimes || seen++ != index) continue;
-    detail::WriteTime(&data[at], detail::Ticks(seconds));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out);
-  }
-  return false;
+  return detail::ChangeTimes(
+      path, kVideo, index, [seconds](uint64_t) { return detail::Ticks(seconds); },
+      detail::Times::PresentationOfThoseWithBoth);
 }
 
 }  // namespace mpegpatch
