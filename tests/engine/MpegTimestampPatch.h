@@ -79,15 +79,10 @@ inline uint64_t Ticks(double seconds) { return static_cast<uint64_t>(static_cast
 
 }  // namespace detail
 
-// Sets the times of the `index`-th packet of `streamId` that carries a presentation time to
-// `seconds`, keeping the distance between its two times.
+// Sets the presentation time, and the decoding time where there is one, of the `index`-th
+// packet of `streamId` that carries a presentation time to `seconds`.
 inline bool SetPacketTime(const std::string& path, unsigned char streamId, int index, double seconds) {
-  bool first = true;
-  int64_t shift = 0;
-  return detail::ChangeTimes(path, streamId, index, [&](uint64_t ticks) {
-    if (first) shift = static_cast<int64_t>(detail::Ticks(seconds)) - static_cast<int64_t>(ticks), first = false;
-    return static_cast<uint64_t>(static_cast<int64_t>(ticks) + shift);
-  });
+  return detail::ChangeTimes(path, streamId, index, [seconds](uint64_t) { return detail::Ticks(seconds); });
 }
 
 // Moves the times of that packet by `seconds` (back when negative).
