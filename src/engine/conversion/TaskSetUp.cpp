@@ -329,7 +329,7 @@ bool TaskConverter::SetUpAudio(StreamPath& s) {
   // Beside a picture, the sound keeps its distance from the picture's start, and its gaps.
   if (video_ && LosesSoundStart(muxer_)) {
     s.soundGaps = SoundGaps(static_cast<double>(std::max(enc->initial_padding, 0)) / enc->sample_rate,
-                              contentLength_ > 0 ? contentLength_ : INT64_MAX);
+                            contentLength_ > 0 ? contentLength_ : INT64_MAX);
   }
   s.filterTail = volume + "aformat=sample_fmts=" + sampleFormat + ":sample_rates=" + std::to_string(enc->sample_rate) +
                  ":channel_layouts=" + layout;
