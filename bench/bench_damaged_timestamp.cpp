@@ -9,7 +9,8 @@
 // ffmpeg tool with the same settings, to the MP4, AVI, FLV and DVD presets' settings: 20 s MPEG
 // program and transport streams whose first picture or first sound packet is stamped 3000 s;
 // Matroska files whose sound starts 60, 600 and 1800 s after the picture; transport streams
-// missing 3 s and 0.5 s of sound. Prints each run's wall time, peak memory, output length and
+// missing 2.6 s and 0.5 s of sound (not whole seconds, or a beep moved by the gap would meet
+// another second's flash). Prints each run's wall time, peak memory, output length and
 // how far its beeps are from their flashes against the source. Giving another build's
 // convert_one measures that build.
 //
@@ -242,7 +243,7 @@ int DamagedStartsAndGaps(const fs::path& work, const std::string& convertOne) {
   CompareWithTool(work, convertOne, late, {"MP4", "AVI"});
 
   std::vector<std::pair<std::string, std::string>> gaps;
-  for (const auto& [name, gap] : {std::pair{"3s", "8\\,11"}, std::pair{"0.5s", "8\\,8.5"}}) {
+  for (const auto& [name, gap] : {std::pair{"2.6s", "8\\,10.6"}, std::pair{"0.5s", "8\\,8.5"}}) {
     const std::string path = (work / (std::string("sound-gap-") + name + ".ts")).string();
     if (!MakeFile(sound_picture::MpegFlashAndBeepArgs(20, std::string("aselect='not(between(t\\,") + gap + "))'"), path))
       return 1;

@@ -240,8 +240,9 @@ class TestDamagedTimes : public QObject {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("preset");
     QTest::addColumn<int>("marks");  // flashes with their beep in the source
+    // Not a whole number of seconds, or the sound after it would meet the flash of another second.
     for (const char* preset : {"AVI", "MP4", "DVD"}) {
-      QTest::addRow("3 s dropout, to %s", preset) << "dropout3" << QString(preset) << kSeconds - 4;
+      QTest::addRow("2.6 s dropout, to %s", preset) << "dropout26" << QString(preset) << kSeconds - 3;
     }
     QTest::addRow("0.5 s dropout, to AVI") << "dropout05" << "AVI" << kSeconds - 1;
     for (const char* preset : {"AVI", "FLV", "VCD"}) {
@@ -254,8 +255,8 @@ class TestDamagedTimes : public QObject {
     QFETCH(QString, preset);
     QFETCH(int, marks);
     QString input;
-    if (fault == "dropout3") {
-      input = Fixture("dropout3.ts", sound_picture::MpegFlashAndBeepArgs(kSeconds, "aselect='not(between(t\\,2.3\\,5.3))'"));
+    if (fault == "dropout26") {
+      input = Fixture("dropout26.ts", sound_picture::MpegFlashAndBeepArgs(kSeconds, "aselect='not(between(t\\,2.3\\,4.9))'"));
     } else if (fault == "dropout05") {
       input = Fixture("dropout05.ts", sound_picture::MpegFlashAndBeepArgs(kSeconds, "aselect='not(between(t\\,2.4\\,2.9))'"));
     } else {
