@@ -10,11 +10,17 @@
 
 // Runs `argv` and waits for it; its exit status, -1 when it could not run or did not exit.
 // `usage`, when given, receives what the child used (its peak resident size among it).
-inline int Run(const std::vector<std::string>& argv, rusage* usage = nullptr) {
+// `cpuSeconds` and `addressBytes`, when not 0, bound the child: a run that would go on without
+// end, or take the machine's memory, is ended by the kernel.
+inline int Run(const std::vector<std::string>& argv, rusage* usage = nullptr, rlim_t cpuSeconds = 0,
+               rlim_t addressBytes = 0) {
   std::fflush(nullptr);  // or a child would print what this process has buffered
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
+    const rlimit cpu{cpuSeconds, cpuSeconds}, address{addressBytes, addressBytes};
+    if (cpuSeconds > 0) setrlimit(RLIMIT_CPU, &cpu);
+    if (addressBytes > 0) setrlimit(RLIMIT_AS, &address);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

@@ -5,8 +5,19 @@
 // for a file whose picture really pauses for an hour (its length says so), which is filled
 // with repeats until the Stop.
 //
-//   bench_damaged_timestamp [work folder] [seconds before Stop, default 5]
+// Then damaged starts and gaps, each converted by the engine (convert_one, in a child) and by the
+// ffmpeg tool with the same settings, to the MP4, AVI, FLV and DVD presets' settings: 20 s MPEG
+// program and transport streams whose first picture or first sound packet is stamped 3000 s;
+// Matroska files whose sound starts 60, 600 and 1800 s after the picture; transport streams
+// missing 2.6 s and 0.5 s of sound (not whole seconds, or a beep moved by the gap would meet
+// another second's flash). Prints each run's wall time, peak memory, output length and
+// how far its beeps are from their flashes against the source. Giving another build's
+// convert_one measures that build.
+//
+//   bench_damaged_timestamp [work folder] [seconds before Stop, default 5] [convert_one]
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,8 +31,9 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "../tests/engine/MpegTimestampPatch.h"
 #include "ChildProcess.h"
+#include "MpegTimestampPatch.h"
+#include "SoundPictureMarks.h"
 #include "engine/common/NotificationQueue.h"
 #include "engine/conversion/FFmpegVCL.h"
 
@@ -117,6 +129,130 @@ void RunTasks(const fs::path& work, const std::string& input, double inputSecond
   std::printf("  tasks reporting a failure: %d%s%s\n", failures, failure.empty() ? "" : " - ", failure.c_str());
 }
 
+// A conversion's settings as the engine's convert_one and as the ffmpeg tool take them.
+struct Preset {
+  const char* name;
+  const char* extension;
+  std::vector<std::string> engine;
+  std::vector<std::string> tool;
+};
+
+const std::vector<Preset>& Presets() {
+  static const std::vector<Preset> presets = {
+      {"MP4", ".mp4",
+       {"--vcodec", "mpeg4", "--acodec", "libmp3lame", "--size", "320x240", "--rate", "25", "--vb", "528000", "--ab",
+        "128000", "--ac", "2", "--ar", "44100"},
+       {"-c:v", "mpeg4", "-s", "320x240", "-r", "25", "-b:v", "528k", "-c:a", "libmp3lame", "-b:a", "128k", "-ac", "2",
+        "-ar", "44100"}},
+      {"AVI", ".avi",
+       {"--vcodec", "mpeg4", "--acodec", "libmp3lame", "--vb", "816000", "--ab", "128000", "--ac", "2", "--ar", "48000"},
+       {"-c:v", "mpeg4", "-b:v", "816k", "-c:a", "libmp3lame", "-b:a", "128k", "-ac", "2", "-ar", "48000"}},
+      {"FLV", ".flv",
+       {"--acodec", "libmp3lame", "--rate", "25", "--vb", "816000", "--ab", "128000", "--ac", "2", "--ar", "22050"},
+       {"-c:v", "flv", "-r", "25", "-b:v", "816k", "-c:a", "libmp3lame", "-b:a", "128k", "-ac", "2", "-ar", "22050"}},
+      {"DVD", ".mpg", {"--target", "dvd", "--norm", "PAL", "--vb", "-1000"}, {"-target", "pal-dvd"}},
+  };
+  return presets;
+}
+
+// The largest distance between a beep and its flash, against the same in the source, in
+// milliseconds, and how many marks the output keeps of the source's.
+std::string SyncOf(const std::string& source, const std::string& output) {
+  const auto before = sound_picture::SoundMinusPicture(sound_picture::ReadMarks(source));
+  const auto after = sound_picture::SoundMinusPicture(sound_picture::ReadMarks(output));
+  double worst = 0;
+  for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i) {
+    worst = std::max(worst, std::fabs(after[i] - before[i]));
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%zu/%zu marks, worst %.0f ms", after.size(), before.size(), worst * 1000);
+  return text;
+}
+
+void CompareOne(const std::string& who, const std::vector<std::string>& argv, const std::string& source,
+                const std::string& output, const char* preset) {
+  std::error_code ec;
+  fs::remove(output, ec);
+  rusage usage{};
+  const auto start = Clock::now();
+  // Bounded, so that a run that would fill hours or take the machine's memory ends.
+  const int rc = Run(argv, &usage, 120, rlim_t(2) << 30);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("    %-6s %-4s %s: %6.2f s, peak %5ld MB, length %8.2f s, %s\n", who.c_str(), preset,
+              rc == 0 ? "done  " : "FAILED", seconds, usage.ru_maxrss / 1024, LengthOf(output),
+              fs::exists(output) ? SyncOf(source, output).c_str() : "no output");
+}
+
+void CompareWithTool(const fs::path& work, const std::string& convertOne,
+                     const std::vector<std::pair<std::string, std::string>>& inputs,
+                     const std::vector<std::string>& presetNames) {
+  for (const auto& [input, source] : inputs) {
+    std::printf("  %s\n", fs::path(input).filename().c_str());
+    for (const Preset& p : Presets()) {
+      if (std::find(presetNames.begin(), presetNames.end(), p.name) == presetNames.end()) continue;
+      const std::string out = (work / ("cmp-out" + std::string(p.extension))).string();
+      std::vector<std::string> engine = {convertOne, input, out};
+      engine.insert(engine.end(), p.engine.begin(), p.engine.end());
+      CompareOne("engine", engine, source, out, p.name);
+      std::vector<std::string> tool = {"ffmpeg", "-y", "-hide_banner", "-loglevel", "quiet", "-nostdin", "-i", input};
+      tool.insert(tool.end(), p.tool.begin(), p.tool.end());
+      tool.push_back(out);
+      CompareOne("tool", tool, source, out, p.name);
+    }
+  }
+}
+
+bool MakeFile(const std::vector<std::string>& args, const std::string& path) {
+  std::vector<std::string> argv = {"ffmpeg", "-y", "-hide_banner", "-loglevel", "error", "-nostdin"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.push_back(path);
+  return Run(argv) == 0;
+}
+
+int DamagedStartsAndGaps(const fs::path& work, const std::string& convertOne) {
+  std::printf("\ndamaged starts and gaps: engine (%s) against the ffmpeg tool\n", convertOne.c_str());
+  std::vector<std::pair<std::string, std::string>> starts;
+  for (const char* container : {"mpg", "ts"}) {
+    const std::string source = (work / ("marks." + std::string(container))).string();
+    if (!MakeFile(sound_picture::MpegFlashAndBeepArgs(20), source)) return 1;
+    starts.push_back({source, source});
+    for (unsigned char stream : {mpegpatch::kVideo, mpegpatch::kAudio}) {
+      const std::string damaged =
+          (work / (std::string(stream == mpegpatch::kVideo ? "first-picture-3000s." : "first-sound-3000s.") + container))
+              .string();
+      fs::copy_file(source, damaged, fs::copy_options::overwrite_existing);
+      if (!mpegpatch::SetPacketTime(damaged, stream, 0, 3000)) return 1;
+      starts.push_back({damaged, source});
+    }
+  }
+  CompareWithTool(work, convertOne, starts, {"MP4", "AVI", "FLV", "DVD"});
+
+  std::vector<std::pair<std::string, std::string>> late;
+  for (int lateBy : {60, 600, 1800}) {
+    const std::string path = (work / ("sound-" + std::to_string(lateBy) + "s-late.mkv")).string();
+    const std::string beep = "aevalsrc='0.6*sin(2*PI*1000*t)*gte(t\\,0.9)*lt(mod(t\\,1)\\,0.2)':s=48000:d=10";
+    const std::string flash = "color=c=black:s=320x240:r=25:d=" + std::to_string(lateBy + 10) +
+                              ",drawbox=c=white:t=fill:enable='gte(t\\," + std::to_string(lateBy) +
+                              ".9)*lt(mod(t\\,1)\\,0.2)'";
+    if (!MakeFile({"-itsoffset", std::to_string(lateBy), "-f", "lavfi", "-i", beep, "-f", "lavfi", "-i", flash, "-map",
+                   "1:v", "-map", "0:a", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "aac"},
+                  path))
+      return 1;
+    late.push_back({path, path});
+  }
+  CompareWithTool(work, convertOne, late, {"MP4", "AVI"});
+
+  std::vector<std::pair<std::string, std::string>> gaps;
+  for (const auto& [name, gap] : {std::pair{"2.6s", "8\\,10.6"}, std::pair{"0.5s", "8\\,8.5"}}) {
+    const std::string path = (work / (std::string("sound-gap-") + name + ".ts")).string();
+    if (!MakeFile(sound_picture::MpegFlashAndBeepArgs(20, std::string("aselect='not(between(t\\,") + gap + "))'"), path))
+      return 1;
+    gaps.push_back({path, path});
+  }
+  CompareWithTool(work, convertOne, gaps, {"AVI", "MP4"});
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,5 +282,6 @@ int main(int argc, char** argv) {
   std::printf("input: %.2f MB Matroska, 2 s of picture, the last one an hour later (stated length 3602 s); to MP4\n",
               fs::file_size(gap) / 1e6);
   for (int tasks : {1, 8}) RunTasks(work, gap, 3602, tasks, secondsBeforeStop);
-  return 0;
+  const std::string convertOne = argc > 3 ? argv[3] : (fs::absolute(argv[0]).parent_path() / "convert_one").string();
+  return DamagedStartsAndGaps(work, convertOne);
 }

@@ -161,6 +161,20 @@ inline std::vector<std::string> FlashAndBeepArgs(const std::string& rate, int se
   return args;
 }
 
+// ffmpeg arguments (before the output path) for `seconds` of 426x240 MPEG-2 at 25 fps and MP2
+// at 48 kHz, as a broadcast or a disc recorder writes them into a program or transport stream
+// (where the sound's first packet comes before the picture's): a flash and a beep together at
+// every whole second from the first. `soundFilter`, when given,
+// is applied to the sound after it is made (a dropout cut out with aselect).
+inline std::vector<std::string> MpegFlashAndBeepArgs(int seconds, const std::string& soundFilter = "") {
+  const std::string d = std::to_string(seconds);
+  std::string sound = "aevalsrc='0.6*sin(2*PI*1000*t)*gte(t\\,0.9)*lt(mod(t\\,1)\\,0.2)':s=48000:d=" + d;
+  if (!soundFilter.empty()) sound += "," + soundFilter;
+  return {"-f", "lavfi", "-i",
+          "color=c=black:s=426x240:r=25:d=" + d + ",drawbox=c=white:t=fill:enable='gte(t\\,0.9)*lt(mod(t\\,1)\\,0.2)'",
+          "-f", "lavfi", "-i", sound, "-c:v", "mpeg2video", "-q:v", "4", "-c:a", "mp2"};
+}
+
 // ffmpeg arguments (before the output path) for 4 s of 320x240 MPEG-4 at 25 fps and AAC in a
 // Matroska file whose sound starts `lateBy` seconds after the picture (its first timestamp is
 // there), or, with `pictureLate`, the other way round: one beep and one flash together, 0.52 s

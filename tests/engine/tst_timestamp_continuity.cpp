@@ -1,18 +1,42 @@
 // Telling a broken time from a jump a file really makes: one video stream of 25 pictures a
-// second, ten seconds long by its own account, read for two seconds before the packet in question.
+// second, ten seconds long by its own account, read for two seconds before the packet in question;
+// and where an input starts, judged from the first packets of its streams.
 #include <QtTest>
 
 #include <optional>
+#include <vector>
 
 #include "engine/media/TimestampContinuity.h"
 
+using engine::StartPacket;
 using engine::TimestampContinuity;
+
+Q_DECLARE_METATYPE(std::vector<StartPacket>)
 
 namespace {
 constexpr qint64 kSecond = 1000000;
 constexpr qint64 kFrame = 40000;
 constexpr qint64 kHours = 9834 * kSecond;
 constexpr qint64 kNone = -1;  // the packet has no such time
+constexpr qint64 kBroken = 3000 * kSecond;
+constexpr qint64 kSound = 24000;  // one MPEG audio frame at 48 kHz
+
+// `count` packets of `stream` from `from` on, `step` apart, each `step` long; a picture's
+// presentation time `lead` after its decoding time, a sound's the same as it.
+std::vector<StartPacket> Run(std::size_t stream, qint64 from, int count, qint64 step, qint64 lead = 0) {
+  std::vector<StartPacket> packets;
+  for (int i = 0; i < count; ++i) {
+    const int64_t t = from + i * step;
+    packets.push_back({stream, t, t + lead, step});
+  }
+  return packets;
+}
+
+std::vector<StartPacket> Join(std::vector<std::vector<StartPacket>> parts) {
+  std::vector<StartPacket> all;
+  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
 }  // namespace
 
 class TestTimestampContinuity : public QObject {
@@ -73,6 +97,70 @@ class TestTimestampContinuity : public QObject {
     const TimestampContinuity::Verdict next = continuity.Judge(0, t, t, kFrame);
     QVERIFY(!next.dropDts && !next.dropPts);
     QCOMPARE(next.correction, int64_t(0));
+  }
+
+  // The first packets of a picture stream (0) and a sound stream (1), as an MPEG stream holds
+  // them: which are given new times, and where the input is judged to start.
+  void judgesWhereTheInputStarts_data() {
+    QTest::addColumn<std::vector<StartPacket>>("packets");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<int>("mended");         // index of a packet whose times are checked; -1: none changed
+    QTest::addColumn<qint64>("mendedDts");   // its decoding time after; kNone: it has none
+    QTest::addColumn<qint64>("mendedPts");
+    const qint64 half = kSecond / 2;
+    const auto picture = Run(0, half, 24, kFrame, kFrame);
+    const auto sound = Run(1, half, 24, kSound);
+    QTest::newRow("undamaged") << Join({picture, sound}) << half << -1 << kNone << kNone;
+    // The first picture stamped 3000 s: given the time before the second's.
+    auto firstPicture = Join({picture, sound});
+    firstPicture[0].dts = kBroken;
+    firstPicture[0].pts = kBroken + kFrame;
+    QTest::newRow("first picture at 3000 s") << firstPicture << half << 0 << half << half + kFrame;
+    // The first sound stamped 3000 s, read before the pictures.
+    auto firstSound = Join({sound, picture});
+    firstSound[0].dts = firstSound[0].pts = kBroken;
+    QTest::newRow("first sound at 3000 s") << firstSound << half << 0 << half << half;
+    // The demuxer timed the next few packets from the broken one: the run of them goes back.
+    auto timedFromIt = Join({Run(0, kBroken, 6, kFrame), Run(0, half + 6 * kFrame, 18, kFrame), sound});
+    timedFromIt[1].pts = timedFromIt[2].pts = std::nullopt;
+    QTest::newRow("a run timed from a broken first time") << timedFromIt << half << 1 << half + kFrame << kNone;
+    // A presentation time hours from its own decoding time says nothing of the start.
+    auto farPresentation = Join({picture, sound});
+    farPresentation[0].pts = kBroken;
+    QTest::newRow("first presentation time far from its decoding")
+        << farPresentation << half << 0 << half << kNone;
+    // A stream that really starts a minute later keeps its times, and so does one whose
+    // packets are each more than a jump apart (a slide every 15 s).
+    QTest::newRow("sound really a minute late") << Join({picture, Run(1, 60 * kSecond, 24, kSound)})
+                                                << half + kFrame << -1 << kNone << kNone;
+    QTest::newRow("slides 15 s apart") << Run(0, 0, 24, 15 * kSecond) << qint64(0) << -1 << kNone << kNone;
+    // A jump after the stream's longest run is a jump, left to the continuity judge.
+    QTest::newRow("a jump after the start") << Join({Run(0, half, 20, kFrame), Run(0, kBroken, 4, kFrame)}) << half
+                                            << -1 << kNone << kNone;
+  }
+
+  void judgesWhereTheInputStarts() {
+    QFETCH(std::vector<StartPacket>, packets);
+    QFETCH(qint64, start);
+    QFETCH(int, mended);
+    QFETCH(qint64, mendedDts);
+    QFETCH(qint64, mendedPts);
+    std::vector<StartPacket> judged = packets;
+    const std::optional<int64_t> judgedStart = engine::MendStartTimes(judged);
+    QVERIFY(judgedStart.has_value());
+    QCOMPARE(qint64(*judgedStart), start);
+    if (mended < 0) {
+      for (std::size_t i = 0; i < packets.size(); ++i) {
+        QVERIFY2(judged[i].dts == packets[i].dts && judged[i].pts == packets[i].pts,
+                 qPrintable(QString("packet %1 changed").arg(i)));
+      }
+      return;
+    }
+    // The packets after the broken ones keep their times.
+    QCOMPARE(judged.back().dts, packets.back().dts);
+    const StartPacket& p = judged[std::size_t(mended)];
+    QCOMPARE(p.dts ? qint64(*p.dts) : kNone, mendedDts);
+    QCOMPARE(p.pts ? qint64(*p.pts) : kNone, mendedPts);
   }
 };
 

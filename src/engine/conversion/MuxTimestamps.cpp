@@ -2,13 +2,25 @@
 
 #include <algorithm>
 
-extern "C" {
-#include <libavutil/avutil.h>
-}
-
 namespace engine {
 
-void MendPacketTimes(AVPacket& packet, int64_t& lastDts, bool strict) {
+namespace {
+
+// Times rounded into the output's time base may overlap by this much without any sound lost.
+constexpr int64_t kRoundingTicks = 2;
+
+}  // namespace
+
+bool MendPacketTimes(AVPacket& packet, WrittenTimes& written, bool strict, bool sound) {
+  if (sound && packet.pts != AV_NOPTS_VALUE && written.soundEnd != AV_NOPTS_VALUE) {
+    const int64_t overlap = written.soundEnd - packet.pts;
+    if (overlap > kRoundingTicks) {
+      if (packet.duration > 0 && overlap * 2 > packet.duration) return false;
+      packet.pts += overlap;
+      if (packet.dts != AV_NOPTS_VALUE) packet.dts += overlap;
+    }
+  }
+  int64_t& lastDts = written.lastDts;
   if (packet.dts != AV_NOPTS_VALUE && packet.pts != AV_NOPTS_VALUE && packet.dts > packet.pts) {
     // Neither time can be right: the middle one of the two and the next free tick is the guess.
     const int64_t next = lastDts == AV_NOPTS_VALUE ? packet.pts : lastDts + 1;
@@ -24,6 +36,11 @@ void MendPacketTimes(AVPacket& packet, int64_t& lastDts, bool strict) {
     }
   }
   if (packet.dts != AV_NOPTS_VALUE) lastDts = packet.dts;
+  if (sound && packet.pts != AV_NOPTS_VALUE) {
+    const int64_t end = packet.pts + std::max<int64_t>(packet.duration, 0);
+    written.soundEnd = written.soundEnd == AV_NOPTS_VALUE ? end : std::max(written.soundEnd, end);
+  }
+  return true;
 }
 
 }  // namespace engine

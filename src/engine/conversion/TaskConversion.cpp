@@ -116,9 +116,8 @@ void TaskConverter::OfferPreview(const AVFrame* frame) {
 
 void TaskConverter::NoteRead(const AVPacket& packet) {
   if (packet.stream_index < 0 || packet.stream_index >= static_cast<int>(readEnds_.size())) return;
-  const std::optional<int64_t> end = PacketEnd(packet, input_->streams[packet.stream_index], inputOffset_);
   int64_t& readEnd = readEnds_[static_cast<std::size_t>(packet.stream_index)];
-  if (end) readEnd = std::max(readEnd, *end);
+  readEnd = ReadEndAfter(readEnd, packet, input_->streams[packet.stream_index], inputOffset_);
 }
 
 // Before the packet is read or decoded: a jump in its time moves the input's offset, so that
@@ -145,10 +144,10 @@ void TaskConverter::KeepTimesContinuous(const StreamPath& s, AVPacket& packet) {
 }
 
 // Lengths guessed from the bit rate are too rough to judge by; a WAVE file's header tells the
-// length of a cut one.
+// length of a cut one. The length stated is measured from where the content really starts.
 std::string TaskConverter::EndedEarlyWarning() const {
   if (stopped_ || !input_) return {};
-  int64_t statedLength = input_->duration > 0 ? input_->duration : 0;
+  int64_t statedLength = contentLength_;
   const bool guessed = input_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
   if (guessed) statedLength = std::strcmp(input_->iformat->name, "wav") == 0 ? StatedWaveLength(in_.FileName) : 0;
   if (guessed && statedLength <= 0) return {};
@@ -157,7 +156,7 @@ std::string TaskConverter::EndedEarlyWarning() const {
     if (!s) continue;
     // A stream without a single packet has no times of its own: FFmpeg gives it the file's
     // length, which it cannot reach. It is held to the file's end like a stream that states none.
-    const int64_t statedEnd = guessed || s->packetsRead == 0 ? 0 : StatedStreamEnd(input_.get(), s->input, inputOffset_);
+    const int64_t statedEnd = guessed || s->packetsRead == 0 ? 0 : StatedEnd(s->input);
     converted.push_back({readEnds_[static_cast<std::size_t>(s->input->index)], statedEnd});
   }
   StreamExtent wholeFile;

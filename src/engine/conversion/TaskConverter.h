@@ -1,8 +1,9 @@
 #pragma once
 // The conversion of one task, shared by the files that define it: TaskConversion.cpp (the run as
 // a whole, the "ended early" and "nothing converted" judgements, removing a failed output),
-// TaskSetUp.cpp (opening the input and output, choosing streams, decoders, filters, encoders) and
-// TaskTranscode.cpp (the read/decode loop and the stage threads). Not for use outside them.
+// TaskSetUp.cpp (opening the input and output, choosing streams, decoders, filters, encoders),
+// TaskInputStart.cpp (where the input really starts) and TaskTranscode.cpp (the read/decode loop
+// and the stage threads). Not for use outside them.
 //
 // Threads: a TaskConverter is made and run on the converting thread (a worker of the engine);
 // each StreamPath's filters and encoder belong to its stages as its comment says.
@@ -12,7 +13,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -32,7 +35,7 @@
 #include "engine/conversion/MuxTimestamps.h"
 #include "engine/conversion/OutputIdentity.h"
 #include "engine/conversion/OutputSettings.h"
-#include "engine/conversion/SoundStart.h"
+#include "engine/conversion/SoundGaps.h"
 #include "engine/conversion/StageLink.h"
 #include "engine/conversion/VideoSync.h"
 #include "engine/media/DisplayRotation.h"
@@ -127,13 +130,13 @@ struct StreamPath {
   FramePtr lastFrame;
   double lastSlot = -1;
 
-  int64_t lastMuxDts = AV_NOPTS_VALUE;  // under the task's output lock
+  WrittenTimes written;     // under the task's output lock
   int64_t packetsRead = 0;              // the converting thread's
 
   // Audio
   int64_t rescaleLast = AV_NOPTS_VALUE;
   int64_t nextAudioPts = AV_NOPTS_VALUE;
-  SoundStart soundStart;  // the filtering stage's
+  SoundGaps soundGaps;  // the filtering stage's
 
   StreamPath() = default;
   StreamPath(const StreamPath&) = delete;
@@ -220,6 +223,10 @@ class TaskConverter {
   }
 
   bool OpenInput();
+  void ReadStartPackets();
+  void JudgeInputStart();
+  int ReadPacket(AVPacket* pkt);
+  int64_t StatedEnd(const AVStream* stream) const;
   bool OpenOutputContext();
   bool SelectStreams();
   bool OpenDecoder(StreamPath& s);
@@ -295,6 +302,10 @@ class TaskConverter {
   std::vector<StreamPath*> byInputIndex_;
   int64_t inputOffset_ = 0;  // microseconds added to input times so that the input starts at 0, and its pieces follow on
   std::optional<TimestampContinuity> continuity_;  // set once the input is open
+  std::deque<PacketPtr> startPackets_;  // read at the start, held until it is judged, then converted first
+  int startEnd_ = 0;                    // how reading them ended: an AVERROR code, or 0 while the input goes on
+  std::vector<bool> brokenStart_;       // per input stream: its stated start came from a broken time
+  int64_t contentLength_ = 0;           // microseconds from where the input really starts to its stated end; 0 when unknown
   PacketPtr packet_;
   FramePtr decoded_;
   PreviewScaler preview_;

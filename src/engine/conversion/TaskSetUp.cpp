@@ -15,11 +15,11 @@ bool TaskConverter::OpenInput() {
   }
   input_ = std::move(opened.context);
   readEnds_.assign(input_->nb_streams, 0);
-  if (input_->start_time != AV_NOPTS_VALUE) inputOffset_ = -input_->start_time;
+  JudgeInputStart();
   std::vector<int64_t> statedEnds;
-  for (unsigned i = 0; i < input_->nb_streams; ++i) statedEnds.push_back(StatedStreamEnd(input_.get(), input_->streams[i], inputOffset_));
+  for (unsigned i = 0; i < input_->nb_streams; ++i) statedEnds.push_back(StatedEnd(input_->streams[i]));
   continuity_.emplace((input_->iformat->flags & AVFMT_TS_DISCONT) != 0, std::move(statedEnds));
-  progress_.TotalDuration.store(input_->duration > 0 ? input_->duration : 0);
+  progress_.TotalDuration.store(contentLength_);
   return true;
 }
 
@@ -342,10 +342,10 @@ bool TaskConverter::SetUpAudio(StreamPath& s) {
   const char* sampleFormat = av_get_sample_fmt_name(enc->sample_fmt);
   const std::string layout = ChannelLayoutText(enc->ch_layout);
   if (!sampleFormat || layout.empty()) return Fail("Unknown sample format or channel layout for " + s.subject);
-  // Beside a picture, the sound keeps its distance from the picture's start.
+  // Beside a picture, the sound keeps its distance from the picture's start, and its gaps.
   if (video_ && LosesSoundStart(muxer_)) {
-    s.soundStart = SoundStart(static_cast<double>(std::max(enc->initial_padding, 0)) / enc->sample_rate,
-                              input_->duration > 0 ? input_->duration : INT64_MAX);
+    s.soundGaps = SoundGaps(static_cast<double>(std::max(enc->initial_padding, 0)) / enc->sample_rate,
+                            contentLength_ > 0 ? contentLength_ : INT64_MAX);
   }
   s.filterTail = volume + "aformat=sample_fmts=" + sampleFormat + ":sample_rates=" + std::to_string(enc->sample_rate) +
                  ":channel_layouts=" + layout;

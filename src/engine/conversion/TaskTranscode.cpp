@@ -30,7 +30,7 @@ bool TaskConverter::Transcode() {
   for (;;) {
     PausePoint();
     if (PollStop()) break;
-    int err = av_read_frame(input_.get(), pkt);
+    int err = ReadPacket(pkt);
     if (err == AVERROR(EAGAIN)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       continue;
@@ -268,8 +268,16 @@ bool TaskConverter::FilterFrame(StreamPath& s, AVFrame* frame) {
       if (!DrainFilters(s)) return false;
       if (!BuildAudioFilters(s, rate, frame->format, frame->ch_layout)) return false;
     }
-    if (s.soundStart.active()) {
-      const int err = s.soundStart.Fit(s.filters.source, frame);
+    if (s.soundGaps.active()) {
+      int err = s.soundGaps.Fit(frame);
+      // The silence goes in as the encoder takes it, so that a long gap costs no memory.
+      while (err >= 0) {
+        FramePtr silence = s.soundGaps.NextSilence(frame, err);
+        if (!silence) break;
+        err = av_buffersrc_add_frame_flags(s.filters.source, silence.get(), AV_BUFFERSRC_FLAG_PUSH);
+        if (err >= 0 && !DrainFilters(s)) return false;
+        if (stopping_.load() || failed_.load()) return !failed_.load();
+      }
       if (err < 0) return FailAv("Filtering", s.subject, err);
       if (frame->nb_samples == 0) return true;
     }
@@ -384,7 +392,11 @@ bool TaskConverter::WritePacket(StreamPath& s, AVPacket* pkt) {
   int err = 0;
   {
     std::lock_guard lock(outputMutex_);
-    if (!(muxer_->flags & AVFMT_NOTIMESTAMPS)) MendPacketTimes(*pkt, s.lastMuxDts, !(muxer_->flags & AVFMT_TS_NONSTRICT));
+    if (!(muxer_->flags & AVFMT_NOTIMESTAMPS) &&
+        !MendPacketTimes(*pkt, s.written, !(muxer_->flags & AVFMT_TS_NONSTRICT), s.type == AVMEDIA_TYPE_AUDIO)) {
+      av_packet_unref(pkt);
+      return true;
+    }
     const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
     if (ts != AV_NOPTS_VALUE) {
       outputEnd_ = std::max(outputEnd_, av_rescale_q(ts + pkt->duration, s.output->time_base, AV_TIME_BASE_Q));

@@ -109,4 +109,10 @@ std::optional<int64_t> PacketEnd(const AVPacket& packet, const AVStream* stream,
   return av_rescale_q(ts + std::max<int64_t>(packet.duration, 0), stream->time_base, AV_TIME_BASE_Q) + inputOffset;
 }
 
+int64_t ReadEndAfter(int64_t readEnd, const AVPacket& packet, const AVStream* stream, int64_t inputOffset) {
+  if (const std::optional<int64_t> end = PacketEnd(packet, stream, inputOffset)) return std::max(readEnd, *end);
+  if (packet.duration <= 0) return readEnd;
+  return readEnd + av_rescale_q(packet.duration, stream->time_base, AV_TIME_BASE_Q);
+}
+
 }  // namespace engine

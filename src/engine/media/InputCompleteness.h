@@ -50,4 +50,9 @@ int64_t StatedWaveLength(const std::string& path);
 // The end of a packet's time in microseconds from the input's start; nothing without a timestamp.
 std::optional<int64_t> PacketEnd(const AVPacket& packet, const AVStream* stream, int64_t inputOffset);
 
+// How far a stream is read after `packet`, from `readEnd` before it: to the end of the packet's
+// time, or, for a packet without one (its broken time was dropped, and it is converted by the
+// stream's rhythm), on by its length: what was read is measured as it is converted.
+int64_t ReadEndAfter(int64_t readEnd, const AVPacket& packet, const AVStream* stream, int64_t inputOffset);
+
 }  // namespace engine

@@ -13,6 +13,10 @@
 // far from where its stream is due and far beyond the length the stream states. Such a time is
 // dropped, and the decoder goes by the packet's other time or the stream's rhythm; kept, it
 // would fill the output with hours of one repeated picture.
+// A damaged recording may also start with such a time: its first packet, or the few packets
+// whose times the demuxer made up from it, far from all the stream's packets after them. The
+// input's start is judged from the packets that follow (MendStartTimes), not from the first
+// one, so that the stream's true timeline is not taken for a jump.
 // Converting thread only.
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +24,23 @@
 #include <vector>
 
 namespace engine {
+
+// A packet read at the input's start and held back until the start is judged: its stream, its
+// times in microseconds on the input's own timeline (nothing when it has none), its length.
+struct StartPacket {
+  std::size_t stream = 0;
+  std::optional<int64_t> dts;
+  std::optional<int64_t> pts;
+  int64_t duration = 0;
+};
+
+// Mends the start of each stream among `packets` (in reading order). A stream's packets fall in
+// runs whose times lie within a large jump of each other; runs before the stream's longest one
+// are broken times (a lone damaged packet, or the ones the demuxer timed from it), and are
+// given the times that lead up to the longest run's first packet by their lengths. A
+// presentation time far from its own decoding time is left out. Gives where the input starts:
+// the earliest time left (presentation time, else decoding time); nothing without any.
+std::optional<int64_t> MendStartTimes(std::vector<StartPacket>& packets);
 
 class TimestampContinuity {
  public:

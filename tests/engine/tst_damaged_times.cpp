@@ -1,0 +1,317 @@
+// Damaged and gappy times through real conversions: a broken time on a stream's first packet,
+// sound that starts long after the picture, a dropout in the middle of the sound, a sound packet
+// thrown back, and clusters that jump past the length the file states. Each output is read back
+// for its length, for the flashes and beeps that the source holds together, and for its sound
+// packets; where memory was the fault, for the peak the conversion reached.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "ConvertFile.h"
+#include "MediaFacts.h"
+#include "MpegTimestampPatch.h"
+#include "OutputOptionsFixture.h"
+#include "SoundPictureMarks.h"
+#include "engine/conversion/TaskConversion.h"
+#include "support/TestMedia.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+using namespace engine;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers hold freed memory back for a while: peaks tell nothing there.
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
+constexpr int kSeconds = 8;  // of the MPEG fixtures
+
+QStringList Args(const std::vector<std::string>& args) {
+  QStringList list;
+  for (const std::string& a : args) list << QString::fromStdString(a);
+  return list;
+}
+
+QString Millis(const std::vector<double>& offsets) {
+  QStringList parts;
+  for (double o : offsets) parts << QString::number(o * 1000, 'f', 1);
+  return parts.join(' ');
+}
+
+// The options of the program's presets of each kind, as their rows hand them to the engine.
+TOutputOptions PresetOutput(const QString& preset, const QString& path) {
+  TOutputOptions o = Output(path);
+  o.AudioCodec = "libmp3lame";
+  o.AudioBitrate = 128000;
+  o.AudioChannels = 2;
+  if (preset == "MP4") {
+    o.VideoCodec = "mpeg4";
+    o.FrameSize = "320*240";
+    o.FrameRate = "25";
+    o.VideoBitrate = 528000;
+    o.AudioSampleRate = 44100;
+  } else if (preset == "AVI") {
+    o.VideoCodec = "mpeg4";
+    o.VideoBitrate = 816000;
+    o.AudioSampleRate = 48000;
+  } else if (preset == "FLV") {
+    o.FrameRate = "25";
+    o.VideoBitrate = 816000;
+    o.AudioSampleRate = 22050;
+  } else {  // a disc: the standard decides everything
+    o = Output(path);
+    o.VideoBitrate = -1000;
+    o.TargetType = preset == "DVD" ? ttDVD : ttVCD;
+    o.NormType = ntPAL;
+  }
+  return o;
+}
+
+QString Extension(const QString& preset) {
+  if (preset == "MP4") return ".mp4";
+  if (preset == "AVI") return ".avi";
+  if (preset == "FLV") return ".flv";
+  return ".mpg";
+}
+
+// One figure of /proc/self/status, in bytes.
+qint64 StatusBytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word) {
+    if (word == key) {
+      qint64 kb = 0;
+      status >> kb;
+      return kb * 1024;
+    }
+  }
+  return -1;
+}
+
+// Sound packets that start before the one before them has ended (a tick of rounding allowed).
+int OverlappingSoundPackets(const QString& path) {
+  AVFormatContext* ctx = nullptr;
+  if (avformat_open_input(&ctx, path.toUtf8().constData(), nullptr, nullptr) < 0) return -1;
+  int overlaps = -1;
+  const int audio = avformat_find_stream_info(ctx, nullptr) >= 0
+                        ? av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)
+                        : -1;
+  AVPacket* pkt = av_packet_alloc();
+  if (audio >= 0 && pkt) {
+    overlaps = 0;
+    int64_t end = AV_NOPTS_VALUE;
+    while (av_read_frame(ctx, pkt) >= 0) {
+      if (pkt->stream_index == audio && pkt->pts != AV_NOPTS_VALUE) {
+        if (end != AV_NOPTS_VALUE && pkt->pts + 1 < end) ++overlaps;
+        end = pkt->pts + pkt->duration;
+      }
+      av_packet_unref(pkt);
+    }
+  }
+  av_packet_free(&pkt);
+  avformat_close_input(&ctx);
+  return overlaps;
+}
+
+}  // namespace
+
+class TestDamagedTimes : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+
+  // Made once for all the rows that use it: the fixture tool's output, then `damage` on it.
+  QString Fixture(const QString& name, const std::vector<std::string>& args,
+                  const std::function<bool(const std::string&)>& damage = {}) {
+    const QString path = Path(name);
+    if (QFile::exists(path)) return path;
+    QString error;
+    if (!testsupport::RunFfmpeg(Args(args) << path, &error)) {
+      QTest::qFail(qPrintable("making " + name + ": " + error), __FILE__, __LINE__);
+      return {};
+    }
+    if (damage && !damage(path.toStdString())) {
+      QTest::qFail(qPrintable("damaging " + name), __FILE__, __LINE__);
+      return {};
+    }
+    return path;
+  }
+
+  // Converts; a runaway output (hours of one picture) is stopped before it fills the disk.
+  ConversionResult Convert(const QString& input, const TOutputOptions& out) {
+    ConversionProgress progress;
+    ConversionControl control;
+    const qint64 inputSize = QFileInfo(input).size();
+    control.stopRequested = [&] { return progress.CurrentSize.load() > 40 * inputSize + (8 << 20); };
+    return ConvertFile(input, out, control, &progress);
+  }
+
+  // Every flash of the output has its beep where the source has it, within a frame at 25 fps.
+  void CheckSync(const QString& source, const QString& output, std::size_t marks) {
+    const std::vector<double> before = sound_picture::SoundMinusPicture(sound_picture::ReadMarks(source.toStdString()));
+    const std::vector<double> after = sound_picture::SoundMinusPicture(sound_picture::ReadMarks(output.toStdString()));
+    QVERIFY2(before.size() == marks, qPrintable(Millis(before)));
+    QVERIFY2(after.size() == before.size(), qPrintable(QString("source %1 ms, output %2 ms").arg(Millis(before), Millis(after))));
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      QVERIFY2(qAbs(after[i] - before[i]) <= 0.041,
+               qPrintable(QString("source %1 ms, output %2 ms").arg(Millis(before), Millis(after))));
+    }
+  }
+
+ private slots:
+  void initTestCase() {
+    av_log_set_level(AV_LOG_ERROR);
+    QVERIFY(dir_.isValid());
+  }
+
+  // A recording whose first picture or first sound packet is stamped 3000 s (the rest right):
+  // the output is as long as the content, with the sound by its picture, not 50 minutes of
+  // one picture, an endless run or a failure; and nothing is said to be missing.
+  void brokenFirstTimeKeepsTheRealLength_data() {
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<int>("stream");
+    QTest::addColumn<QString>("preset");
+    for (const char* container : {"mpg", "ts"}) {
+      for (const auto& [stream, what] : {std::pair{int(mpegpatch::kVideo), "picture"}, std::pair{int(mpegpatch::kAudio), "sound"}}) {
+        for (const char* preset : {"MP4", "AVI", "FLV", "DVD"}) {
+          QTest::addRow("%s, first %s at 3000 s, to %s", container, what, preset) << QString(container) << stream
+                                                                                   << QString(preset);
+        }
+      }
+    }
+  }
+
+  void brokenFirstTimeKeepsTheRealLength() {
+    QFETCH(QString, container);
+    QFETCH(int, stream);
+    QFETCH(QString, preset);
+    const QString source = Fixture("marks." + container, sound_picture::MpegFlashAndBeepArgs(kSeconds));
+    const QString input =
+        Fixture(QString("first%1.%2").arg(stream, 0, 16).arg(container), sound_picture::MpegFlashAndBeepArgs(kSeconds),
+                [stream](const std::string& path) { return mpegpatch::SetPacketTime(path, stream, 0, 3000); });
+    QVERIFY(!input.isEmpty());
+    const QString output = Path("first_out" + Extension(preset));
+    const ConversionResult r = Convert(input, PresetOutput(preset, output));
+    QVERIFY2(r.finished, r.error.c_str());
+    QVERIFY2(r.warning.empty(), r.warning.c_str());
+    const MediaFacts f = ReadMediaFacts(output);
+    QVERIFY2(qAbs(f.duration - kSeconds) < 0.3, qPrintable(QString::number(f.duration)));
+    CheckSync(source, output, kSeconds - 1);
+  }
+
+  // Sound that starts minutes after the picture, into an AVI: the silence before it goes to the
+  // encoder as it takes it, so the conversion's memory does not grow with the gap.
+  void lateSoundIntoAviCostsNoMemory() {
+    const int lateBy = 300;
+    const QString input = Fixture(
+        "late.mkv", {"-itsoffset", std::to_string(lateBy), "-f", "lavfi", "-i", "sine=sample_rate=48000:duration=2",
+                     "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-map", "1:v", "-map", "0:a",
+                     "-c:v", "mpeg4", "-c:a", "aac", "-ac", "2"});
+    QVERIFY(!input.isEmpty());
+    const QString output = Path("late_out.avi");
+    const qint64 before = StatusBytes("VmRSS:");
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const ConversionResult r = Convert(input, PresetOutput("AVI", output));
+    const qint64 peak = StatusBytes("VmHWM:");
+    QVERIFY2(r.finished, r.error.c_str());
+    const MediaFacts f = ReadMediaFacts(output);
+    QVERIFY2(qAbs(f.duration - (lateBy + 2)) < 0.5, qPrintable(QString::number(f.duration)));
+    // The silence alone would take 110 MB as 32-bit samples; the encoders' own needs stay below.
+    if (kMeasuresMemory && before > 0 && peak > 0) {
+      QVERIFY2(peak - before < (48 << 20), qPrintable(QString("grew by %1 MB").arg((peak - before) >> 20)));
+    }
+  }
+
+  // A dropout in the middle of the sound, or a sound packet thrown back: every later beep stays
+  // with its flash, in AVI (which stores no times: the gap becomes silence, the overlap is cut)
+  // as in the containers that store times; no sound packet of the output overlaps another.
+  void soundStaysWithThePictureAfterAFault_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("preset");
+    QTest::addColumn<int>("marks");  // flashes with their beep in the source
+    // Not a whole number of seconds, or the sound after it would meet the flash of another second.
+    for (const char* preset : {"AVI", "MP4", "DVD"}) {
+      QTest::addRow("2.6 s dropout, to %s", preset) << "dropout26" << QString(preset) << kSeconds - 3;
+    }
+    QTest::addRow("0.5 s dropout, to AVI") << "dropout05" << "AVI" << kSeconds - 1;
+    for (const char* preset : {"AVI", "FLV", "VCD"}) {
+      QTest::addRow("sound packet thrown back, to %s", preset) << "back" << QString(preset) << kSeconds - 1;
+    }
+  }
+
+  void soundStaysWithThePictureAfterAFault() {
+    QFETCH(QString, fault);
+    QFETCH(QString, preset);
+    QFETCH(int, marks);
+    QString input;
+    if (fault == "dropout26") {
+      input = Fixture("dropout26.ts", sound_picture::MpegFlashAndBeepArgs(kSeconds, "aselect='not(between(t\\,2.3\\,4.9))'"));
+    } else if (fault == "dropout05") {
+      input = Fixture("dropout05.ts", sound_picture::MpegFlashAndBeepArgs(kSeconds, "aselect='not(between(t\\,2.4\\,2.9))'"));
+    } else {
+      // 60 ms back: less than a jump, so it overlaps the sound before it.
+      input = Fixture("back.ts", sound_picture::MpegFlashAndBeepArgs(kSeconds), [](const std::string& path) {
+        return mpegpatch::ShiftPacketTime(path, mpegpatch::kAudio, 60, -0.06);
+      });
+    }
+    QVERIFY(!input.isEmpty());
+    const QString output = Path("fault_out" + Extension(preset));
+    const ConversionResult r = Convert(input, PresetOutput(preset, output));
+    QVERIFY2(r.finished, r.error.c_str());
+    CheckSync(input, output, std::size_t(marks));
+    QCOMPARE(OverlappingSoundPackets(output), 0);
+  }
+
+  // Clusters that jump 30 s forward halfway, in a Matroska file that states its real length: the
+  // times past the stated length are dropped and the rest converted by the streams' rhythm, so
+  // all of the content is read and nothing is said to be missing.
+  void jumpPastTheStatedLengthIsNoEarlyEnd() {
+    const QString input = Fixture(
+        "jump.mkv",
+        {"-f", "lavfi", "-i",
+         "color=c=black:s=332x198:r=25:d=8,drawbox=c=white:t=fill:enable='gte(t\\,0.9)*lt(mod(t\\,1)\\,0.2)',"
+         "setpts=PTS+gte(T\\,4)*30/TB",
+         "-f", "lavfi", "-i",
+         "aevalsrc='0.6*sin(2*PI*1000*t)*gte(t\\,0.9)*lt(mod(t\\,1)\\,0.2)':s=48000:d=8,asetpts=PTS+gte(T\\,4)*30/TB",
+         "-c:v", "mpeg4", "-c:a", "aac"},
+        [](const std::string& path) {
+          // The muxer states 38 s; the header is made to state the 8 s the content lasts.
+          QFile f(QString::fromStdString(path));
+          if (!f.open(QIODevice::ReadWrite)) return false;
+          QByteArray bytes = f.readAll();
+          const qsizetype at = bytes.indexOf(QByteArray::fromHex("448988"));  // the segment's duration, 8 bytes
+          if (at < 0) return false;
+          const double ms = 8021.0;
+          quint64 bits = 0;
+          std::memcpy(&bits, &ms, sizeof bits);
+          for (int i = 0; i < 8; ++i) bytes[at + 3 + i] = char(bits >> (56 - 8 * i));
+          bytes.replace("00:00:38.", "00:00:08.");  // the tracks' lengths
+          return f.seek(0) && f.write(bytes) == bytes.size();
+        });
+    QVERIFY(!input.isEmpty());
+    QVERIFY2(qAbs(ReadMediaFacts(input).duration - 8) < 0.1, "the fixture states its real length");
+    const QString output = Path("jump_out.mp4");
+    const ConversionResult r = Convert(input, PresetOutput("MP4", output));
+    QVERIFY2(r.finished, r.error.c_str());
+    QVERIFY2(r.warning.empty(), r.warning.c_str());
+    const MediaFacts f = ReadMediaFacts(output);
+    QVERIFY2(qAbs(f.duration - 8) < 0.3, qPrintable(QString::number(f.duration)));
+    const std::vector<double> after = sound_picture::SoundMinusPicture(sound_picture::ReadMarks(output.toStdString()));
+    QVERIFY2(after.size() == 7, qPrintable(Millis(after)));
+    for (double o : after) QVERIFY2(qAbs(o) <= 0.041, qPrintable(Millis(after)));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestDamagedTimes)
+#include "tst_damaged_times.moc"
