@@ -668,12 +668,16 @@ class TestJobListAdd : public QObject {
                             .arg(row.top())
                             .arg(row.bottom())
                             .arg(list.viewport()->height())));
-    // The grab shows the selection's colour along the row, above its text.
+    // The grab shows the selection's colour along the row: in each pixel column of the row,
+    // between the focus frame a focused list draws around it, some pixel has that colour.
     const QImage shot = list.viewport()->grab().toImage();
     const QColor highlight = list.palette().color(QPalette::Active, QPalette::Highlight);
     int highlighted = 0;
-    for (int x = row.left(); x <= row.right(); ++x)
-      highlighted += shot.pixelColor(x, row.top() + 1) == highlight ? 1 : 0;
+    for (int x = row.left(); x <= row.right(); ++x) {
+      bool found = false;
+      for (int y = row.top() + 2; y <= row.bottom() - 2 && !found; ++y) found = shot.pixelColor(x, y) == highlight;
+      highlighted += found ? 1 : 0;
+    }
     QVERIFY2(highlighted > row.width() / 2, qPrintable(QString("%1 of %2").arg(highlighted).arg(row.width())));
   }
 
