@@ -541,10 +541,11 @@ class TestFFPlayer : public QObject {
     qunsetenv("SDL_DISKAUDIOFILE");
     const SoundGaps gaps = FindSoundGaps(heard, 2, 48000);
     QVERIFY2(gaps.heardSeconds > 1.9, qPrintable(QString::number(gaps.heardSeconds)));
-#if defined(__SANITIZE_THREAD__)
-    // The play-through above is what this build checks (its threads for races): it decodes
-    // several times slower than real time, so on a loaded machine the sound waits.
-    QSKIP("the thread sanitizer's build does not decode in real time");
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // The play-through above is what the sanitizers' builds check (memory and threads): they
+    // decode several times slower than real time, so on a loaded machine the sound waits. The
+    // plain build checks the timing.
+    QSKIP("the sanitizers' builds do not decode in real time");
 #endif
     QString lengths;
     for (double ms : gaps.overTenMs) lengths += QString::number(ms, 'f', 1) + " ms ";
