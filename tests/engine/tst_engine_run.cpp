@@ -501,6 +501,65 @@ class TestEngineRun : public QObject {
     QCOMPARE(besideTheLast, tasks > simultaneous ? simultaneous - 1 : 0);
   }
 
+  // An encoder that runs frames on threads of its own gets three threads for every two of the
+  // task's share; the other codecs get the share.
+  void frameThreadedEncoderTakesMoreThanTheShare_data() {
+    QTest::addColumn<int>("share");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("automatic stays automatic") << 0 << 0;
+    QTest::newRow("one") << 1 << 2;
+    QTest::newRow("two") << 2 << 3;
+    QTest::newRow("three") << 3 << 5;
+    QTest::newRow("four") << 4 << 6;
+  }
+  void frameThreadedEncoderTakesMoreThanTheShare() {
+    QFETCH(int, share);
+    QFETCH(int, threads);
+    QCOMPARE(engine::FrameThreadedEncoderThreads(share), threads);
+  }
+
+  // Through the real conversion: x264 writes the threads it ran with into its stream. Of three
+  // tasks three at a time, the first runs x264 on its share of the cores, and the last, which
+  // takes the automatic choice, writes the very file the same task writes alone.
+  void lastTaskConvertsAsATaskAlone() {
+    const std::string source = Path("x264-source.mp4");
+    QString error;
+    QVERIFY2(testsupport::MakeClip(QString::fromStdString(source), 1, 854, 480, "25", true, &error), qPrintable(error));
+    const auto x264 = [](engine::TOutputOptions& o) {
+      o.VideoCodec = "libx264";
+      o.VideoPreset = "libx264-default";
+      o.VideoBitrate = 800000;
+    };
+    const auto convert = [&](int atOnce, const QStringList& outputs) {
+      TimedQueue q;
+      engine::TFFmpegVCL e(q.dispatcher());
+      Recorder r(e, q);
+      for (int i = 0; i < outputs.size(); ++i) {
+        const std::string input = Path(QString("x264-in-%1-%2.mp4").arg(atOnce).arg(i));
+        std::filesystem::copy_file(source, input, std::filesystem::copy_options::overwrite_existing);
+        if (AddConverting(e, input, outputs[i], x264) != i) return false;
+      }
+      return e.Start(atOnce) && RunToEnd(q, r, e.RunNumber());
+    };
+    QVERIFY(convert(3, {"x264-first.mp4", "x264-second.mp4", "x264-last.mp4"}));
+    QVERIFY(convert(1, {"x264-alone.mp4"}));
+
+    const auto bytes = [&](const char* name) {
+      std::ifstream file(Path(name), std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const auto x264Threads = [&](const char* name) {
+      const std::string data = bytes(name);
+      const auto at = data.find(" threads=");
+      return at == std::string::npos ? -1 : std::atoi(data.c_str() + at + 9);
+    };
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    QCOMPARE(x264Threads("x264-first.mp4"),
+             std::min(cores, engine::FrameThreadedEncoderThreads(engine::CodecThreadsPerTask(cores, 3, 3))));
+    QVERIFY(!bytes("x264-alone.mp4").empty());
+    QVERIFY(bytes("x264-last.mp4") == bytes("x264-alone.mp4"));
+  }
+
   void workerAppliesThreadPriority_data() {
     QTest::addColumn<engine::TThreadPriority>("priority");
     QTest::newRow("idle") << engine::tpIdle;

@@ -14,4 +14,6 @@ int CodecThreadsPerTask(int cores, int simultaneous, int tasksLeft) {
   return std::max(1, (2 * cores + sharing) / (2 * sharing));
 }
 
+int FrameThreadedEncoderThreads(int taskBound) { return taskBound <= 0 ? 0 : (3 * taskBound + 1) / 2; }
+
 }  // namespace engine

@@ -16,4 +16,12 @@ namespace engine {
 // (as one task alone does, so that it converts as the ffmpeg tool does).
 int CodecThreadsPerTask(int cores, int simultaneous, int tasksLeft);
 
+// The threads of a video encoder that runs frames on threads of its own (x264), given the task's
+// bound (0 = automatic): as many as it chooses itself for a machine of that many cores, three
+// for every two. Its frames wait on each other, so it keeps fewer cores busy than it has
+// threads; the threads beyond its share wait while the cores are taken and take the cores that
+// lighter tasks beside it leave, and those that the tasks ending before it free, for the rest
+// of its life. They cost memory for a frame each, little beside what the encoder keeps anyway.
+int FrameThreadedEncoderThreads(int taskBound);
+
 }  // namespace engine
