@@ -424,7 +424,7 @@ int TailMain(const fs::path& work, int runs) {
               "against that long task alone; %d interleaved runs; %u cores\n",
               runs, std::max(1u, std::thread::hardware_concurrency()));
   std::printf("%-4s %12s %12s %8s   %s\n", "run", "batch s", "alone s", "ratio", "load average at the start");
-  std::vector<double> batchTimes, aloneTimes;
+  std::vector<double> batchTimes, aloneTimes, ratios;
   bool ok = true;
   for (int r = 0; r < runs; ++r) {
     const std::string load = Load();
@@ -433,11 +433,14 @@ int TailMain(const fs::path& work, int runs) {
     ok = ok && a.ok && b.ok;
     batchTimes.push_back(b.seconds);
     aloneTimes.push_back(a.seconds);
+    ratios.push_back(b.seconds / a.seconds);
     std::printf("%-4d %12.2f %12.2f %8.2f   %s\n", r + 1, b.seconds, a.seconds, b.seconds / a.seconds, load.c_str());
   }
+  // Each pair ran under the same load: the median of the pairs' ratios, beside the medians' ratio.
   const double bm = Median(batchTimes), am = Median(aloneTimes);
-  std::printf("%-4s %12.2f %12.2f %8.2f   (medians; at most 1.15 is the target)  load now %s\n", "med", bm, am, bm / am,
-              Load().c_str());
+  std::printf("%-4s %12.2f %12.2f %8.2f   (medians; median of the pairs' ratios %.2f; at most 1.15 is the target)  "
+              "load now %s\n",
+              "med", bm, am, bm / am, Median(ratios), Load().c_str());
   return ok ? 0 : 1;
 }
 
@@ -455,7 +458,7 @@ int MixedMain(const fs::path& work, int runs, int count) {
               "engine MiB", "ffmpeg MiB", "ratio", "load average at the start");
   bool ok = true;
   for (int threads : {4, 8}) {
-    std::vector<double> et, ft, em, fm;
+    std::vector<double> et, ft, em, fm, timeRatios, memoryRatios;
     for (int r = 0; r < runs; ++r) {
       const std::string load = Load();
       // Alternate which goes first, so that a change of load falls on both alike.
@@ -469,12 +472,14 @@ int MixedMain(const fs::path& work, int runs, int count) {
       }
       ok = ok && eng.ok && cli.ok;
       et.push_back(eng.seconds), ft.push_back(cli.seconds), em.push_back(eng.peakKiB / 1024.0), fm.push_back(cli.peakKiB / 1024.0);
+      timeRatios.push_back(et.back() / ft.back()), memoryRatios.push_back(em.back() / fm.back());
       std::printf("%-6d %4d %10.2f %10.2f %7.2f %12.1f %12.1f %7.2f   %s%s\n", threads, r + 1, eng.seconds, cli.seconds,
                   eng.seconds / cli.seconds, em.back(), fm.back(), em.back() / fm.back(), load.c_str(),
                   eng.ok && cli.ok ? "" : "  (a conversion failed)");
     }
-    std::printf("%-6d %4s %10.2f %10.2f %7.2f %12.1f %12.1f %7.2f   (medians)\n", threads, "med", Median(et), Median(ft),
-                Median(et) / Median(ft), Median(em), Median(fm), Median(em) / Median(fm));
+    std::printf("%-6d %4s %10.2f %10.2f %7.2f %12.1f %12.1f %7.2f   (medians; the pairs' ratios' medians: %.2f %.2f)\n",
+                threads, "med", Median(et), Median(ft), Median(et) / Median(ft), Median(em), Median(fm),
+                Median(em) / Median(fm), Median(timeRatios), Median(memoryRatios));
   }
   std::printf("ratios are engine / command line; the targets: time at most 1.00, memory at most 0.80\n");
   return ok ? 0 : 1;
