@@ -1,19 +1,27 @@
 // Converts a batch of eight generated clips (phone, AVI, VCD and audio settings mixed) through the
 // engine with 1, 2 and 4 simultaneous tasks, and the same batch with the ffmpeg command-line tool
 // run by `xargs -P` at the same concurrency. Prints the makespans, their ratio and the peak memory
-// of both: the engine's process against the sum of the command-line processes' peaks.
+// of both: the largest sum of the processes' proportional set sizes (PSS) seen at one moment, so
+// that the libraries the tool's processes share count once.
 //
-//   bench_engine_batch [work folder]        (default: a new folder under /tmp)
+//   bench_engine_batch [work folder]        (default: a folder under /tmp, kept for the next run)
 //   bench_engine_batch --memory [work folder]
+//   bench_engine_batch --tail [runs] [work folder]
+//   bench_engine_batch --mixed [runs] [work folder]      (MIXED_TASKS=n: n tasks instead of 40)
 //
-// Each engine batch runs in a child process of its own so that its peak memory is its own.
+// Each engine batch runs in a child process of its own so that its memory is its own.
 // `--memory` instead converts a long batch of 40 files one at a time (HD and SD clips to MP4, AVI,
 // 3GP, VCD and MP3) and prints its peak memory against that of the largest of its tasks run
 // alone: memory a task leaves behind in the allocator shows as a batch peak above any task's.
+// `--tail` runs eight short tasks and a long 1080p x264 task last, eight at a time, against the
+// long task alone: the run's last task is to have the cores the others leave. `--mixed` runs the
+// long batch's kinds on grainy moving footage 4 and 8 at a time, against `xargs -P` of the tool.
+// Both print each run with the load average at its start, then the medians.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -31,6 +40,7 @@ extern "C" {
 }
 
 #include "ChildProcess.h"
+#include "PssSampler.h"
 #include "engine/common/NotificationQueue.h"
 #include "engine/conversion/FFmpegVCL.h"
 
@@ -119,15 +129,6 @@ bool RunToEnd(engine::TFFmpegVCL& vcl, engine::NotificationQueue& queue, int thr
   vcl.Start(threads);
   queue.RunUntil([&] { return done; }, std::chrono::minutes(30));
   return done && allFinished;
-}
-
-// `--measure <file> <command...>`: runs the command and writes its peak resident size in KiB.
-int MeasureMain(int argc, char** argv) {
-  std::vector<std::string> command(argv + 3, argv + argc);
-  rusage usage{};
-  const int rc = Run(command, &usage);
-  std::ofstream(argv[2]) << usage.ru_maxrss << "\n";
-  return rc;
 }
 
 std::string Clip(const fs::path& work, const Job& job) { return (work / "in" / (job.name + ".mp4")).string(); }
@@ -250,14 +251,23 @@ struct Figures {
   bool ok = false;
 };
 
-// In a child process: the batch through the engine; the child's exit status says whether every
-// task finished, its run time comes back through a pipe.
-Figures EngineBatch(const fs::path& work, int threads) {
-  const fs::path out = work / ("engine-" + std::to_string(threads));
+// One conversion of a batch, for the engine and for the command-line tool alike.
+struct Conversion {
+  std::string input;
+  std::string name;                   // output file name, without folder
+  void (*options)(engine::TOutputOptions&);
+  std::vector<std::string> cliArgs;   // the ffmpeg tool's output options
+};
+
+// In a child process: the conversions through the engine, `threads` at a time. The child's exit
+// status says whether every task finished, its run time comes back through a pipe; its memory is
+// sampled from here.
+Figures EngineRun(const fs::path& out, const std::vector<Conversion>& list, int threads) {
   fs::remove_all(out);
   fs::create_directories(out);
   int fds[2];
   if (pipe(fds) != 0) return {};
+  PssSampler memory([](const std::string&) { return true; });  // the child is this process's only one
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -271,7 +281,7 @@ Figures EngineBatch(const fs::path& work, int threads) {
       // Timed from before the tasks are added: their opening and probing is part of the work, as
       // it is of each command-line run.
       const auto start = Clock::now();
-      for (const auto& job : Jobs()) AddOrExit(vcl, Clip(work, job), (out / (job.name + job.extension)).string(), job.options);
+      for (const auto& c : list) AddOrExit(vcl, c.input, (out / c.name).string(), c.options);
       allFinished = RunToEnd(vcl, queue, threads);
       seconds = std::chrono::duration<double>(Clock::now() - start).count();
     }
@@ -281,53 +291,219 @@ Figures EngineBatch(const fs::path& work, int threads) {
   close(fds[1]);
   Figures f;
   int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  waitpid(pid, &status, 0);
+  f.peakKiB = memory.Stop();
   if (read(fds[0], &f.seconds, sizeof f.seconds) != sizeof f.seconds) f.seconds = -1;
   close(fds[0]);
-  f.peakKiB = usage.ru_maxrss;
   f.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return f;
 }
 
-// The same batch with the ffmpeg tool, `xargs -P threads`, each process measured by this program.
-Figures CommandLineBatch(const fs::path& work, int threads, const std::string& self) {
-  const fs::path out = work / ("cli-" + std::to_string(threads));
+// The same conversions with the ffmpeg command-line tool, `xargs -P threads`: the makespan and
+// the largest sum of the tool's processes' memory at one moment.
+Figures ToolRun(const fs::path& out, const std::vector<Conversion>& list, int threads) {
   fs::remove_all(out);
   fs::create_directories(out);
-  const fs::path list = out / "commands.txt";
+  const fs::path commands = out / "commands.txt";
   {
-    std::ofstream commands(list);
-    int i = 0;
-    for (const auto& job : Jobs()) {
-      commands << (out / ("rss" + std::to_string(i++))).string() << " ffmpeg -y -hide_banner -loglevel error -nostdin -i " << Clip(work, job);
-      for (const auto& a : job.cliArgs) commands << " " << a;
-      commands << " " << (out / (job.name + job.extension)).string() << "\n";
+    std::ofstream lines(commands);
+    for (const auto& c : list) {
+      lines << "-y -hide_banner -loglevel error -nostdin -i " << c.input;
+      for (const auto& a : c.cliArgs) lines << " " << a;
+      lines << " " << (out / c.name).string() << "\n";
     }
   }
+  PssSampler memory([](const std::string& command) { return command == "ffmpeg"; });
   Figures f;
   const auto start = Clock::now();
-  // Each line is "<peak file> ffmpeg <arguments>", run as "<this program> --measure <line>".
-  const int rc = Run({"xargs", "-P", std::to_string(threads), "-L", "1", "-a", list.string(), self, "--measure"});
+  const int rc = Run({"xargs", "-P", std::to_string(threads), "-L", "1", "-a", commands.string(), "ffmpeg"});
   f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  f.peakKiB = memory.Stop();
   f.ok = rc == 0;
-  for (std::size_t i = 0; i < Jobs().size(); ++i) {
-    long kib = 0;
-    std::ifstream(out / ("rss" + std::to_string(i))) >> kib;
-    f.peakKiB += kib;
-  }
   return f;
+}
+
+std::vector<Conversion> SmallBatch(const fs::path& work) {
+  std::vector<Conversion> list;
+  for (const auto& job : Jobs()) list.push_back({Clip(work, job), job.name + job.extension, job.options, job.cliArgs});
+  return list;
+}
+
+// ---- Several tasks at once on footage that looks real: pictures that move, with grain.
+
+const std::vector<std::string>& HdCliArgs() {
+  static const std::vector<std::string> args = {"-c:v", "libx264", "-b:v", "4000000", "-c:a", "aac", "-b:a", "128000"};
+  return args;
+}
+const std::vector<std::string>& HdAviCliArgs() {
+  static const std::vector<std::string> args = {"-c:v", "mpeg4", "-vtag", "XVID", "-b:v", "4000000", "-c:a", "libmp3lame",
+                                                "-b:a", "128000", "-ar", "44100", "-ac", "2"};
+  return args;
+}
+
+// `source`: a lavfi picture source, given its size.
+bool MakeFootage(const fs::path& file, const std::string& source, const char* size, int seconds) {
+  if (fs::exists(file)) return true;
+  fs::create_directories(file.parent_path());
+  const std::string picture = source + "=size=" + size + ":rate=25,noise=alls=12:allf=t+u,format=yuv420p";
+  return Run({"ffmpeg", "-y", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i", picture, "-f",
+              "lavfi", "-i", "sine=frequency=330:sample_rate=48000", "-t", std::to_string(seconds), "-ac", "2",
+              "-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-c:a", "aac", file.string()}) == 0;
+}
+
+// Eight short conversions of small clips, then one long 1080p x264 conversion last.
+std::vector<Conversion> TailBatch(const fs::path& work, Conversion* longAlone) {
+  std::vector<Conversion> list;
+  const std::vector<Job>& jobs = Jobs();
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const fs::path clip = work / "in" / ("short" + std::to_string(i % 2) + ".mp4");
+    list.push_back({clip.string(), "short" + std::to_string(i) + jobs[i].extension, jobs[i].options, jobs[i].cliArgs});
+  }
+  *longAlone = {(work / "in" / "long.mp4").string(), "long.mp4", HdMp4Options, HdCliArgs()};
+  list.push_back(*longAlone);
+  return list;
+}
+
+bool MakeTailClips(const fs::path& work) {
+  return MakeFootage(work / "in" / "short0.mp4", "testsrc2", "640x360", 4) &&
+         MakeFootage(work / "in" / "short1.mp4", "mandelbrot", "640x360", 4) &&
+         MakeFootage(work / "in" / "long.mp4", "testsrc2", "1920x1080", 10);
+}
+
+// Rounds of 1080p -> MP4 (x264), 1080p -> AVI, 360p -> 3GP, 360p -> VCD, 360p -> MP3, each round
+// on other footage.
+std::vector<Conversion> MixedBatch(const fs::path& work, int count) {
+  std::vector<Conversion> list;
+  for (int i = 0; i < count; ++i) {
+    const std::string variant = std::to_string((i / 5) % 2);
+    const fs::path hd = work / "in" / ("hd" + variant + ".mp4"), sd = work / "in" / ("sd" + variant + ".mp4");
+    const std::string n = "out" + std::to_string(i);
+    switch (i % 5) {
+      case 0: list.push_back({hd.string(), n + ".mp4", HdMp4Options, HdCliArgs()}); break;
+      case 1: list.push_back({hd.string(), n + ".avi", HdAviOptions, HdAviCliArgs()}); break;
+      default: {
+        // The small clip's 3GP, VCD and MP3 conversions of the short batch.
+        const Job& job = Jobs()[i % 5 == 2 ? 0 : i % 5 == 3 ? 2 : 3];
+        list.push_back({sd.string(), n + job.extension, job.options, job.cliArgs});
+        break;
+      }
+    }
+  }
+  return list;
+}
+
+bool MakeMixedClips(const fs::path& work) {
+  return MakeFootage(work / "in" / "hd0.mp4", "testsrc2", "1920x1080", 3) &&
+         MakeFootage(work / "in" / "hd1.mp4", "mandelbrot", "1920x1080", 3) &&
+         MakeFootage(work / "in" / "sd0.mp4", "testsrc2", "640x360", 6) &&
+         MakeFootage(work / "in" / "sd1.mp4", "mandelbrot", "640x360", 6);
+}
+
+std::string Load() {
+  std::ifstream loadavg("/proc/loadavg");
+  std::string one, five, fifteen;
+  loadavg >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Eight short tasks and one long one last, eight at a time, against the long task alone.
+int TailMain(const fs::path& work, int runs) {
+  if (!MakeTailClips(work)) {
+    std::cerr << "could not generate the clips with the ffmpeg tool\n";
+    return 1;
+  }
+  Conversion longTask;
+  const std::vector<Conversion> batch = TailBatch(work, &longTask);
+  std::printf("tail: 8 short 360p tasks (3GP, AVI, VCD, MP3), then 10 s of 1080p -> MP4 (x264) last, 8 at a time,\n"
+              "against that long task alone; %d interleaved runs; %u cores\n",
+              runs, std::max(1u, std::thread::hardware_concurrency()));
+  std::printf("%-4s %12s %12s %8s   %s\n", "run", "batch s", "alone s", "ratio", "load average at the start");
+  std::vector<double> batchTimes, aloneTimes, ratios;
+  bool ok = true;
+  for (int r = 0; r < runs; ++r) {
+    const std::string load = Load();
+    const Figures b = EngineRun(work / "tail-batch", batch, 8);
+    const Figures a = EngineRun(work / "tail-alone", {longTask}, 1);
+    ok = ok && a.ok && b.ok;
+    batchTimes.push_back(b.seconds);
+    aloneTimes.push_back(a.seconds);
+    ratios.push_back(b.seconds / a.seconds);
+    std::printf("%-4d %12.2f %12.2f %8.2f   %s\n", r + 1, b.seconds, a.seconds, b.seconds / a.seconds, load.c_str());
+  }
+  // Each pair ran under the same load: the median of the pairs' ratios, beside the medians' ratio.
+  const double bm = Median(batchTimes), am = Median(aloneTimes);
+  std::printf("%-4s %12.2f %12.2f %8.2f   (medians; median of the pairs' ratios %.2f; at most 1.15 is the target)  "
+              "load now %s\n",
+              "med", bm, am, bm / am, Median(ratios), Load().c_str());
+  return ok ? 0 : 1;
+}
+
+// The mixed batch, 4 and 8 at a time, engine against `xargs -P` of the tool.
+int MixedMain(const fs::path& work, int runs, int count) {
+  if (!MakeMixedClips(work)) {
+    std::cerr << "could not generate the clips with the ffmpeg tool\n";
+    return 1;
+  }
+  const std::vector<Conversion> batch = MixedBatch(work, count);
+  std::printf("mixed: %d tasks in rounds of 3 s 1080p -> MP4 (x264), 1080p -> AVI, 6 s 360p -> 3GP, VCD, MP3, on two\n"
+              "kinds of grainy footage; %d interleaved runs; %u cores; memory is the largest sum of PSS at one moment\n",
+              count, runs, std::max(1u, std::thread::hardware_concurrency()));
+  std::printf("%-6s %4s %10s %10s %7s %12s %12s %7s   %s\n", "tasks", "run", "engine s", "ffmpeg s", "ratio",
+              "engine MiB", "ffmpeg MiB", "ratio", "load average at the start");
+  bool ok = true;
+  for (int threads : {4, 8}) {
+    std::vector<double> et, ft, em, fm, timeRatios, memoryRatios;
+    for (int r = 0; r < runs; ++r) {
+      const std::string load = Load();
+      // Alternate which goes first, so that a change of load falls on both alike.
+      Figures eng, cli;
+      if (r % 2) {
+        eng = EngineRun(work / "mixed-engine", batch, threads);
+        cli = ToolRun(work / "mixed-cli", batch, threads);
+      } else {
+        cli = ToolRun(work / "mixed-cli", batch, threads);
+        eng = EngineRun(work / "mixed-engine", batch, threads);
+      }
+      ok = ok && eng.ok && cli.ok;
+      et.push_back(eng.seconds), ft.push_back(cli.seconds), em.push_back(eng.peakKiB / 1024.0), fm.push_back(cli.peakKiB / 1024.0);
+      timeRatios.push_back(et.back() / ft.back()), memoryRatios.push_back(em.back() / fm.back());
+      std::printf("%-6d %4d %10.2f %10.2f %7.2f %12.1f %12.1f %7.2f   %s%s\n", threads, r + 1, eng.seconds, cli.seconds,
+                  eng.seconds / cli.seconds, em.back(), fm.back(), em.back() / fm.back(), load.c_str(),
+                  eng.ok && cli.ok ? "" : "  (a conversion failed)");
+    }
+    std::printf("%-6d %4s %10.2f %10.2f %7.2f %12.1f %12.1f %7.2f   (medians; the pairs' ratios' medians: %.2f %.2f)\n",
+                threads, "med", Median(et), Median(ft), Median(et) / Median(ft), Median(em), Median(fm),
+                Median(em) / Median(fm), Median(timeRatios), Median(memoryRatios));
+  }
+  std::printf("ratios are engine / command line; the targets: time at most 1.00, memory at most 0.80\n");
+  return ok ? 0 : 1;
+}
+
+// "[runs] [work folder]" after a mode's name.
+int RunsArg(int argc, char** argv, int defaultRuns) { return argc > 2 ? std::max(1, std::atoi(argv[2])) : defaultRuns; }
+fs::path WorkArg(int argc, char** argv, int at, const char* name) {
+  return argc > at ? fs::path(argv[at]) : fs::temp_directory_path() / name;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 4 && std::strcmp(argv[1], "--measure") == 0) return MeasureMain(argc, argv);
-  if (argc >= 2 && std::strcmp(argv[1], "--memory") == 0) {
-    return MemoryMain(argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "zantiv-bench-memory");
+  if (argc >= 2 && std::strcmp(argv[1], "--memory") == 0) return MemoryMain(WorkArg(argc, argv, 2, "zantiv-bench-memory"));
+  if (argc >= 2 && std::strcmp(argv[1], "--tail") == 0) {
+    return TailMain(WorkArg(argc, argv, 3, "zantiv-bench-tail"), RunsArg(argc, argv, 3));
   }
-  const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "zantiv-bench-batch";
-  const std::string self = fs::canonical("/proc/self/exe").string();
+  if (argc >= 2 && std::strcmp(argv[1], "--mixed") == 0) {
+    const char* count = std::getenv("MIXED_TASKS");
+    return MixedMain(WorkArg(argc, argv, 3, "zantiv-bench-mixed"), RunsArg(argc, argv, 3),
+                     count ? std::max(5, std::atoi(count)) : kLongBatch);
+  }
+  const fs::path work = WorkArg(argc, argv, 1, "zantiv-bench-batch");
   if (!MakeClips(work)) {
     std::cerr << "could not generate the clips with the ffmpeg tool\n";
     return 1;
@@ -338,8 +514,8 @@ int main(int argc, char** argv) {
               "ffmpeg MiB", "ratio");
   bool allOk = true;
   for (int threads : {1, 2, 4}) {
-    const Figures cli = CommandLineBatch(work, threads, self);
-    const Figures eng = EngineBatch(work, threads);
+    const Figures cli = ToolRun(work / ("cli-" + std::to_string(threads)), SmallBatch(work), threads);
+    const Figures eng = EngineRun(work / ("engine-" + std::to_string(threads)), SmallBatch(work), threads);
     allOk = allOk && cli.ok && eng.ok;
     std::printf("%-8d %12.2f %12.2f %8.2f %14.1f %14.1f %8.2f%s\n", threads, eng.seconds, cli.seconds,
                 eng.seconds / cli.seconds, eng.peakKiB / 1024.0, cli.peakKiB / 1024.0,

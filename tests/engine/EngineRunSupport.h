@@ -75,7 +75,6 @@ class ConversionWatch {
 
   struct Entry {
     std::string input;
-    int maxCodecThreads = -1;
     int schedPolicy = -1;
     int nice = 0;
   };
@@ -214,7 +213,6 @@ inline engine::ConversionResult ConversionWatch::Convert(const engine::TInputOpt
                                                   engine::ConversionProgress& progress) {
   Entry entry;
   entry.input = in.FileName;
-  entry.maxCodecThreads = control.maxCodecThreads;
   entry.schedPolicy = sched_getscheduler(0);
   errno = 0;
   entry.nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));

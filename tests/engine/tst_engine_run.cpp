@@ -15,6 +15,7 @@
 
 #include "EngineRunSupport.h"
 #include "engine/common/FFLogger.h"
+#include "engine/conversion/CodecThreadShare.h"
 #include "engine/conversion/FFmpegVCL.h"
 #include "engine/media/TAVProbe.h"
 #include "support/TestMedia.h"
@@ -400,17 +401,163 @@ class TestEngineRun : public QObject {
     }
     QVERIFY(watch.simultaneousStartReached());
     QCOMPARE(watch.maxSimultaneous(), expectedAtOnce);
-    // Codec threads shared out: simultaneous tasks do not each take every core.
-    const int cores = std::max(1u, std::thread::hardware_concurrency());
-    for (const auto& entry : entries) {
-      if (expectedAtOnce == 1) QCOMPARE(entry.maxCodecThreads, 0);
-      else QVERIFY(entry.maxCodecThreads >= 1 && entry.maxCodecThreads * expectedAtOnce <= std::max(cores, expectedAtOnce));
-    }
     for (int task = 0; task < int(inputs.size()); ++task) {
       const auto end = r.Of(e.RunNumber(), Notice::Terminate, task);
       QCOMPARE(end.size(), std::size_t(1));
       QVERIFY2(end.front().end.Finished, end.front().end.ExceptionMsg.c_str());
     }
+  }
+
+  // A task's codec threads: its share of the cores among the tasks at once, and once fewer tasks
+  // are left to start than run at once, the share those last tasks will have when the others
+  // have ended; the cores to itself means FFmpeg's automatic choice, as for a task alone.
+  void codecThreadsFollowTheTasksLeft_data() {
+    QTest::addColumn<int>("cores");
+    QTest::addColumn<int>("atOnce");
+    QTest::addColumn<int>("tasksLeft");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one at a time") << 8 << 1 << 40 << 0;
+    QTest::newRow("one at a time, last task") << 8 << 1 << 1 << 0;
+    QTest::newRow("four of many") << 8 << 4 << 40 << 2;
+    QTest::newRow("eight of many") << 8 << 8 << 40 << 1;
+    QTest::newRow("as many left as at once") << 8 << 8 << 8 << 1;
+    QTest::newRow("four left of eight at once") << 8 << 8 << 4 << 2;
+    QTest::newRow("three left: nearest share") << 8 << 8 << 3 << 3;
+    QTest::newRow("two left") << 8 << 8 << 2 << 4;
+    QTest::newRow("last task of eight at once") << 8 << 8 << 1 << 0;
+    QTest::newRow("last task of four at once") << 8 << 4 << 1 << 0;
+    QTest::newRow("three at once: 2.67 rounds up") << 8 << 3 << 10 << 3;
+    QTest::newRow("five at once: 1.6 rounds up") << 8 << 5 << 10 << 2;
+    QTest::newRow("six at once: 1.33 rounds down") << 8 << 6 << 10 << 1;
+    QTest::newRow("six cores, four at once") << 6 << 4 << 10 << 2;
+    QTest::newRow("more at once than cores") << 4 << 8 << 40 << 1;
+    QTest::newRow("two cores, many at once") << 2 << 16 << 40 << 1;
+    QTest::newRow("one core, two at once") << 1 << 2 << 5 << 1;
+    QTest::newRow("one core, last task") << 1 << 2 << 1 << 0;
+    QTest::newRow("core count unknown") << 0 << 4 << 10 << 1;
+  }
+  void codecThreadsFollowTheTasksLeft() {
+    QFETCH(int, cores);
+    QFETCH(int, atOnce);
+    QFETCH(int, tasksLeft);
+    QFETCH(int, threads);
+    QCOMPARE(engine::CodecThreadsPerTask(cores, atOnce, tasksLeft), threads);
+  }
+
+  // The run gives each task its threads as it starts: a fake conversion reports what it was
+  // given. The tasks that run beside the last one end only once it has started, so that it starts
+  // while they still convert, as a long task after short ones does; it gets the automatic choice
+  // all the same.
+  void runGivesLateTasksTheCoresLeft_data() {
+    QTest::addColumn<int>("atOnce");
+    QTest::addColumn<int>("tasks");
+    QTest::newRow("one at a time") << 1 << 3;
+    QTest::newRow("three at once") << 3 << 7;
+    QTest::newRow("eight at once, nine tasks") << 8 << 9;
+    QTest::newRow("more at once than tasks") << 6 << 4;
+  }
+  void runGivesLateTasksTheCoresLeft() {
+    QFETCH(int, atOnce);
+    QFETCH(int, tasks);
+    const int simultaneous = std::min(atOnce, tasks);
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    std::vector<std::string> inputs;
+    for (int i = 0; i < tasks; ++i) {
+      inputs.push_back(Path(QString("share-source%1.avi").arg(i)));
+      std::filesystem::copy_file(video1s_, inputs.back(), std::filesystem::copy_options::overwrite_existing);
+      QCOMPARE(AddConverting(e, inputs.back(), QString("share%1.avi").arg(i)), i);
+    }
+    std::mutex mutex;
+    std::condition_variable lastStarted;
+    std::vector<int> given(static_cast<std::size_t>(tasks), -1);
+    int besideTheLast = 0;  // tasks that were converting when the last one started
+    QVERIFY(e.SetConverter([&](const engine::TInputOptions& in, const engine::TOutputOptions&,
+                               const engine::ConversionControl& control, engine::ConversionProgress&) {
+      const int task = int(std::find(inputs.begin(), inputs.end(), in.FileName) - inputs.begin());
+      std::unique_lock lock(mutex);
+      given[static_cast<std::size_t>(task)] = control.maxCodecThreads;
+      if (task == tasks - 1) {
+        lastStarted.notify_all();
+      } else if (tasks > simultaneous && task > tasks - 1 - simultaneous) {
+        if (lastStarted.wait_for(lock, 30s, [&] { return given.back() != -1; })) ++besideTheLast;
+      }
+      engine::ConversionResult result;
+      result.finished = true;
+      return result;
+    }));
+    QVERIFY(e.Start(atOnce));
+    QVERIFY(RunToEnd(q, r, e.RunNumber()));
+
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    for (int task = 0; task < tasks; ++task) {
+      QCOMPARE(given[static_cast<std::size_t>(task)], engine::CodecThreadsPerTask(cores, simultaneous, tasks - task));
+      const auto end = r.Of(e.RunNumber(), Notice::Terminate, task);
+      QCOMPARE(end.size(), std::size_t(1));
+      QVERIFY(end.front().end.Finished);
+    }
+    QCOMPARE(given.back(), 0);
+    QCOMPARE(besideTheLast, tasks > simultaneous ? simultaneous - 1 : 0);
+  }
+
+  // An encoder that runs frames on threads of its own gets three threads for every two of the
+  // task's share; the other codecs get the share.
+  void frameThreadedEncoderTakesMoreThanTheShare_data() {
+    QTest::addColumn<int>("share");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("automatic stays automatic") << 0 << 0;
+    QTest::newRow("one") << 1 << 2;
+    QTest::newRow("two") << 2 << 3;
+    QTest::newRow("three") << 3 << 5;
+    QTest::newRow("four") << 4 << 6;
+  }
+  void frameThreadedEncoderTakesMoreThanTheShare() {
+    QFETCH(int, share);
+    QFETCH(int, threads);
+    QCOMPARE(engine::FrameThreadedEncoderThreads(share), threads);
+  }
+
+  // Through the real conversion: x264 writes the threads it ran with into its stream. Of three
+  // tasks three at a time, the first runs x264 on its share of the cores, and the last, which
+  // takes the automatic choice, writes the very file the same task writes alone.
+  void lastTaskConvertsAsATaskAlone() {
+    const std::string source = Path("x264-source.mp4");
+    QString error;
+    QVERIFY2(testsupport::MakeClip(QString::fromStdString(source), 1, 854, 480, "25", true, &error), qPrintable(error));
+    const auto x264 = [](engine::TOutputOptions& o) {
+      o.VideoCodec = "libx264";
+      o.VideoPreset = "libx264-default";
+      o.VideoBitrate = 800000;
+    };
+    const auto convert = [&](int atOnce, const QStringList& outputs) {
+      TimedQueue q;
+      engine::TFFmpegVCL e(q.dispatcher());
+      Recorder r(e, q);
+      for (int i = 0; i < outputs.size(); ++i) {
+        const std::string input = Path(QString("x264-in-%1-%2.mp4").arg(atOnce).arg(i));
+        std::filesystem::copy_file(source, input, std::filesystem::copy_options::overwrite_existing);
+        if (AddConverting(e, input, outputs[i], x264) != i) return false;
+      }
+      return e.Start(atOnce) && RunToEnd(q, r, e.RunNumber());
+    };
+    QVERIFY(convert(3, {"x264-first.mp4", "x264-second.mp4", "x264-last.mp4"}));
+    QVERIFY(convert(1, {"x264-alone.mp4"}));
+
+    const auto bytes = [&](const char* name) {
+      std::ifstream file(Path(name), std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const auto x264Threads = [&](const char* name) {
+      const std::string data = bytes(name);
+      const auto at = data.find(" threads=");
+      return at == std::string::npos ? -1 : std::atoi(data.c_str() + at + 9);
+    };
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    QCOMPARE(x264Threads("x264-first.mp4"),
+             std::min(cores, engine::FrameThreadedEncoderThreads(engine::CodecThreadsPerTask(cores, 3, 3))));
+    QVERIFY(!bytes("x264-alone.mp4").empty());
+    QVERIFY(bytes("x264-last.mp4") == bytes("x264-alone.mp4"));
   }
 
   void workerAppliesThreadPriority_data() {

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "engine/common/AVLibrary.h"
+#include "engine/conversion/CodecThreadShare.h"
 #include "engine/conversion/MemoryReturn.h"
 #include "engine/conversion/RunConflicts.h"
 
@@ -24,14 +25,6 @@ constexpr auto kPreviewInterval = std::chrono::milliseconds(500);
 
 std::string OutOfRange(int task, std::size_t count) {
   return "Task index " + std::to_string(task) + " is out of range (" + std::to_string(count) + " tasks).";
-}
-
-// Codec threads per task, so that several simultaneous tasks share the cores instead of each
-// starting a thread per core. One task keeps FFmpeg's automatic choice.
-int CodecThreadsPerTask(int simultaneousTasks) {
-  if (simultaneousTasks <= 1) return 0;
-  const int cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::max(1, cores / simultaneousTasks);
 }
 
 }  // namespace
@@ -207,14 +200,13 @@ bool TFFmpegVCL::Start(int threadCount) {
     return true;
   }
   KeepLargeBlocksApart();
-  const int codecThreads = CodecThreadsPerTask(workers);
   const TThreadPriority priority = ThreadPriority;
   workers_.reserve(static_cast<std::size_t>(workers));
   int started = 0;
   std::string failure;
   for (; started < workers; ++started) {
     try {
-      workers_.emplace_back([this, run, priority, codecThreads, check] { WorkerMain(run, priority, codecThreads, check); });
+      workers_.emplace_back([this, run, priority, workers, check] { WorkerMain(run, priority, workers, check); });
     } catch (const std::exception& e) {
       failure = e.what();
       break;
@@ -270,14 +262,16 @@ void TFFmpegVCL::JoinWorkers() {
   workers_.clear();
 }
 
-void TFFmpegVCL::WorkerMain(int run, TThreadPriority priority, int codecThreads, const std::shared_ptr<RunCheck>& check) {
+void TFFmpegVCL::WorkerMain(int run, TThreadPriority priority, int simultaneous, const std::shared_ptr<RunCheck>& check) {
   // Before any codec opens, so the codec's own threads inherit the priority.
   const std::string priorityError = ApplyThreadPriority(priority);
   if (!priorityError.empty()) av_log(nullptr, AV_LOG_WARNING, "%s\n", priorityError.c_str());
   std::call_once(check->once, [&] { runRefusals_ = FindOutputConflicts(check->files); });
 
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   for (;;) {
     int index = -1;
+    int codecThreads = 0;
     {
       std::unique_lock lock(mutex_);
       // A pause holds back the next task; with none left the run ends, paused or not, so that
@@ -285,6 +279,8 @@ void TFFmpegVCL::WorkerMain(int run, TThreadPriority priority, int codecThreads,
       gate_.wait(lock, [&] { return !paused_ || stop_ || nextTask_ >= runTaskCount_; });
       if (stop_ || nextTask_ >= runTaskCount_) break;
       index = nextTask_++;
+      // Several tasks at once share the cores instead of each starting a thread per core.
+      codecThreads = CodecThreadsPerTask(cores, simultaneous, runTaskCount_ - index);
     }
     RunOneTask(run, index, priority, codecThreads);
   }

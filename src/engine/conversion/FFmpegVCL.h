@@ -132,7 +132,7 @@ class TFFmpegVCL {
   bool RefuseWhileWorking(const char* operation);
   int AppendTask(const std::string& file, TInputOptions& in);
   void JoinWorkers();
-  void WorkerMain(int run, TThreadPriority priority, int codecThreads, const std::shared_ptr<RunCheck>& check);
+  void WorkerMain(int run, TThreadPriority priority, int simultaneous, const std::shared_ptr<RunCheck>& check);
   void LeaveRun(int run, int workers);
   void RunOneTask(int run, int index, TThreadPriority priority, int codecThreads);
   void AtPausePoint(TaskRun& state);

@@ -39,8 +39,9 @@ struct ConversionControl {
   std::function<bool()> pauseRequested; // optional, cheap: false when pausePoint will not block, so the stages need not be held
   std::function<bool()> wantPreview;    // asked at most once per converted video frame; true when a preview copy is wanted now
   std::function<void(int width, int height, std::vector<uint8_t> rgb24)> preview;  // a small scaled RGB24 copy of the latest frame
-  int maxCodecThreads = 0;              // the task's share of the cores: upper bound for each codec's threads; 0 = automatic as
-                                        // the ffmpeg tool sets it. With a bound of one the task's stages run on the converting thread
+  int maxCodecThreads = 0;              // the task's share of the cores: upper bound for each codec's threads (a video encoder that
+                                        // runs frames on threads of its own takes half as many again); 0 = automatic as the ffmpeg
+                                        // tool sets it. With a bound of one the task's stages run on the converting thread
   TThreadPriority threadPriority = tpNormal;  // the priority the caller gave the converting thread; the task's stage threads take it too
   // Tests only: called on the thread that runs a stream's step, before the step takes an item;
   // what it throws, the step throws.

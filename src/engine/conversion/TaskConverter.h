@@ -28,6 +28,7 @@
 #include "engine/common/FFmpegError.h"
 #include "engine/common/OwnerThread.h"
 #include "engine/common/SoundFormat.h"
+#include "engine/conversion/CodecThreadShare.h"
 #include "engine/conversion/ConversionStages.h"
 #include "engine/conversion/DiscStandard.h"
 #include "engine/conversion/EncoderChoice.h"
@@ -149,6 +150,13 @@ inline int ThreadLimit(int maxThreads) { return maxThreads <= 0 ? 0 : std::max(1
 inline std::string ThreadsOption(int maxThreads) {
   const int limit = ThreadLimit(maxThreads);
   return limit == 0 ? "auto" : std::to_string(limit);
+}
+
+// A video encoder that runs frames on threads of its own (x264) is given more threads than the
+// task's bound; the other codecs take the bound.
+inline int EncoderThreads(const AVCodec* encoder, int maxThreads) {
+  const bool ownFrameThreads = encoder->type == AVMEDIA_TYPE_VIDEO && (encoder->capabilities & AV_CODEC_CAP_OTHER_THREADS);
+  return ownFrameThreads ? FrameThreadedEncoderThreads(maxThreads) : maxThreads;
 }
 
 inline VideoSync::Mode SyncModeFor(const AVOutputFormat* muxer, const AVFormatContext* input) {

@@ -249,7 +249,7 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
   if (const unsigned tag = AcceptedCodecTag(out_.VideoTag, muxer_, codec->id)) enc->codec_tag = tag;
 
   Dictionary options;
-  int err = options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
+  int err = options.set("threads", ThreadsOption(EncoderThreads(codec, control_.maxCodecThreads)).c_str());
   if (out_.TargetType != ttIgnore) {
     if (err >= 0) err = options.set("g", target_.gopSize);
     if (err >= 0) err = options.set("maxrate", target_.maxRate);

@@ -1,0 +1,27 @@
+#pragma once
+// How many codec threads a task of a run is given when it starts.
+//
+// A codec's thread count is fixed when it opens, and so is each of the task's stage threads, so
+// a task keeps what it was given to its end. The run's last tasks will share the cores among
+// themselves once the others have ended: a task that starts when fewer tasks are waiting than
+// run at once takes the share those last tasks will have, not the share of a full run, so that
+// the run's tail keeps every core busy instead of ending on a thread or two. Until the others
+// end, the run has more threads than cores; the system shares the cores out meanwhile.
+// Plain function, any thread.
+namespace engine {
+
+// `cores`: the machine's; `simultaneous`: how many tasks the run converts at once; `tasksLeft`:
+// the run's tasks not yet started, this one included. Returns the task's bound on each codec's
+// threads, or 0 for FFmpeg's automatic choice, which a task takes when its share is every core
+// (as one task alone does, so that it converts as the ffmpeg tool does).
+int CodecThreadsPerTask(int cores, int simultaneous, int tasksLeft);
+
+// The threads of a video encoder that runs frames on threads of its own (x264), given the task's
+// bound (0 = automatic): as many as it chooses itself for a machine of that many cores, three
+// for every two. Its frames wait on each other, so it keeps fewer cores busy than it has
+// threads; the threads beyond its share wait while the cores are taken and take the cores that
+// lighter tasks beside it leave, and those that the tasks ending before it free, for the rest
+// of its life. They cost memory for a frame each, little beside what the encoder keeps anyway.
+int FrameThreadedEncoderThreads(int taskBound);
+
+}  // namespace engine
