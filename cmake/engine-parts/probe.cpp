@@ -1,4 +1,4 @@
-// Compiled by the engine's part checks with one part's include root and flags; it must fail
-// because the header lies in a folder that part may not use.
+// Compiled by the include checks with one engine part's flags, or with the flags of the code
+// outside the engine; it must fail because the header lies where those flags may not reach.
 #include ZANTIV_PROBE_HEADER
 int main() { return 0; }

@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "engine/media/RgbConversion.h"
+
 namespace engine {
 
 namespace {

@@ -10,9 +10,10 @@
 
 #include "engine/common/AvHandles.h"
 #include "engine/media/FrameRGB.h"
-#include "engine/media/RgbConversion.h"
 
 namespace engine {
+
+class RgbConverter;
 
 struct ShownPicture {
   FramePtr frame;                // as decoded, not turned; empty when it could not be converted
