@@ -1,0 +1,7 @@
+// A header that climbs out of its folder; the climbing-include check must name its lines.
+#pragma once
+#include <vector>
+#include "player/Fine.h"
+
+#include "../conversion/FrameQueue.h"
+  #  include <../../joblist/JobSlot.h>
