@@ -11,7 +11,7 @@ namespace engine::task_conversion {
 // Called by FFmpeg before output writes, on the thread that writes. Only the converting thread
 // asks the caller; the stages go by the stop it saw.
 bool TaskConverter::OutputWriteInterrupted() {
-  const bool stop = std::this_thread::get_id() == convertingThread_ ? Stopping() : stopping_.load();
+  const bool stop = std::this_thread::get_id() == convertingThread_ ? CallerAsksStop() : stopUnderWay_.load();
   if (!stop) return false;
   const auto now = std::chrono::steady_clock::now();
   if (stopSeenAt_ == std::chrono::steady_clock::time_point{}) stopSeenAt_ = now;
@@ -50,7 +50,7 @@ ConversionResult TaskConverter::Run() {
     // threw. It ends as any failure does, the output removed.
     ok = Fail("Converting " + in_.FileName + " failed: " + e.what());
   }
-  if (!ok && Stopping() && error_.empty()) stopped_ = true;
+  if (!ok && CallerAsksStop() && error_.empty()) stopped_ = true;
   if (!ok && stopGraceOver_.load()) {
     // The output's end could not be written in the stop's time: what is there does not play,
     // and the user, who asked for the stop, is told of no write failure.

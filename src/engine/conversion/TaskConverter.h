@@ -179,7 +179,9 @@ class TaskConverter {
   ConversionResult Run();
 
  private:
-  bool Stopping() const { return stopFn_(); }
+  // Converting thread: whether the caller asks for a stop now. The stages go by stopUnderWay_,
+  // which the converting thread sets once it has seen the stop and begun it (BeginStop).
+  bool CallerAsksStop() const { return stopFn_(); }
   bool OutputWriteInterrupted();
   static int OutputInterruptCallback(void* opaque) {
     return static_cast<TaskConverter*>(opaque)->OutputWriteInterrupted() ? 1 : 0;
@@ -293,8 +295,8 @@ class TaskConverter {
   std::string error_;            // read by the converting thread once the stages have ended
   std::atomic<bool> failed_{false};
   bool stopped_ = false;         // the converting thread's
-  std::atomic<bool> stopping_{false};  // the stop the converting thread saw, for the stages
-  std::chrono::steady_clock::time_point stopBegan_{};  // set before stopping_
+  std::atomic<bool> stopUnderWay_{false};  // the stop the converting thread saw and began, for the stages
+  std::chrono::steady_clock::time_point stopBegan_{};  // set before stopUnderWay_
   std::atomic<bool> stopGraceOver_{false};  // the output's interrupt gave up writing after a stop
   PauseGate pauseGate_;
   std::mutex outputMutex_;       // the output context and what is measured of it while stages write

@@ -38,7 +38,7 @@ void TaskConverter::ReadStartPackets() {
     }
     return true;
   };
-  while (!enough() && startPackets_.size() < kStartPacketsInAll && bytes < kStartBytes && !Stopping()) {
+  while (!enough() && startPackets_.size() < kStartPacketsInAll && bytes < kStartBytes && !CallerAsksStop()) {
     PacketPtr pkt(av_packet_alloc());
     if (!pkt) {
       startEnd_ = AVERROR(ENOMEM);

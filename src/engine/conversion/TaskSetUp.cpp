@@ -7,7 +7,7 @@ namespace engine::task_conversion {
 bool TaskConverter::OpenInput() {
   OpenedInput opened = OpenMediaInput(in_.FileName, in_.FileFormat, &stopFn_);
   if (!opened.context) {
-    if (Stopping()) {
+    if (CallerAsksStop()) {
       stopped_ = true;
       return false;
     }

@@ -37,7 +37,7 @@ bool TaskConverter::Transcode() {
     }
     if (err == AVERROR_EOF) break;
     if (err < 0) {
-      if (Stopping()) {
+      if (CallerAsksStop()) {
         BeginStop();
         break;
       }
@@ -164,17 +164,17 @@ bool TaskConverter::BusyPoint() {
 
 // Converting thread: true when the task is to end now, failed or stopped.
 bool TaskConverter::PollStop() {
-  if (failed_.load() || stopping_.load()) return true;
-  if (!Stopping()) return false;
+  if (failed_.load() || stopUnderWay_.load()) return true;
+  if (!CallerAsksStop()) return false;
   BeginStop();
   return true;
 }
 
 void TaskConverter::BeginStop() {
-  if (stopping_.load()) return;  // the stages may be reading the time it began
+  if (stopUnderWay_.load()) return;  // the stages may be reading the time it began
   stopped_ = true;
-  stopBegan_ = std::chrono::steady_clock::now();  // before stopping_, which publishes it to the stages
-  stopping_.store(true);
+  stopBegan_ = std::chrono::steady_clock::now();  // before stopUnderWay_, which publishes it to the stages
+  stopUnderWay_.store(true);
   // Frames still on their way are dropped; the encoders still hand over what they hold.
   CancelHandOvers();
 }
@@ -232,7 +232,7 @@ bool TaskConverter::HandToFilters(StreamPath& s, DecodedFrame item) {
 bool TaskConverter::FilterStep(StreamPath& s, DecodedFrame item) {
   s.filtersOwner.Check();
   if (item.frame) return FilterFrame(s, item.frame.get());
-  if (!stopping_.load()) {
+  if (!stopUnderWay_.load()) {
     int err = av_buffersrc_add_frame(s.filters.source, nullptr);
     if (err < 0) return FailAv("Filtering", s.subject, err);
     if (!DrainFilters(s)) return false;
@@ -276,7 +276,7 @@ bool TaskConverter::FilterFrame(StreamPath& s, AVFrame* frame) {
         if (!silence) break;
         err = av_buffersrc_add_frame_flags(s.filters.source, silence.get(), AV_BUFFERSRC_FLAG_PUSH);
         if (err >= 0 && !DrainFilters(s)) return false;
-        if (stopping_.load() || failed_.load()) return !failed_.load();
+        if (stopUnderWay_.load() || failed_.load()) return !failed_.load();
       }
       if (err < 0) return FailAv("Filtering", s.subject, err);
       if (frame->nb_samples == 0) return true;
@@ -411,7 +411,7 @@ bool TaskConverter::WritePacket(StreamPath& s, AVPacket* pkt) {
 
 // The encoding step's end of a stream: the last picture's repeats, then what the encoder holds.
 bool TaskConverter::FinishEncoding(StreamPath& s) {
-  if (!stopping_.load() && s.type == AVMEDIA_TYPE_VIDEO && s.lastFrame) {
+  if (!stopUnderWay_.load() && s.type == AVMEDIA_TYPE_VIDEO && s.lastFrame) {
     if (!EncodeVideoCopies(s, s.sync->Finish(), nullptr)) return false;
   }
   return SendToEncoder(s, nullptr);
@@ -421,12 +421,12 @@ bool TaskConverter::FinishEncoding(StreamPath& s) {
 bool TaskConverter::StopBetweenCopies() {
   if (std::this_thread::get_id() == convertingThread_) return BusyPoint();
   pauseGate_.Pass();
-  return stopping_.load() || failed_.load();
+  return stopUnderWay_.load() || failed_.load();
 }
 
 // Any stage: the encoders' rest after a stop has had its time.
 bool TaskConverter::StopFlushOver() const {
-  return stopping_.load() && std::chrono::steady_clock::now() - stopBegan_ > kStopFlushTime;
+  return stopUnderWay_.load() && std::chrono::steady_clock::now() - stopBegan_ > kStopFlushTime;
 }
 
 bool TaskConverter::WriteTrailer() {
