@@ -243,6 +243,7 @@ class TaskConverter {
   bool ChooseEncoder(StreamPath& s, AVMediaType type);
   bool SetUpVideo(StreamPath& s);
   bool SetUpAudio(StreamPath& s);
+  void SetRateHeaderAndTag(AVCodecContext* enc, int askedRate, int64_t targetRate, const std::string& tag) const;
   bool BuildVideoFilters(StreamPath& s, int width, int height, int format, AVRational sar);
   bool BuildAudioFilters(StreamPath& s, int sampleRate, int format, const AVChannelLayout& layout);
   bool AddOutputStream(StreamPath& s);

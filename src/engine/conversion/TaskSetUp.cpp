@@ -239,14 +239,7 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
   }
   enc->time_base = av_inv_q(rate);
   enc->framerate = rate;
-  if (out_.VideoBitrate > 0) {
-    enc->bit_rate = out_.VideoBitrate;
-  } else if (target_.videoBitrate > 0) {
-    enc->bit_rate = target_.videoBitrate;
-  }
-  if (muxer_->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  // A tag the container does not file under this codec is left out rather than refused.
-  if (const unsigned tag = AcceptedCodecTag(out_.VideoTag, muxer_, codec->id)) enc->codec_tag = tag;
+  SetRateHeaderAndTag(enc, out_.VideoBitrate, target_.videoBitrate, out_.VideoTag);
 
   Dictionary options;
   int err = options.set("threads", ThreadsOption(EncoderThreads(codec, control_.maxCodecThreads)).c_str());
@@ -262,6 +255,20 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
   if (err < 0) return FailCodec(std::string("Opening the video encoder ") + codec->name, s, enc, err);
   s.sync = std::make_unique<VideoSync>(SyncModeFor(muxer_, input_.get()));
   return AddOutputStream(s);
+}
+
+// Alike for the picture's and the sound's encoder: the bit rate asked for, else the disc target's;
+// the codec's header in the container's where the container keeps it there; the tag asked for,
+// left out rather than refused where the container does not file it under this codec.
+void TaskConverter::SetRateHeaderAndTag(AVCodecContext* enc, int askedRate, int64_t targetRate,
+                                        const std::string& tag) const {
+  if (askedRate > 0) {
+    enc->bit_rate = askedRate;
+  } else if (targetRate > 0) {
+    enc->bit_rate = targetRate;
+  }
+  if (muxer_->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (const unsigned accepted = AcceptedCodecTag(tag, muxer_, enc->codec_id)) enc->codec_tag = accepted;
 }
 
 namespace {
@@ -324,13 +331,7 @@ bool TaskConverter::SetUpAudio(StreamPath& s) {
   int err = av_buffersink_get_ch_layout(sink, &enc->ch_layout);
   if (err < 0) return FailAv("Setting up the audio filters", s.subject, err);
   enc->time_base = AVRational{1, enc->sample_rate};
-  if (out_.AudioBitrate > 0) {
-    enc->bit_rate = out_.AudioBitrate;
-  } else if (target_.audioBitrate > 0) {
-    enc->bit_rate = target_.audioBitrate;
-  }
-  if (muxer_->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (const unsigned tag = AcceptedCodecTag(out_.AudioTag, muxer_, codec->id)) enc->codec_tag = tag;
+  SetRateHeaderAndTag(enc, out_.AudioBitrate, target_.audioBitrate, out_.AudioTag);
   Dictionary options;
   err = options.set("threads", ThreadsOption(control_.maxCodecThreads).c_str());
   if (err < 0) return FailAv("Preparing the audio encoder", s.subject, err);
