@@ -1,6 +1,9 @@
 #pragma once
 // The preview player's thread, once its file is open: reads packets, decodes them, keeps each
-// picture and each stretch of sound to the clock, lands seeks, and holds at the end.
+// picture and each stretch of sound to the clock, lands seeks, and holds at the end. One file per
+// concern: PlayerLoop.cpp (the loop, the frames, the end), PlayerLoopSeek.cpp (landing seeks),
+// PlayerLoopTiming.cpp (waiting for the clock), PlayerLoopSound.cpp (resampling and queuing the
+// sound), PlayerLoopReadAhead.cpp (reading, and reading ahead for the sound).
 //
 // Threads: a PlayerLoop is made, run and destroyed on its session's player thread and touches
 // the session's shared members only under the session's mutex. It never waits for the owner
@@ -38,6 +41,8 @@ class PlayerLoop {
 
  private:
   enum class Wait { Due, Interrupted };
+  // Sound is queued this far ahead of the moment heard, in microseconds.
+  static constexpr int64_t kSoundLead = 200'000;
 
   bool TakeCommand();
   void StartSeek(int64_t target);

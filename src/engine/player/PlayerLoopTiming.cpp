@@ -1,0 +1,83 @@
+// The preview player's timing: waiting until a picture or a stretch of sound is due by the
+// clock, which the sound sets while it flows, and telling the sound device of pauses. Player thread.
+#include "engine/player/PlayerLoop.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace engine {
+
+namespace {
+
+using Micros = std::chrono::microseconds;
+
+// How often a waiting picture looks at the sound's clock again.
+constexpr int64_t kClockPoll = 5'000;
+
+}  // namespace
+
+// Waits until `pts` - `lead` is due by the clock, feeding the sound meanwhile when asked. The
+// sound device is told of pauses and asked what it plays with the session's mutex let go, and
+// the session is looked at again after that.
+PlayerLoop::Wait PlayerLoop::WaitUntil(int64_t pts, int64_t lead, int64_t* lateness, bool feedSound) {
+  std::unique_lock lock(s_.mutex);
+  for (;;) {
+    if (s_.stop || s_.seekPending) return Wait::Interrupted;
+    const bool quiet = s_.paused || s_.clock.Held();
+    lock.unlock();
+    SyncSound(quiet);
+    const std::optional<int64_t> heard = quiet ? std::nullopt : sound_.Clock();
+    const bool feed = feedSound && SoundWanted();
+    lock.lock();
+    if (s_.stop || s_.seekPending) return Wait::Interrupted;
+    if (s_.paused) {
+      if (quiet) s_.changed.wait(lock);  // paused already when the device was told: sleep until a change
+      continue;
+    }
+    // The sound says where playback is while it flows.
+    if (heard && !s_.clock.Held()) s_.clock.Set(*heard);
+    const int64_t remaining = pts - lead - s_.PositionLocked();
+    if (remaining <= 0) {
+      if (lateness) *lateness = -remaining;
+      return Wait::Due;
+    }
+    if (feed) {
+      lock.unlock();
+      FeedSound();
+      lock.lock();
+      if (interrupted_) return Wait::Interrupted;
+      continue;
+    }
+    s_.changed.wait_for(lock, Micros(std::min(remaining, kClockPoll)));
+  }
+}
+
+// With a sound device the sound paces itself: it waits only while enough is queued.
+PlayerLoop::Wait PlayerLoop::WaitForSoundRoom() {
+  std::unique_lock lock(s_.mutex);
+  for (;;) {
+    if (s_.stop || s_.seekPending) return Wait::Interrupted;
+    const bool paused = s_.paused;
+    const bool quiet = paused || s_.clock.Held();
+    lock.unlock();
+    SyncSound(quiet);
+    const bool room = sound_.QueuedMicros() < kSoundLead;
+    lock.lock();
+    if (s_.stop || s_.seekPending) return Wait::Interrupted;
+    if (!paused && !s_.paused && room) return Wait::Due;
+    s_.changed.wait_for(lock, Micros(kClockPoll));
+  }
+}
+
+// Until the sound starting at `pts` may be queued.
+PlayerLoop::Wait PlayerLoop::WaitForSoundTurn(int64_t pts) {
+  return sound_.IsOpen() ? WaitForSoundRoom() : WaitUntil(pts, kSoundLead);
+}
+
+// Player thread, without the session's mutex: SDL takes the device's own lock.
+void PlayerLoop::SyncSound(bool quiet) {
+  sound_.SetPaused(quiet);
+  sound_.SetMuted(mute_.load());
+}
+
+}  // namespace engine
