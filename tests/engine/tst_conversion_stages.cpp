@@ -19,6 +19,8 @@
 #include "ConvertFile.h"
 #include "MediaFacts.h"
 #include "OutputOptionsFixture.h"
+#include "engine/conversion/ConversionStages.h"
+#include "engine/conversion/FrameQueue.h"
 #include "engine/conversion/TaskConversion.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestMedia.h"
@@ -125,6 +127,55 @@ class TestConversionStages : public QObject {
     for (int i = 1; i < 3; ++i) {
       QCOMPARE(frames[i], frames[0]);
       QVERIFY2(files[i] == files[0], qPrintable(QString("a bound of %1 wrote another file than one thread").arg(bounds[i])));
+    }
+  }
+
+  // A thread that waits for room in a queue, or for the stages to finish, asks again as soon as
+  // it is woken, not when its time between questions (an hour here) is up; a wake that asks for
+  // nothing leaves it waiting for what it waits for.
+  void aWokenWaitAsksAtOnce() {
+    const auto soon = [](const std::function<bool()>& done) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return done();
+    };
+    {
+      FrameQueue<int> queue(1);
+      QVERIFY(queue.Push(1));
+      std::atomic<int> asked{0};
+      std::atomic<bool> giveUp{false};
+      auto push = std::async(std::launch::async, [&] {
+        return queue.Push(2, [&] { ++asked; return giveUp.load(); }, std::chrono::hours(1));
+      });
+      QVERIFY(soon([&] { return asked == 1; }));
+      queue.Wake();
+      QVERIFY2(soon([&] { return asked == 2; }), "the wake did not reach the waiting producer");
+      QCOMPARE(push.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+      giveUp = true;
+      queue.Wake();
+      QVERIFY(soon([&] { return push.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
+      QVERIFY(!push.get());
+    }
+    {
+      StageThreads threads(tpNormal);
+      std::promise<void> release;
+      std::shared_future<void> released = release.get_future().share();
+      QVERIFY(threads.Start([released] { released.wait(); }).empty());
+      std::atomic<int> polls{0};
+      std::atomic<bool> releaseAtPoll{false};
+      auto wait = std::async(std::launch::async, [&] {
+        threads.WaitUntilDone([&] {
+          ++polls;
+          if (releaseAtPoll.exchange(false)) release.set_value();
+        }, std::chrono::hours(1));
+      });
+      QVERIFY(soon([&] { return polls == 1; }));
+      releaseAtPoll = true;
+      threads.Wake();
+      QVERIFY2(soon([&] { return wait.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }),
+               "the wake did not reach the wait for the stages");
+      QCOMPARE(polls.load(), 2);
+      threads.Join();
     }
   }
 

@@ -350,6 +350,58 @@ class TestEngineRun : public QObject {
              finishingFails ? QString("Writing the end of the file failed") : QString());
   }
 
+  // A pause and a stop reach a task wherever it waits, at once: the engine wakes it. The task
+  // here waits for nothing but the wake, so without it the pause and the stop would not arrive.
+  void pauseAndStopWakeAWaitingTask() {
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    std::mutex m;
+    std::condition_variable woken;
+    std::atomic<bool> waiting{false}, sawPause{false}, resumed{false}, sawStop{false};
+    QVERIFY(e.SetConverter([&](const engine::TInputOptions&, const engine::TOutputOptions&,
+                               const engine::ConversionControl& control, engine::ConversionProgress&) {
+      control.wakeOnChange([&] {
+        { std::lock_guard lock(m); }
+        woken.notify_all();
+      });
+      std::unique_lock lock(m);
+      waiting = true;
+      sawPause = woken.wait_for(lock, 60s, [&] { return control.pauseRequested(); });
+      lock.unlock();
+      control.pausePoint();  // held until resumed
+      resumed = true;
+      lock.lock();
+      sawStop = woken.wait_for(lock, 60s, [&] { return control.stopRequested(); });
+      lock.unlock();
+      control.wakeOnChange({});
+      engine::ConversionResult result;
+      result.stopped = true;
+      return result;
+    }));
+    QCOMPARE(AddConverting(e, video1s_, "woken.avi"), 0);
+    QVERIFY(e.Start(1));
+    const int run = e.RunNumber();
+    const auto until = [](const std::atomic<bool>& flag) {
+      const auto deadline = enginetest::Clock::now() + 30s;
+      while (!flag && enginetest::Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+      return flag.load();
+    };
+    QVERIFY(until(waiting));
+    e.Pause();
+    QVERIFY2(until(sawPause), "the pause did not wake the task");
+    QVERIFY(!resumed);
+    e.Resume();
+    QVERIFY(until(resumed));
+    e.Stop(false);
+    QVERIFY(RunToEnd(q, r, run));
+    QVERIFY2(sawStop, "the stop did not wake the task");
+    const auto ends = r.Of(run, Notice::Terminate, 0);
+    QCOMPARE(ends.size(), std::size_t(1));
+    QVERIFY(!ends[0].end.Finished);
+    QVERIFY(!ends[0].end.Exception);
+  }
+
   void emptyListEndsAtOnce() {
     TimedQueue q;
     engine::TFFmpegVCL e(q.dispatcher());

@@ -1,6 +1,5 @@
 #include "engine/conversion/ConversionStages.h"
 
-#include <chrono>
 #include <system_error>
 
 extern "C" {
@@ -52,14 +51,25 @@ std::string StageThreads::Start(std::function<void()> work) {
   return {};
 }
 
-void StageThreads::WaitUntilDone(const std::function<void()>& poll) {
+void StageThreads::WaitUntilDone(const std::function<void()>& poll, std::chrono::milliseconds pollEvery) {
   std::unique_lock lock(mutex_);
   while (running_ > 0) {
-    if (finished_.wait_for(lock, std::chrono::milliseconds(20), [this] { return running_ == 0; })) break;
+    // A change made before this count is taken is seen by poll, one made after it wakes the
+    // wait below.
+    const std::uint64_t seen = wakes_;
     lock.unlock();
     if (poll) poll();
     lock.lock();
+    finished_.wait_for(lock, pollEvery, [&] { return running_ == 0 || wakes_ != seen; });
   }
+}
+
+void StageThreads::Wake() {
+  {
+    std::lock_guard lock(mutex_);
+    ++wakes_;
+  }
+  finished_.notify_all();
 }
 
 void StageThreads::Join() {

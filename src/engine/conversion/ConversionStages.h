@@ -3,7 +3,9 @@
 // writing) run side by side: the threads they run on and the gate that holds them while the
 // task is paused. The stages hand frames to each other through StageLink.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -43,9 +45,12 @@ class StageThreads {
   // "" or why the thread could not be started.
   std::string Start(std::function<void()> work);
 
-  // Waits until every started stage has done its work, asking `poll` about every 20 ms
-  // meanwhile (the converting thread keeps watching for a stop while the stages finish).
-  void WaitUntilDone(const std::function<void()>& poll);
+  // Waits until every started stage has done its work, calling `poll` as the wait begins,
+  // whenever Wake() is called meanwhile, and when `pollEvery` has passed without either (the
+  // converting thread keeps watching for a stop and a pause while the stages finish).
+  void WaitUntilDone(const std::function<void()>& poll, std::chrono::milliseconds pollEvery);
+  // Any thread: a WaitUntilDone under way polls again at once.
+  void Wake();
 
   void Join();
 
@@ -55,6 +60,7 @@ class StageThreads {
   std::mutex mutex_;
   std::condition_variable finished_;
   int running_ = 0;
+  std::uint64_t wakes_ = 0;
 };
 
 }  // namespace engine

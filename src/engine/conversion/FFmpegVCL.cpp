@@ -22,6 +22,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kProgressInterval = std::chrono::milliseconds(500);
 constexpr auto kPreviewInterval = std::chrono::milliseconds(500);
+// A pause or a stop wakes a task wherever it waits; a task waiting for its stages still comes
+// back this often to report its progress.
+constexpr auto kWaitingTaskReport = std::chrono::milliseconds(100);
 
 std::string OutOfRange(int task, std::size_t count) {
   return "Task index " + std::to_string(task) + " is out of range (" + std::to_string(count) + " tasks).";
@@ -35,7 +38,11 @@ struct TFFmpegVCL::RunCheck {
   std::vector<TaskFiles> files;
 };
 
-// Per-task state of the worker that converts it; touched by that worker only.
+// Per-task state of the worker that converts it, living while it converts. Which thread touches
+// what: the task's threads write the figures (atomics; the stage thread that writes packets
+// too); the worker's converting thread reports them (reported, lastProgress); the thread that
+// encodes the picture, a stage thread in most layouts, times the previews (previewed,
+// lastPreview); the owner thread wakes the task through `wake` (under wakeMutex_).
 struct TFFmpegVCL::TaskRun {
   int run = 0;
   int index = 0;
@@ -44,6 +51,7 @@ struct TFFmpegVCL::TaskRun {
   Clock::time_point lastProgress{};
   bool previewed = false;
   Clock::time_point lastPreview{};
+  std::function<void()> wake;
 };
 
 TFFmpegVCL::TFFmpegVCL(Dispatcher dispatcher)
@@ -230,8 +238,11 @@ bool TFFmpegVCL::Start(int threadCount) {
 }
 
 void TFFmpegVCL::Pause() {
-  std::lock_guard lock(mutex_);
-  if (working_ && !stop_) paused_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    if (working_ && !stop_) paused_ = true;
+  }
+  WakeTasks();
 }
 
 void TFFmpegVCL::Resume() {
@@ -249,7 +260,16 @@ void TFFmpegVCL::Stop(bool wait) {
     paused_ = false;
   }
   gate_.notify_all();
+  WakeTasks();
   if (wait) JoinWorkers();
+}
+
+// Any thread: the tasks being converted look at the run's state again at once.
+void TFFmpegVCL::WakeTasks() {
+  std::lock_guard lock(wakeMutex_);
+  for (TaskRun* task : convertingTasks_) {
+    if (task->wake) task->wake();
+  }
 }
 
 void TFFmpegVCL::JoinWorkers() {
@@ -328,6 +348,23 @@ void TFFmpegVCL::RunOneTask(int run, int index, TThreadPriority priority, int co
   };
   control.maxCodecThreads = codecThreads;
   control.threadPriority = priority;
+  control.wakeOnChange = [this, &state](std::function<void()> wake) {
+    std::lock_guard lock(wakeMutex_);
+    state.wake = std::move(wake);
+  };
+  control.askEvery = kWaitingTaskReport;
+  struct Converting {
+    TFFmpegVCL& engine;
+    TaskRun& state;
+    Converting(TFFmpegVCL& e, TaskRun& s) : engine(e), state(s) {
+      std::lock_guard lock(engine.wakeMutex_);
+      engine.convertingTasks_.push_back(&state);
+    }
+    ~Converting() {
+      std::lock_guard lock(engine.wakeMutex_);
+      std::erase(engine.convertingTasks_, &state);
+    }
+  } converting(*this, state);
 
   TTerminateInfo end;
   end.TaskIndex = index;

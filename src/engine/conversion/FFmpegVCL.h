@@ -139,6 +139,7 @@ class TFFmpegVCL {
   void PostProgressOf(const TaskRun& state, bool atEnd = false);
   bool WantsPreviewNow(TaskRun& state);
 
+  void WakeTasks();
   void PostProgress(int run, const TProgressInfo& info, bool atEnd);
   void PostTerminate(int run, const TTerminateInfo& info);
   void PostPreview(int run, TPreviewInfo frame);
@@ -162,6 +163,10 @@ class TFFmpegVCL {
   int nextTask_ = 0;                 // guarded by mutex_
   int liveWorkers_ = 0;              // guarded by mutex_
   int runTaskCount_ = 0;             // fixed while working
+  // The tasks being converted, woken after a pause or a stop is asked for. Taken after mutex_
+  // is let go, never with it.
+  std::mutex wakeMutex_;
+  std::vector<TaskRun*> convertingTasks_;  // guarded by wakeMutex_
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -21,29 +22,42 @@ class FrameQueue {
   FrameQueue(const FrameQueue&) = delete;
   FrameQueue& operator=(const FrameQueue&) = delete;
 
-  // Producer. Waits while the queue is full; `giveUp`, when given, is asked about every
-  // `pollEvery` while waiting and ends the wait when it says so. False when the item was not
-  // queued (given up, or the queue was cancelled); the item is then dropped.
+  // Producer. Waits while the queue is full. With `giveUp`, the producer asks it as the wait
+  // begins, whenever Wake() is called meanwhile, and when `askEvery` has passed without either;
+  // it ends the wait when it says so. False when the item was not queued (given up, or the
+  // queue was cancelled); the item is then dropped.
   bool Push(T item, const std::function<bool()>& giveUp = {},
-            std::chrono::milliseconds pollEvery = std::chrono::milliseconds(20)) {
+            std::chrono::milliseconds askEvery = std::chrono::milliseconds(20)) {
     std::unique_lock lock(mutex_);
-    while (items_.size() >= capacity_ && !cancelled_) {
+    auto full = [this] { return items_.size() >= capacity_ && !cancelled_; };
+    while (full()) {
       if (!giveUp) {
         spaceFreed_.wait(lock);
         continue;
       }
-      if (spaceFreed_.wait_for(lock, pollEvery) == std::cv_status::timeout) {
-        lock.unlock();
-        const bool stop = giveUp();
-        lock.lock();
-        if (stop) return false;
-      }
+      // A change made before this count is taken is seen by giveUp, one made after it wakes
+      // the wait below.
+      const std::uint64_t seen = wakes_;
+      lock.unlock();
+      const bool stop = giveUp();
+      lock.lock();
+      if (stop) return false;
+      spaceFreed_.wait_for(lock, askEvery, [&] { return !full() || wakes_ != seen; });
     }
     if (cancelled_) return false;
     items_.push_back(std::move(item));
     lock.unlock();
     itemAdded_.notify_one();
     return true;
+  }
+
+  // Any thread: a producer waiting for room with a `giveUp` asks it again at once.
+  void Wake() {
+    {
+      std::lock_guard lock(mutex_);
+      ++wakes_;
+    }
+    spaceFreed_.notify_all();
   }
 
   // Any thread: the hand-over is broken off. What is queued is dropped, both sides stop waiting,
@@ -78,6 +92,7 @@ class FrameQueue {
   std::condition_variable spaceFreed_;
   std::deque<T> items_;
   bool cancelled_ = false;
+  std::uint64_t wakes_ = 0;
 };
 
 }  // namespace engine

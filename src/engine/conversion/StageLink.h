@@ -4,6 +4,7 @@
 // too (one without a frame), so every step sees the same items in the same order whether the
 // next one runs on the same thread (the item is handed on by a plain call) or on a thread of its
 // own (through a queue). How many threads a task uses changes only where the steps run.
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -35,11 +36,11 @@ class StageLink {
   bool queued() const { return queue_ != nullptr; }
 
   // The handing thread. False when the item was not taken: the next step failed, the wait for
-  // room was given up (`giveUp`, asked now and then while the queue is full), or the hand-over
-  // was cancelled.
-  bool Hand(Item item, const std::function<bool()>& giveUp) {
+  // room was given up (`giveUp`, when given, asked as FrameQueue::Push says, at least every
+  // `askEvery`), or the hand-over was cancelled.
+  bool Hand(Item item, const std::function<bool()>& giveUp, std::chrono::milliseconds askEvery) {
     if (!queue_) return next_(std::move(item));
-    return queue_->Push(std::move(item), giveUp);
+    return queue_->Push(std::move(item), giveUp, askEvery);
   }
 
   // The next step's own thread: passes the items on in turn until the stream's end has been
@@ -56,6 +57,11 @@ class StageLink {
       const bool end = !item->frame;
       if (!next_(std::move(*item)) || end) return;
     }
+  }
+
+  // Any thread once the stages have started: a hand-over waiting for room asks its giveUp again.
+  void Wake() {
+    if (queue_) queue_->Wake();
   }
 
   // Any thread: queued items are dropped and both sides stop waiting.

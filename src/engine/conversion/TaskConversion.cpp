@@ -21,6 +21,16 @@ bool TaskConverter::OutputWriteInterrupted() {
 }
 
 ConversionResult TaskConverter::Run() {
+  // The caller may wake the task's waits from now until the task ends.
+  struct Wakeable {
+    const ConversionControl& control;
+    explicit Wakeable(TaskConverter& task) : control(task.control_) {
+      if (control.wakeOnChange) control.wakeOnChange([&task] { task.Wake(); });
+    }
+    ~Wakeable() {
+      if (control.wakeOnChange) control.wakeOnChange({});
+    }
+  } wakeable(*this);
   ConversionResult result;
   started_ = std::chrono::steady_clock::now();
   progress_.CurrentDuration.store(0);

@@ -5,6 +5,7 @@
 // ConversionResult carries a `warning` beside the error for an input that ends early (a
 // truncated file): the task is finished, yet the user should be told.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,6 +44,15 @@ struct ConversionControl {
                                         // runs frames on threads of its own takes half as many again); 0 = automatic as the ffmpeg
                                         // tool sets it. With a bound of one the task's stages run on the converting thread
   TThreadPriority threadPriority = tpNormal;  // the priority the caller gave the converting thread; the task's stage threads take it too
+  // Optional. As the task starts it hands the caller a function that wakes its converting thread
+  // wherever that waits (for room between the stages, for them to finish, for more input), so
+  // that it asks stopRequested and calls pausePoint again at once; as it ends it hands an empty
+  // one. The caller calls what it holds, from any thread, after each change that stopRequested
+  // or pauseRequested is to see.
+  std::function<void(std::function<void()> wake)> wakeOnChange;
+  // The longest the converting thread waits without asking stopRequested and calling pausePoint
+  // (which may report progress): a change that does not wake it is seen this late.
+  std::chrono::milliseconds askEvery{20};
   // Tests only: called on the thread that runs a stream's step, before the step takes an item;
   // what it throws, the step throws.
   std::function<void(bool video, ConversionStep step)> beforeStep;

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -261,7 +263,9 @@ class TaskConverter {
   bool StopBetweenCopies();
   bool StopFlushOver() const;
   void CancelHandOvers();
-  bool GiveUpWaiting();
+  std::function<bool()> WatchWhileWaiting();
+  void Wake();
+  void WaitForInput();
   bool DecodePacket(StreamPath& s, const AVPacket* packet);
   bool EndStream(StreamPath& s);
   bool HandToFilters(StreamPath& s, DecodedFrame item);
@@ -300,6 +304,13 @@ class TaskConverter {
   std::chrono::steady_clock::time_point stopBegan_{};  // set before stopUnderWay_
   std::atomic<bool> stopGraceOver_{false};  // the output's interrupt gave up writing after a stop
   PauseGate pauseGate_;
+  // What wakes the converting thread's waits (ConversionControl::wakeOnChange). The stages and
+  // their queues are woken only while wakeStages_ is set: from when they have started until
+  // just before they end.
+  std::mutex wakeMutex_;
+  std::condition_variable changed_;
+  std::uint64_t changes_ = 0;               // guarded by wakeMutex_
+  StageThreads* wakeStages_ = nullptr;      // guarded by wakeMutex_
   std::mutex outputMutex_;       // the output context and what is measured of it while stages write
   InputContextPtr input_;
   OutputContextPtr output_;

@@ -46,7 +46,7 @@ void TaskConverter::ReadStartPackets() {
     }
     const int err = av_read_frame(input_.get(), pkt.get());
     if (err == AVERROR(EAGAIN)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      WaitForInput();
       continue;
     }
     if (err < 0) {

@@ -20,11 +20,19 @@ bool TaskConverter::Transcode() {
     TaskConverter& task;
     StageThreads& threads;
     ~StagesEnd() {
+      {
+        std::lock_guard lock(task.wakeMutex_);
+        task.wakeStages_ = nullptr;
+      }
       task.CancelHandOvers();
       threads.Join();
     }
   } stagesEnd{*this, stages};
   if (!StartStages(stages)) return false;
+  {
+    std::lock_guard lock(wakeMutex_);
+    wakeStages_ = &stages;
+  }
 
   AVPacket* pkt = packet_.get();
   for (;;) {
@@ -32,7 +40,7 @@ bool TaskConverter::Transcode() {
     if (PollStop()) break;
     int err = ReadPacket(pkt);
     if (err == AVERROR(EAGAIN)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      WaitForInput();
       continue;
     }
     if (err == AVERROR_EOF) break;
@@ -64,7 +72,7 @@ bool TaskConverter::Transcode() {
   for (StreamPath* s : {video_.get(), audio_.get()}) {
     if (s && !failed_.load() && !RunStep(*s, ConversionStep::Decoding, [&] { return EndStream(*s); })) break;
   }
-  stages.WaitUntilDone([this] { BusyPoint(); });
+  stages.WaitUntilDone([this] { BusyPoint(); }, control_.askEvery);
   return !failed_.load();
 }
 
@@ -187,9 +195,38 @@ void TaskConverter::CancelHandOvers() {
   }
 }
 
-// A thread waiting for room in a queue: the converting thread keeps watching for a stop meanwhile;
-// a stage thread waits until the queue is cancelled.
-bool TaskConverter::GiveUpWaiting() { return std::this_thread::get_id() == convertingThread_ && BusyPoint(); }
+// What a thread waiting for room in a queue asks: the converting thread keeps watching for a stop
+// and a pause meanwhile; a stage thread waits until the queue has room or is cancelled.
+std::function<bool()> TaskConverter::WatchWhileWaiting() {
+  if (std::this_thread::get_id() != convertingThread_) return {};
+  return [this] { return BusyPoint(); };
+}
+
+// Any thread, between the task's start and its end (ConversionControl::wakeOnChange): the
+// converting thread's waits ask for a stop and hold at a pause at once.
+void TaskConverter::Wake() {
+  {
+    std::lock_guard lock(wakeMutex_);
+    ++changes_;
+    if (wakeStages_) {
+      for (StreamPath* s : {video_.get(), audio_.get()}) {
+        if (!s) continue;
+        s->toFilters.Wake();
+        s->toEncoder.Wake();
+      }
+      wakeStages_->Wake();
+    }
+  }
+  changed_.notify_all();
+}
+
+// Converting thread: the input has nothing to read yet (EAGAIN). A short wait for it, cut short
+// when the task is woken.
+void TaskConverter::WaitForInput() {
+  std::unique_lock lock(wakeMutex_);
+  const std::uint64_t seen = changes_;
+  changed_.wait_for(lock, std::chrono::milliseconds(5), [&] { return changes_ != seen; });
+}
 
 bool TaskConverter::DecodePacket(StreamPath& s, const AVPacket* packet) {
   s.decoderOwner.Check();
@@ -224,7 +261,7 @@ bool TaskConverter::HandToFilters(StreamPath& s, DecodedFrame item) {
   if (item.frame && s.type == AVMEDIA_TYPE_VIDEO) {
     item.frame->sample_aspect_ratio = StreamSampleAspect(input_.get(), s.input, item.frame.get());
   }
-  return s.toFilters.Hand(std::move(item), [this] { return GiveUpWaiting(); }) || !failed_.load();
+  return s.toFilters.Hand(std::move(item), WatchWhileWaiting(), control_.askEvery) || !failed_.load();
 }
 
 // The filtering step: a decoded frame through the filters, or at the stream's end what the
@@ -237,7 +274,7 @@ bool TaskConverter::FilterStep(StreamPath& s, DecodedFrame item) {
     if (err < 0) return FailAv("Filtering", s.subject, err);
     if (!DrainFilters(s)) return false;
   }
-  return s.toEncoder.Hand(FilteredFrame{}, [this] { return GiveUpWaiting(); }) || !failed_.load();
+  return s.toEncoder.Hand(FilteredFrame{}, WatchWhileWaiting(), control_.askEvery) || !failed_.load();
 }
 
 bool TaskConverter::FilterFrame(StreamPath& s, AVFrame* frame) {
@@ -322,7 +359,7 @@ bool TaskConverter::HandToEncoder(StreamPath& s, AVFrame* frame) {
     frame->pts = av_rescale_q(frame->pts, filterTb, encTb);
   }
   av_frame_move_ref(item.frame.get(), frame);
-  return s.toEncoder.Hand(std::move(item), [this] { return GiveUpWaiting(); }) || !failed_.load();
+  return s.toEncoder.Hand(std::move(item), WatchWhileWaiting(), control_.askEvery) || !failed_.load();
 }
 
 // The encoding step: a filtered frame into the encoder and its packets into the output, or at
