@@ -226,9 +226,13 @@ void TFFPlayer::SetMute(bool mute) {
   session_->changed.notify_all();
 }
 
+// The picture replaced goes after the lock is let go: where it was the last holder, its decoded
+// frame goes back to the decoder's buffer pool, which takes FFmpeg's pool lock.
 void TFFPlayer::SetPicture(std::shared_ptr<const ShownPicture> picture) {
-  std::lock_guard lock(frameMutex_);
-  picture_ = std::move(picture);
+  {
+    std::lock_guard lock(frameMutex_);
+    picture_.swap(picture);
+  }
 }
 
 std::shared_ptr<const ShownPicture> TFFPlayer::Picture() const {
