@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QDir>
 
+#include <utility>
+
 #include "conversion/RowTaskOptions.h"
 #include "engine/conversion/FFmpegVCL.h"
 #include "joblist/JobRow.h"
@@ -69,14 +71,16 @@ void RunController::start() {
 
   const int threads = links_.simultaneousConversions();
   if (!engine_.Start(threads < 1 ? 1 : threads)) {
-    links_.logWarning(QStringLiteral("Starting the conversion failed: %1").arg(QString::fromStdString(engine_.LastErrMsg)));
+    links_.logWarning(
+        QStringLiteral("Starting the conversion failed: %1").arg(QString::fromStdString(engine_.LastErrMsg)));
   }
 }
 
 void RunController::buildTasks() {
   runTasks_.clear();
   if (!engine_.ClearTasks()) {
-    links_.logWarning(QStringLiteral("Clearing the engine's tasks failed: %1").arg(QString::fromStdString(engine_.LastErrMsg)));
+    links_.logWarning(
+        QStringLiteral("Clearing the engine's tasks failed: %1").arg(QString::fromStdString(engine_.LastErrMsg)));
     return;
   }
   platform::JobListView& list = *w_.jobList;
@@ -114,7 +118,8 @@ void RunController::buildTasks() {
     const QString output = outputFolder.filePath(cells.value(joblist::kColOutputName));
     if (!engine_.SetOutputFile(task, platform::FileSystemPath(output), slot.OO1)) {
       // The task ends with this reason as soon as the run reaches it, and its end shows it.
-      links_.logWarning(QStringLiteral("Output \"%1\" refused: %2").arg(output, QString::fromStdString(engine_.LastErrMsg)));
+      links_.logWarning(
+          QStringLiteral("Output \"%1\" refused: %2").arg(output, QString::fromStdString(engine_.LastErrMsg)));
     }
   }
   // Each refused row is reported as a task that ended with an error would be, once the run is under way.

@@ -41,7 +41,8 @@ void RunController::terminated(int run, const engine::TTerminateInfo& info) {
     w_.resume.setEnabled(false);
     setSettingsEnabled(true);
     if (!engine_.ClearTasks())
-      links_.logWarning(QStringLiteral("Clearing the engine's tasks failed: %1").arg(QString::fromStdString(engine_.LastErrMsg)));
+      links_.logWarning(
+        QStringLiteral("Clearing the engine's tasks failed: %1").arg(QString::fromStdString(engine_.LastErrMsg)));
     runTasks_.clear();
     links_.setAddCommandsEnabled(true);
     w_.start.setEnabled(true);

@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/media/FrameRGB.h"
 #include "conversion/RunController.h"
+#include "engine/media/FrameRGB.h"
 #include "engine/player/FFPlayer.h"
 #include "joblist/AddWalk.h"
 #include "joblist/JobSlot.h"
