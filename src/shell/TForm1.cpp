@@ -58,7 +58,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   connectPresetHandlers();
   connectParameterListHandlers();
   connectJobListHandlers();
-  connectRunHandlers();
+  createRunController();
   connectSnapshotHandlers();
   connectPreviewHandlers();
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) { focusWindowChanged(now); });

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "conversion/RunController.h"
 #include "engine/media/FrameRGB.h"
 #include "engine/player/FFPlayer.h"
 #include "joblist/AddWalk.h"
@@ -64,11 +65,8 @@ class TForm5;
 // dropped by Qt.
 engine::Dispatcher UiThreadDispatcher(QObject* context);
 
-// One task of a run, as the window follows it.
-struct RunTask {
-  int row = -1;           // the row the task was built from, moved with it
-  bool reported = false;  // its progress has reached the row in this run
-};
+// The job list's row moves still name the run's tasks here; they go through run().rowsExchanged.
+using RunTask = conversion::RunTask;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -195,6 +193,7 @@ class TForm1 : public QWidget {
   QString bsSkinSelectDirectoryDialog1Directory;
 
   // ---- Conversion run ----
+  conversion::RunController& run() { return *run_; }
   void bsSkinButton2Click();   // "开始", "开始转换"
   void btnStartClick();
   void button28Click();        // 新添加: one engine task per row, in row order
@@ -353,17 +352,15 @@ class TForm1 : public QWidget {
   std::vector<std::pair<QAction*, bool>> addLockedActions_;
   void selectLastRow();
   void logJobList(int level, const QString& message);
-  // The conversion run's pieces; see src/conversion.
-  void connectRunHandlers();
+  // The conversion run's controller, wired to the rest of the window; see TForm1_run.cpp.
+  void createRunController();
+  std::unique_ptr<conversion::RunController> run_;
+  // The run's tasks, as the job list's row moves reach them until they call run().rowsExchanged.
+  struct RunTasksOfController {
+    TForm1* form;
+    operator std::vector<conversion::RunTask>&() const;
+  } runTasks_{this};
   void setAddCommandsEnabled(bool enabled);
-  // Shows `text` in a warning box once the running handler is done and no other box is open;
-  // with `onlyInRun`, only while that run is the current one. See TForm1_runwarnings.cpp.
-  void warnAfterHandler(const QString& text, std::optional<int> onlyInRun = std::nullopt);
-  void showRunWarnings();
-  // The Stop handler's share of the run's end, once the engine has reported it.
-  void finishStop();
-  // The row a task of the current run was built from; -1 when there is none.
-  int rowOfTask(int task) const;
   // Empties a row's progress, time and size cells.
   void clearStatusCells(int row);
   // The enabled state of the commands that need rows: remove, rename, clear, start.
@@ -401,18 +398,6 @@ class TForm1 : public QWidget {
   bool focusWasInOwnWindow_ = false;
 
   bool closing_ = false;
-  // The run's warnings still to show, oldest first.
-  struct RunWarning {
-    QString text;
-    std::optional<int> onlyInRun;
-  };
-  std::deque<RunWarning> pendingRunWarnings_;
-  bool runWarningPosted_ = false;  // a queued showRunWarnings is on its way
-  bool runWarningOpen_ = false;    // showRunWarnings is showing its boxes
-  // By task index, the tasks of the run the engine holds: the rows whose file the engine refused
-  // have no task, so later rows still meet their own task's notifications; a row moved during
-  // the run takes its task with it.
-  std::vector<RunTask> runTasks_;
   int nextTaskTag_ = 1;      // names each added file's engine task (TInputOptions::Tag)
   int renameRowIndex_ = -1;  // the row the rename editor was opened on; -1 once it has gone
   bool committingRename_ = false;

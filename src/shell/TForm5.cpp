@@ -15,6 +15,10 @@
 #include "shell/SettingsWriteReport.h"
 
 namespace shell {
+
+using conversion::AfterDoneAction;
+using conversion::ThreadPriority;
+
 namespace {
 
 const QString kSection = QStringLiteral("Options");

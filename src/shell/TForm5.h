@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <functional>
 
+#include "conversion/RunOptions.h"
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -14,9 +16,6 @@ class QTabWidget;
 
 namespace shell {
 
-enum class ThreadPriority { Idle, Lowest, Lower, Normal };
-enum class AfterDoneAction { OpenOutputFolder, PowerOff, PlaySound, Nothing };
-
 class TForm5 : public QDialog {
   Q_OBJECT
  public:
@@ -24,11 +23,11 @@ class TForm5 : public QDialog {
   explicit TForm5(std::function<void(bool)> onLivePreview, QWidget* parent = nullptr);
 
   // ConversionOptions, read from the controls.
-  ThreadPriority threadPriority() const;
+  conversion::ThreadPriority threadPriority() const;
   // The number of simultaneous conversions: the thread list's text (1 when it is no number).
   int simultaneousConversions() const;
   bool livePreview() const;
-  AfterDoneAction afterDoneAction() const;
+  conversion::AfterDoneAction afterDoneAction() const;
   // True when an existing output file may be overwritten ("直接覆盖输出文件").
   bool overwriteOutput() const;
 

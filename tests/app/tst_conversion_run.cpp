@@ -106,12 +106,12 @@ class TestConversionRun : public QObject {
     options_->bsSkinCheckRadioBox7->setChecked(true);
     options_->bsSkinComboBox2->setCurrentText(QString::number(n));
   }
-  void setAfterDone(shell::AfterDoneAction action) {
+  void setAfterDone(conversion::AfterDoneAction action) {
     switch (action) {
-      case shell::AfterDoneAction::OpenOutputFolder: options_->bsSkinCheckRadioBox1->setChecked(true); break;
-      case shell::AfterDoneAction::PowerOff: options_->bsSkinCheckRadioBox2->setChecked(true); break;
-      case shell::AfterDoneAction::PlaySound: options_->bsSkinCheckRadioBox4->setChecked(true); break;
-      case shell::AfterDoneAction::Nothing: options_->bsSkinCheckRadioBox5->setChecked(true); break;
+      case conversion::AfterDoneAction::OpenOutputFolder: options_->bsSkinCheckRadioBox1->setChecked(true); break;
+      case conversion::AfterDoneAction::PowerOff: options_->bsSkinCheckRadioBox2->setChecked(true); break;
+      case conversion::AfterDoneAction::PlaySound: options_->bsSkinCheckRadioBox4->setChecked(true); break;
+      case conversion::AfterDoneAction::Nothing: options_->bsSkinCheckRadioBox5->setChecked(true); break;
     }
   }
   QString cell(int row, int column) const { return f_->lvFiles->cell(row, column); }
@@ -199,7 +199,7 @@ class TestConversionRun : public QObject {
     options_ = windows_->form5.get();
     QDir().mkpath(f_->FileOutPutPath);
     setThreads(1);
-    setAfterDone(shell::AfterDoneAction::Nothing);
+    setAfterDone(conversion::AfterDoneAction::Nothing);
   }
   void cleanup() {
     fixture_.reset();
@@ -362,7 +362,7 @@ class TestConversionRun : public QObject {
   }
   void stopBreaksTheRunOff() {
     QFETCH(bool, pausedFirst);
-    setAfterDone(shell::AfterDoneAction::PowerOff);
+    setAfterDone(conversion::AfterDoneAction::PowerOff);
     addFiles(longClips_);
     f_->bsSkinButton2->click();
     if (pausedFirst) f_->bsSkinButton11->click();
@@ -442,7 +442,7 @@ class TestConversionRun : public QObject {
   // shows its own box, one after another, never one inside another, and the run goes on while a
   // box is open: the user leaves the first one open until the run is over.
   void warningBoxesOpenOneAfterAnotherWhileTheRunGoesOn() {
-    setAfterDone(shell::AfterDoneAction::PowerOff);
+    setAfterDone(conversion::AfterDoneAction::PowerOff);
     const QString doomed = media_.filePath("doomed.mp4");
     QFile::remove(doomed);
     QVERIFY(QFile::copy(clips_[2], doomed));
@@ -637,11 +637,11 @@ class TestConversionRun : public QObject {
     QTest::addColumn<int>("folders");
     QTest::addColumn<int>("powerOffs");
     QTest::addColumn<int>("sounds");
-    QTest::newRow("open the output folder") << int(shell::AfterDoneAction::OpenOutputFolder) << true << 1 << 0 << 0;
-    QTest::newRow("power off") << int(shell::AfterDoneAction::PowerOff) << true << 0 << 1 << 0;
-    QTest::newRow("play the sound") << int(shell::AfterDoneAction::PlaySound) << true << 0 << 0 << 1;
-    QTest::newRow("sound file missing") << int(shell::AfterDoneAction::PlaySound) << false << 0 << 0 << 0;
-    QTest::newRow("nothing") << int(shell::AfterDoneAction::Nothing) << true << 0 << 0 << 0;
+    QTest::newRow("open the output folder") << int(conversion::AfterDoneAction::OpenOutputFolder) << true << 1 << 0 << 0;
+    QTest::newRow("power off") << int(conversion::AfterDoneAction::PowerOff) << true << 0 << 1 << 0;
+    QTest::newRow("play the sound") << int(conversion::AfterDoneAction::PlaySound) << true << 0 << 0 << 1;
+    QTest::newRow("sound file missing") << int(conversion::AfterDoneAction::PlaySound) << false << 0 << 0 << 0;
+    QTest::newRow("nothing") << int(conversion::AfterDoneAction::Nothing) << true << 0 << 0 << 0;
   }
   void afterDoneActionRuns() {
     QFETCH(int, action);
@@ -657,7 +657,7 @@ class TestConversionRun : public QObject {
     addFiles({clips_[0]});
     f_->bsSkinButton2->click();
     // Chosen during the run: the choice of the moment the run ends counts.
-    setAfterDone(static_cast<shell::AfterDoneAction>(action));
+    setAfterDone(static_cast<conversion::AfterDoneAction>(action));
     QTRY_VERIFY_WITH_TIMEOUT(allDone(), kRunTimeout);
     QCOMPARE(desktop_->openedFolders.size(), folders);
     if (folders) QCOMPARE(desktop_->openedFolders[0], f_->Video_OutPut_Folder_Edit->text());
@@ -668,7 +668,7 @@ class TestConversionRun : public QObject {
   }
 
   void refusedPowerOffShowsNothing() {
-    setAfterDone(shell::AfterDoneAction::PowerOff);
+    setAfterDone(conversion::AfterDoneAction::PowerOff);
     desktop_->powerOffAnswer = false;
     addFiles({clips_[0]});
     f_->bsSkinButton2->click();
@@ -678,7 +678,7 @@ class TestConversionRun : public QObject {
   }
 
   void closingDuringARunShowsNothingAndRunsNoAction() {
-    setAfterDone(shell::AfterDoneAction::OpenOutputFolder);
+    setAfterDone(conversion::AfterDoneAction::OpenOutputFolder);
     const QString doomed = media_.filePath("doomed.mp4");
     QFile::remove(doomed);
     QVERIFY(QFile::copy(clips_[2], doomed));
@@ -702,7 +702,7 @@ class TestConversionRun : public QObject {
   // controls stay in the stopping state (no start, no adding, no second stop) until the engine
   // reports the end, and then take the state after a stop, with the after-done action.
   void windowWorksWhileStoppedTasksFinish() {
-    setAfterDone(shell::AfterDoneAction::PowerOff);
+    setAfterDone(conversion::AfterDoneAction::PowerOff);
     SlowFinish slow;
     QVERIFY(startSlowRun(slow));
 
@@ -755,7 +755,7 @@ class TestConversionRun : public QObject {
   // Closing while stopped tasks finish: the window closes at once, and its destruction ends the
   // workers once their outputs are finished; nothing of the run reaches a handler.
   void closingWhileStoppedTasksFinishEndsCleanly() {
-    setAfterDone(shell::AfterDoneAction::OpenOutputFolder);
+    setAfterDone(conversion::AfterDoneAction::OpenOutputFolder);
     SlowFinish slow;
     QVERIFY(startSlowRun(slow));
     f_->close();

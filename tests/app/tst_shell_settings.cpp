@@ -68,8 +68,8 @@ class TestShellSettings : public QObject {
     QCOMPARE(w.form1->FileOutPutPath, out);
     QCOMPARE(w.form1->Video_OutPut_Folder_Edit->text(), out);
     QCOMPARE(w.form5->bsSkinComboBox2->currentText(), QString("1"));
-    QCOMPARE(w.form5->threadPriority(), shell::ThreadPriority::Normal);
-    QCOMPARE(w.form5->afterDoneAction(), shell::AfterDoneAction::OpenOutputFolder);
+    QCOMPARE(w.form5->threadPriority(), conversion::ThreadPriority::Normal);
+    QCOMPARE(w.form5->afterDoneAction(), conversion::AfterDoneAction::OpenOutputFolder);
     QVERIFY(!w.form5->overwriteOutput());
     QVERIFY(!w.form5->livePreview());
     QVERIFY(!w.form1->livePreview());

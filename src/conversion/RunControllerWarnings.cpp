@@ -4,14 +4,13 @@
 // run's end are handled while it is open. UI thread only.
 #include <QMetaObject>
 
+#include "conversion/RunController.h"
 #include "engine/conversion/FFmpegVCL.h"
 #include "platform/Dialogs.h"
-#include "shell/AppTitle.h"
-#include "shell/TForm1.h"
 
-namespace shell {
+namespace conversion {
 
-void TForm1::warnAfterHandler(const QString& text, std::optional<int> onlyInRun) {
+void RunController::warnAfterHandler(const QString& text, std::optional<int> onlyInRun) {
   pendingRunWarnings_.push_back({text, onlyInRun});
   // While a box is open, the loop that opened it shows this one when the box closes.
   if (runWarningOpen_ || runWarningPosted_) return;
@@ -19,17 +18,17 @@ void TForm1::warnAfterHandler(const QString& text, std::optional<int> onlyInRun)
   QMetaObject::invokeMethod(this, [this] { showRunWarnings(); }, Qt::QueuedConnection);
 }
 
-void TForm1::showRunWarnings() {
+void RunController::showRunWarnings() {
   runWarningPosted_ = false;
   runWarningOpen_ = true;
-  while (!pendingRunWarnings_.empty() && !closing_) {
+  while (!pendingRunWarnings_.empty() && !links_.closing()) {
     const RunWarning next = pendingRunWarnings_.front();
     pendingRunWarnings_.pop_front();
-    if (next.onlyInRun && *next.onlyInRun != FFVCL->RunNumber()) continue;
-    platform::UserDialogs().Warning(this, kAppTitle, next.text);
+    if (next.onlyInRun && *next.onlyInRun != engine_.RunNumber()) continue;
+    platform::UserDialogs().Warning(w_.dialogParent, w_.dialogTitle, next.text);
   }
   runWarningOpen_ = false;
-  if (closing_) pendingRunWarnings_.clear();
+  if (links_.closing()) pendingRunWarnings_.clear();
 }
 
-}  // namespace shell
+}  // namespace conversion

@@ -1,0 +1,88 @@
+// The conversion run's handlers, each a call into the run's controller, and the controller's
+// wiring to the window's widgets, the options dialog and the other subsystems. UI thread only.
+#include <QAction>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "conversion/RunController.h"
+#include "engine/common/FFLogger.h"
+#include "engine/conversion/FFmpegVCL.h"
+#include "joblist/JobRow.h"
+#include "platform/JobListView.h"
+#include "platform/PictureListBox.h"
+#include "platform/TextListBox.h"
+#include "shell/AppTitle.h"
+#include "shell/TForm1.h"
+#include "shell/TForm5.h"
+
+namespace shell {
+
+void TForm1::createRunController() {
+  conversion::RunController::Widgets widgets;
+  widgets.dialogParent = this;
+  widgets.dialogTitle = kAppTitle;
+  widgets.jobList = lvFiles;
+  widgets.start = {bsSkinButton2, N12};
+  widgets.stop = {bsSkinButton10, N13};
+  widgets.pause = {bsSkinButton11, N16};
+  widgets.resume = {bsSkinButton12, N17};
+  widgets.remove = {bsSkinButton7, N9};
+  widgets.rename = {bsSkinButton21, N26};
+  widgets.clear = {bsSkinButton8, N10};
+  widgets.parameterLists = {bsSkinComboBox1, bsSkinComboBox2, bsSkinComboBox3,
+                            bsSkinComboBox4, bsSkinComboBox9, bsSkinComboBox10};
+  widgets.categories = bsSkinOfficeComboBox2;
+  widgets.presets = bsSkinOfficeComboBox1;
+  widgets.outputFolderBrowse = bsSkinButton5;
+  widgets.previewPanel = Panel6;
+
+  conversion::RunController::Links links;
+  links.jobSlots = [this]() -> std::vector<joblist::JobSlot>& { return JobSlots; };
+  links.clearStatusCells = [this](int row) { clearStatusCells(row); };
+  links.setRowCommandsEnabled = [this](bool enabled) { setRowCommandsEnabled(enabled); };
+  links.setAddCommandsEnabled = [this](bool enabled) { setAddCommandsEnabled(enabled); };
+  links.logWarning = [this](const QString& message) { logJobList(kLogWarning, message); };
+  links.stopPreview = [this] { StopPreviewPlayer(); };
+  links.showPreviewPicture = [this] { FFPlayerPicture(); };
+  links.outputFolder = [this] { return FileOutPutPath; };
+  links.openOutputFolder = [this] { Button20Click(); };
+  links.threadPriority = [this] { return Form5 ? Form5->threadPriority() : conversion::ThreadPriority::Normal; };
+  links.simultaneousConversions = [this] { return Form5 ? Form5->simultaneousConversions() : 1; };
+  links.afterDoneAction = [this] { return Form5 ? Form5->afterDoneAction() : conversion::AfterDoneAction::Nothing; };
+  links.closing = [this] { return closing_; };
+  run_ = std::make_unique<conversion::RunController>(std::move(widgets), *FFVCL, std::move(links), this);
+}
+
+TForm1::RunTasksOfController::operator std::vector<conversion::RunTask>&() const {
+  return form->run_->runTasks();
+}
+
+void TForm1::bsSkinButton2Click() { run_->start(); }
+void TForm1::btnStartClick() { run_->start(); }
+void TForm1::button28Click() { run_->buildTasks(); }
+void TForm1::Button22Click() { run_->setSettingsEnabled(false); }
+void TForm1::Button23Click() { run_->setSettingsEnabled(true); }
+void TForm1::bsSkinButton10Click() { run_->stop(); }
+void TForm1::bsSkinButton11Click() { run_->pauseAndOfferResume(); }
+void TForm1::bsSkinButton12Click() { run_->resumeAndOfferPause(); }
+void TForm1::btnStopClick() { run_->stop(); }
+void TForm1::btnPauseClick() { run_->pause(); }
+void TForm1::btnResumeClick() { run_->resume(); }
+void TForm1::FFVCLProgress(int run, const engine::TProgressInfo& info) { run_->progress(run, info); }
+void TForm1::FFVCLTerminate(int run, const engine::TTerminateInfo& info) { run_->terminated(run, info); }
+void TForm1::FFVCLPreview(int run, const engine::TPreviewInfo& frame) { run_->previewFrame(run, frame); }
+void TForm1::Button25Click() { run_->powerOff(); }
+void TForm1::Button29Click() { run_->playCompletionSound(); }
+
+// The job list's commands the run switches; they belong to the job list.
+void TForm1::setAddCommandsEnabled(bool enabled) {
+  bsSkinMenuSpeedButton1->setEnabled(enabled);
+  for (QAction* a : {N2, N3, N21, N1111, N2222, N3331}) a->setEnabled(enabled);
+}
+
+void TForm1::clearStatusCells(int row) {
+  for (int c : {joblist::kColProgress, joblist::kColSpeed, joblist::kColCurrentTime, joblist::kColConvertedSize})
+    lvFiles->setCell(row, c, QString());
+}
+
+}  // namespace shell
