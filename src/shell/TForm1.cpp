@@ -31,13 +31,15 @@ engine::Dispatcher UiThreadDispatcher(QObject* context) {
   };
 }
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent),
+      settings_(makeSettings()),
+      FileOutPutPath(settings_->outputFolder()),
+      selectDirectoryDialog2Directory(settings_->folderDialogDirectory()) {
   FFLogger = std::make_unique<engine::TFFLogger>(UiThreadDispatcher(this));
   FFLogger->OnLog = [this](int thread, int level, const std::string& message) { FFLoggerLog(thread, level, message); };
   FFVCL = std::make_unique<engine::TFFmpegVCL>(UiThreadDispatcher(this));
   FFPlayer = std::make_unique<engine::TFFPlayer>(UiThreadDispatcher(this));
-  // The window's own skin until the saved one is read.
-  bsSkinData1.SetSkinIndex(1);
   setObjectName("Form1");
   setWindowTitle(kAppTitle);
   // Caption buttons close and minimize only; no window icon is set, so the caption shows none of ours.
@@ -54,6 +56,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   buildSettingsArea();
   // A CJK menu bar may be a pixel taller than its 22: it stays above the toolbar's empty top edge.
   bsSkinMainMenuBar1->raise();
+  attachSettingsWidgets();
   loadTables();
   connectPresetHandlers();
   connectParameterListHandlers();
