@@ -45,8 +45,8 @@ bool SettingsController::writeSkin() {
 }
 
 void SettingsController::chooseSkin() {
-  const std::optional<int> chosen = platform::UserDialogs().SelectSkin(window_, SkinStore::Names(),
-                                                                       SkinStore::StyleSheets(), bsSkinData1.SkinIndex());
+  const std::optional<int> chosen = platform::UserDialogs().SelectSkin(
+      window_, SkinStore::Names(), SkinStore::StyleSheets(), bsSkinData1.SkinIndex());
   if (chosen) bsSkinData1.SetSkinIndex(*chosen);
   writeSkin();
 }
@@ -86,8 +86,8 @@ bool SettingsController::writeOutputFolder() {
 }
 
 void SettingsController::chooseOutputFolder() {
-  const std::optional<QString> chosen = platform::UserDialogs().SelectFolder(
-      window_, QStringLiteral("选择输出目录"), selectDirectoryDialog2Directory);
+  const std::optional<QString> chosen =
+      platform::UserDialogs().SelectFolder(window_, QStringLiteral("选择输出目录"), selectDirectoryDialog2Directory);
   if (!chosen) return;  // cancelled: nothing changes
   selectDirectoryDialog2Directory = *chosen;
   if (!QFileInfo(*chosen).isDir()) return;

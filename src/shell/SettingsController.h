@@ -39,10 +39,10 @@ class SettingsController {
 
   // ---- Output folder ----
   const QString& outputFolder() const { return FileOutPutPath; }
-  void readOutputFolder();    // the output folder at start-up, created when missing
-  bool writeOutputFolder();   // saves the output folder when it names a folder
-  void chooseOutputFolder();  // the folder dialog; a new folder frees the rows' output names
-  void openOutputFolder();    // hands the folder shown to the desktop when it is a directory
+  void readOutputFolder();              // the output folder at start-up, created when missing
+  bool writeOutputFolder();             // saves the output folder when it names a folder
+  void chooseOutputFolder();            // the folder dialog; a new folder frees the rows' output names
+  void openOutputFolder();              // hands the folder shown to the desktop when it is a directory
   void openOutputFolderFromSettings();  // the settings page's "打开": the job list keeps the focus
   // The folder dialog shared by the output and snapshot choosers: the folder last confirmed in either.
   QString& folderDialogDirectory() { return selectDirectoryDialog2Directory; }

@@ -120,20 +120,13 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::focusWindowChanged(QWindow* now) {
-  if (!now) {
-    focusWasInOwnWindow_ = false;  // another application: coming back from it moves no focus
-    return;
-  }
+  using Focus = ActivationWatch::Focus;
   // Menus, drop-downs and hints take the focus only while they are open.
-  if (now->type() == Qt::Popup || now->type() == Qt::ToolTip) return;
-  if (now != windowHandle()) {
-    focusWasInOwnWindow_ = true;
-    return;
-  }
-  const bool run = !activatedOnce_ || focusWasInOwnWindow_;
-  activatedOnce_ = true;
-  focusWasInOwnWindow_ = false;
-  if (run) FormActivate();
+  const Focus to = !now                                                     ? Focus::OtherApplication
+                   : now->type() == Qt::Popup || now->type() == Qt::ToolTip ? Focus::Transient
+                   : now == windowHandle()                                  ? Focus::MainWindow
+                                                                            : Focus::OwnWindow;
+  if (activation_.FocusMoved(to)) FormActivate();
 }
 
 void TForm1::centreOnScreen() {

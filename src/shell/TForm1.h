@@ -20,6 +20,7 @@
 #include "player/SnapshotSaver.h"
 #include "presets/CurrentSettings.h"
 #include "presets/StartupTables.h"
+#include "shell/ActivationWatch.h"
 #include "shell/SettingsController.h"
 
 class QAction;
@@ -401,9 +402,7 @@ class TForm1 : public QWidget {
 
   // The application's focus window changed to `now` (null: another application has it).
   void focusWindowChanged(QWindow* now);
-  bool activatedOnce_ = false;
-  // Another window of the program had the focus since this one last had it.
-  bool focusWasInOwnWindow_ = false;
+  ActivationWatch activation_;
 
   bool closing_ = false;
   // The run's warnings still to show, oldest first.
