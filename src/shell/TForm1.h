@@ -115,9 +115,9 @@ class TForm1 : public QWidget {
 
   // ---- Settings and skins ----
   SettingsController& settings() { return *settings_; }
-  void Button3Click();  // 读入皮肤ini: the saved skin at start-up
-  bool Button4Click();  // 写入皮肤ini: saves the skin in effect
-  void N23Click();      // "软件皮肤"
+  void Button3Click();        // 读入皮肤ini: the saved skin at start-up
+  bool Button4Click();        // 写入皮肤ini: saves the skin in effect
+  void N23Click();            // "软件皮肤"
   void Button17Click();       // 读ini文件: the output folder at start-up
   bool Button16Click();       // 写ini文件: saves the output folder when it names a folder
   void bsSkinButton5Click();  // "浏览..."
