@@ -1,14 +1,11 @@
 #include "platform/PictureListBox.h"
 
 #include <QAbstractItemView>
-#include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-#include <QWheelEvent>
 
-#include "platform/ListSteps.h"
 #include "platform/OpenedList.h"
 
 namespace platform {
@@ -90,7 +87,7 @@ class EntryDelegate final : public QStyledItemDelegate {
 
 }  // namespace
 
-PictureListBox::PictureListBox(QWidget* parent) : QComboBox(parent) {
+PictureListBox::PictureListBox(QWidget* parent) : StepListBox(parent) {
   setMaxVisibleItems(4);
   auto* list = new QListView(this);
   list->setUniformItemSizes(true);
@@ -162,21 +159,6 @@ void PictureListBox::setItemIndex(int index) {
 void PictureListBox::report() {
   emit clicked();
   emit changed();
-}
-
-void PictureListBox::keyPressEvent(QKeyEvent* event) {
-  if (const auto target = KeyStepTarget(*event, currentIndex(), count(), maxVisibleItems())) {
-    if (const auto moved = MovedIndex(*target, currentIndex(), count())) setItemIndex(*moved);
-    return;
-  }
-  QComboBox::keyPressEvent(event);
-}
-
-void PictureListBox::wheelEvent(QWheelEvent* event) {
-  if (const auto target = WheelStepTarget(*event, currentIndex())) {
-    if (const auto moved = MovedIndex(*target, currentIndex(), count())) setItemIndex(*moved);
-  }
-  event->accept();
 }
 
 void PictureListBox::showPopup() {

@@ -5,13 +5,14 @@
 // the entry already shown, through clicked() and then changed(). A key or wheel step
 // that does not move the selection reports nothing. Filling and clearing report nothing.
 // Its look is its own: the program's skins do not reach it. UI thread only.
-#include <QComboBox>
 #include <QIcon>
 #include <QMap>
 
+#include "platform/StepListBox.h"
+
 namespace platform {
 
-class PictureListBox : public QComboBox {
+class PictureListBox : public StepListBox {
   Q_OBJECT
  public:
   struct Item {
@@ -43,8 +44,7 @@ class PictureListBox : public QComboBox {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
+  void stepTo(int index) override { setItemIndex(index); }
   void showPopup() override;
 
  private:

@@ -1,16 +1,13 @@
 #include "platform/TextListBox.h"
 
-#include <QKeyEvent>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
-#include <QWheelEvent>
 
-#include "platform/ListSteps.h"
 #include "platform/OpenedList.h"
 
 namespace platform {
 
-TextListBox::TextListBox(QWidget* parent) : QComboBox(parent) {
+TextListBox::TextListBox(QWidget* parent) : StepListBox(parent) {
   setMaxVisibleItems(8);
   // A skinned drop-down would otherwise open as tall as the screen allows and ignore the count.
   setStyleSheet(QStringLiteral("platform--TextListBox { combobox-popup: 0; }"));
@@ -44,21 +41,6 @@ void TextListBox::setItemIndex(int index) {
   if (text == shown_) return;
   shown_ = text;
   emit changed();
-}
-
-void TextListBox::keyPressEvent(QKeyEvent* event) {
-  if (const auto target = KeyStepTarget(*event, currentIndex(), count(), maxVisibleItems())) {
-    if (const auto moved = MovedIndex(*target, currentIndex(), count())) setItemIndex(*moved);
-    return;
-  }
-  QComboBox::keyPressEvent(event);
-}
-
-void TextListBox::wheelEvent(QWheelEvent* event) {
-  if (const auto target = WheelStepTarget(*event, currentIndex())) {
-    if (const auto moved = MovedIndex(*target, currentIndex(), count())) setItemIndex(*moved);
-  }
-  event->accept();
 }
 
 void TextListBox::showPopup() {

@@ -5,11 +5,11 @@
 // nothing; emptying the list keeps the shown text (and reports nothing) until another
 // entry is selected. A key or wheel step that does not move the selection does nothing.
 // UI thread only.
-#include <QComboBox>
+#include "platform/StepListBox.h"
 
 namespace platform {
 
-class TextListBox : public QComboBox {
+class TextListBox : public StepListBox {
   Q_OBJECT
  public:
   explicit TextListBox(QWidget* parent = nullptr);
@@ -29,8 +29,7 @@ class TextListBox : public QComboBox {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
+  void stepTo(int index) override { setItemIndex(index); }
   void showPopup() override;
 
  private:

@@ -31,13 +31,15 @@ engine::Dispatcher UiThreadDispatcher(QObject* context) {
   };
 }
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent),
+      settings_(makeSettings()),
+      FileOutPutPath(settings_->outputFolder()),
+      selectDirectoryDialog2Directory(settings_->folderDialogDirectory()) {
   FFLogger = std::make_unique<engine::TFFLogger>(UiThreadDispatcher(this));
   FFLogger->OnLog = [this](int thread, int level, const std::string& message) { FFLoggerLog(thread, level, message); };
   FFVCL = std::make_unique<engine::TFFmpegVCL>(UiThreadDispatcher(this));
   FFPlayer = std::make_unique<engine::TFFPlayer>(UiThreadDispatcher(this));
-  // The window's own skin until the saved one is read.
-  bsSkinData1.SetSkinIndex(1);
   setObjectName("Form1");
   setWindowTitle(kAppTitle);
   // Caption buttons close and minimize only; no window icon is set, so the caption shows none of ours.
@@ -54,6 +56,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   buildSettingsArea();
   // A CJK menu bar may be a pixel taller than its 22: it stays above the toolbar's empty top edge.
   bsSkinMainMenuBar1->raise();
+  attachSettingsWidgets();
   loadTables();
   connectPresetHandlers();
   connectParameterListHandlers();
@@ -117,20 +120,13 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::focusWindowChanged(QWindow* now) {
-  if (!now) {
-    focusWasInOwnWindow_ = false;  // another application: coming back from it moves no focus
-    return;
-  }
+  using Focus = ActivationWatch::Focus;
   // Menus, drop-downs and hints take the focus only while they are open.
-  if (now->type() == Qt::Popup || now->type() == Qt::ToolTip) return;
-  if (now != windowHandle()) {
-    focusWasInOwnWindow_ = true;
-    return;
-  }
-  const bool run = !activatedOnce_ || focusWasInOwnWindow_;
-  activatedOnce_ = true;
-  focusWasInOwnWindow_ = false;
-  if (run) FormActivate();
+  const Focus to = !now                                                     ? Focus::OtherApplication
+                   : now->type() == Qt::Popup || now->type() == Qt::ToolTip ? Focus::Transient
+                   : now == windowHandle()                                  ? Focus::MainWindow
+                                                                            : Focus::OwnWindow;
+  if (activation_.FocusMoved(to)) FormActivate();
 }
 
 void TForm1::centreOnScreen() {

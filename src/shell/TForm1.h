@@ -21,7 +21,8 @@
 #include "player/SnapshotSaver.h"
 #include "presets/CurrentSettings.h"
 #include "presets/StartupTables.h"
-#include "shell/SkinStore.h"
+#include "shell/ActivationWatch.h"
+#include "shell/SettingsController.h"
 
 class QAction;
 class QGroupBox;
@@ -110,21 +111,27 @@ class TForm1 : public QWidget {
   // True once closing has begun: queued notifications and after-done actions no longer run.
   bool closing() const { return closing_; }
 
-  // ---- Skins ----
-  SkinStore bsSkinData1;  // the skin in effect for every window
-  void Button3Click();    // 读入皮肤ini: the saved skin at start-up
-  bool Button4Click();    // 写入皮肤ini: saves the skin in effect
-  void N23Click();        // "软件皮肤"
-
-  // ---- Output folder ----
-  void Button17Click();  // 读ini文件: the output folder at start-up
-  bool Button16Click();  // 写ini文件: saves FileOutPutPath when it names a folder
+  // ---- Settings and skins ----
+  SettingsController& settings() { return *settings_; }
+  void Button3Click();        // 读入皮肤ini: the saved skin at start-up
+  bool Button4Click();        // 写入皮肤ini: saves the skin in effect
+  void N23Click();            // "软件皮肤"
+  void Button17Click();       // 读ini文件: the output folder at start-up
+  bool Button16Click();       // 写ini文件: saves the output folder when it names a folder
   void bsSkinButton5Click();  // "浏览..."
   void bsSkinButton6Click();  // "打开"
   void Button20Click();       // 转换后打开文件夹
-  QString FileOutPutPath;
-  // The folder dialog shared by the output and snapshot choosers: the folder last confirmed in either.
-  QString selectDirectoryDialog2Directory;
+
+ private:
+  // Made before the widgets are built, so that they are built in the window's own skin.
+  std::unique_ptr<SettingsController> settings_;
+  std::unique_ptr<SettingsController> makeSettings();
+  void attachSettingsWidgets();
+
+ public:
+  // The run and the snapshot chooser still read these by their old names; both are the controller's.
+  const QString& FileOutPutPath;
+  QString& selectDirectoryDialog2Directory;
 
   // ---- Preset catalogue ----
   // The catalogue, output settings and option lists; empty when they could not be loaded.
@@ -310,7 +317,6 @@ class TForm1 : public QWidget {
   void buildPreview();
   void buildJobList();
   void buildSettingsArea();
-  void setOutputFolder(const QString& folder);
   // Makes every row's output name free in a newly chosen output folder.
   void freeRowOutputNames();
   void loadTables();
@@ -393,9 +399,7 @@ class TForm1 : public QWidget {
 
   // The application's focus window changed to `now` (null: another application has it).
   void focusWindowChanged(QWindow* now);
-  bool activatedOnce_ = false;
-  // Another window of the program had the focus since this one last had it.
-  bool focusWasInOwnWindow_ = false;
+  ActivationWatch activation_;
 
   bool closing_ = false;
   int nextTaskTag_ = 1;      // names each added file's engine task (TInputOptions::Tag)

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <algorithm>
+#include <vector>
 
 #include "platform/IniFile.h"
 #include "platform/ProgramPaths.h"
@@ -33,6 +35,43 @@ T* Named(T* w, const char* name) {
 // A value is missing when it reads as empty or as the read default "Error".
 bool IsMissing(const QString& v) {
   return v.isEmpty() || v == kMissing;
+}
+
+// A radio group kept in option.ini as the position of its checked box: "0" for the first.
+using RadioGroup = std::vector<QRadioButton*>;
+
+RadioGroup AfterDoneGroup(const TForm5& f) {
+  return {f.bsSkinCheckRadioBox1, f.bsSkinCheckRadioBox2, f.bsSkinCheckRadioBox4, f.bsSkinCheckRadioBox5};
+}
+
+RadioGroup PriorityGroup(const TForm5& f) {
+  return {f.bsSkinCheckRadioBox9, f.bsSkinCheckRadioBox10, f.bsSkinCheckRadioBox11, f.bsSkinCheckRadioBox12};
+}
+
+RadioGroup OverwriteGroup(const TForm5& f) {
+  return {f.bsSkinCheckRadioBox3, f.bsSkinCheckRadioBox6};
+}
+
+// Checks the box whose position `stored` is; false, checking nothing, when it is no box's.
+bool CheckStoredBox(const RadioGroup& group, const QString& stored) {
+  int position = 0;
+  for (QRadioButton* box : group) {
+    if (stored == QString::number(position++)) {
+      box->setChecked(true);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The checked box's position as stored; the last box's when none before it is checked.
+QString CheckedBoxPosition(const RadioGroup& group) {
+  int position = 0;
+  for (QRadioButton* box : group) {
+    if (box->isChecked()) break;
+    ++position;
+  }
+  return QString::number(std::min(position, int(group.size()) - 1));
 }
 
 }  // namespace
@@ -156,34 +195,15 @@ void TForm5::Button1Click() {
     bsSkinComboBox2->setCurrentIndex(0);
   }
 
-  const QString done = read("After_Done");
-  QRadioButton* doneBoxes[] = {bsSkinCheckRadioBox1, bsSkinCheckRadioBox2, bsSkinCheckRadioBox4, bsSkinCheckRadioBox5};
-  if (done == "0" || done == "1" || done == "2" || done == "3") {
-    doneBoxes[done.toInt()]->setChecked(true);
-  } else {
-    repair("After_Done", "0");
-    bsSkinCheckRadioBox1->setChecked(true);
-  }
-
-  const QString priority = read("Thread_Priority");
-  QRadioButton* priorityBoxes[] = {bsSkinCheckRadioBox9, bsSkinCheckRadioBox10, bsSkinCheckRadioBox11,
-                                   bsSkinCheckRadioBox12};
-  if (priority == "0" || priority == "1" || priority == "2" || priority == "3") {
-    priorityBoxes[priority.toInt()]->setChecked(true);
-  } else {
-    repair("Thread_Priority", "3");
-    bsSkinCheckRadioBox12->setChecked(true);
-  }
-
-  const QString overwrite = read("Overwrite_File");
-  if (overwrite == "0") {
-    bsSkinCheckRadioBox3->setChecked(true);
-  } else if (overwrite == "1") {
-    bsSkinCheckRadioBox6->setChecked(true);
-  } else {
-    repair("Overwrite_File", "1");
-    bsSkinCheckRadioBox6->setChecked(true);
-  }
+  // A group whose stored position names no box is repaired to the box at `fallback`.
+  auto readGroup = [&](const char* key, const RadioGroup& group, int fallback) {
+    if (CheckStoredBox(group, read(key))) return;
+    repair(key, QString::number(fallback));
+    group[fallback]->setChecked(true);
+  };
+  readGroup("After_Done", AfterDoneGroup(*this), 0);
+  readGroup("Thread_Priority", PriorityGroup(*this), 3);
+  readGroup("Overwrite_File", OverwriteGroup(*this), 1);
 
   const QString preview = read("Show_Preview");
   if (preview == "1") {
@@ -201,18 +221,10 @@ bool TForm5::Button2Click() {
   platform::IniFile ini(path);
   bool ok = true;
   if (bsSkinCheckRadioBox7->isChecked()) ok = ini.WriteString(kSection, "Thread_Count", bsSkinComboBox2->currentText());
-  const char* done = bsSkinCheckRadioBox1->isChecked()   ? "0"
-                     : bsSkinCheckRadioBox2->isChecked() ? "1"
-                     : bsSkinCheckRadioBox4->isChecked() ? "2"
-                                                         : "3";
-  ok = ini.WriteString(kSection, "After_Done", done) && ok;
+  ok = ini.WriteString(kSection, "After_Done", CheckedBoxPosition(AfterDoneGroup(*this))) && ok;
   ok = ini.WriteString(kSection, "Show_Preview", bsSkinCheckRadioBox8->isChecked() ? "1" : "0") && ok;
-  const char* priority = bsSkinCheckRadioBox9->isChecked()    ? "0"
-                         : bsSkinCheckRadioBox10->isChecked() ? "1"
-                         : bsSkinCheckRadioBox11->isChecked() ? "2"
-                                                              : "3";
-  ok = ini.WriteString(kSection, "Thread_Priority", priority) && ok;
-  ok = ini.WriteString(kSection, "Overwrite_File", bsSkinCheckRadioBox3->isChecked() ? "0" : "1") && ok;
+  ok = ini.WriteString(kSection, "Thread_Priority", CheckedBoxPosition(PriorityGroup(*this))) && ok;
+  ok = ini.WriteString(kSection, "Overwrite_File", CheckedBoxPosition(OverwriteGroup(*this))) && ok;
   if (!ok) SettingsWriteReport::Failed(this, path);
   return ok;
 }

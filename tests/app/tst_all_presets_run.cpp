@@ -146,7 +146,7 @@ class TestAllPresetsRun : public QObject {
     options.bsSkinCheckRadioBox7->setChecked(true);  // two conversions at a time
     options.bsSkinComboBox2->setCurrentText("2");
     options.bsSkinCheckRadioBox5->setChecked(true);  // nothing after the run
-    QDir().mkpath(f_->FileOutPutPath);
+    QDir().mkpath(f_->settings().outputFolder());
 
     // The file is added once for every preset, each chosen as a user chooses it.
     const presets::PresetCatalogue& catalogue = f_->tables().presets.catalogue;
@@ -201,7 +201,8 @@ class TestAllPresetsRun : public QObject {
   void outputPlays() {
     QFETCH(int, index);
     const PresetCase& k = cases_[index];
-    const QString output = QDir(f_->FileOutPutPath).filePath(f_->lvFiles->cell(k.row, joblist::kColOutputName));
+    const QString output =
+        QDir(f_->settings().outputFolder()).filePath(f_->lvFiles->cell(k.row, joblist::kColOutputName));
     QCOMPARE(f_->lvFiles->cell(k.row, joblist::kColProgress), QString("100%"));
     const Played p = Play(output);
     QVERIFY2(p.opened && p.error.isEmpty(), qPrintable(output + ": " + p.error));
@@ -236,7 +237,8 @@ class TestAllPresetsRun : public QObject {
                               : k.target == "svcd" ? Standard{"mpeg2video", 480, pal ? 576 : 480, "mp2", 44100}
                                                    : Standard{"mpeg2video", 720, pal ? 576 : 480, "ac3", 48000};
     const AVRational rate = pal ? AVRational{25, 1} : AVRational{30000, 1001};
-    const QString output = QDir(f_->FileOutPutPath).filePath(f_->lvFiles->cell(k.row, joblist::kColOutputName));
+    const QString output =
+        QDir(f_->settings().outputFolder()).filePath(f_->lvFiles->cell(k.row, joblist::kColOutputName));
     const Played p = Play(output);
     QVERIFY2(p.opened, qPrintable(output));
     const QString got = QString("%1 %2x%3 %4/%5 fps, %6 %7 Hz")

@@ -133,7 +133,9 @@ class TestConversionRun : public QObject {
     }
     return inked;
   }
-  QString outputOf(int row) const { return QDir(f_->FileOutPutPath).filePath(cell(row, joblist::kColOutputName)); }
+  QString outputOf(int row) const {
+    return QDir(f_->settings().outputFolder()).filePath(cell(row, joblist::kColOutputName));
+  }
   // Three rows, two converting at once until stopped, each slow to finish then.
   bool startSlowRun(SlowFinish& slow) {
     setThreads(2);
@@ -197,7 +199,7 @@ class TestConversionRun : public QObject {
     windows_ = &fixture_->windows;
     f_ = windows_->form1.get();
     options_ = windows_->form5.get();
-    QDir().mkpath(f_->FileOutPutPath);
+    QDir().mkpath(f_->settings().outputFolder());
     setThreads(1);
     setAfterDone(conversion::AfterDoneAction::Nothing);
   }
@@ -595,7 +597,7 @@ class TestConversionRun : public QObject {
     addFiles({clips_[0]});
     QCOMPARE(cell(0, joblist::kColOutputName), QString("clip0.wma"));
     QTemporaryDir otherFolder;
-    const QString folder = change == "folder" ? otherFolder.path() : f_->FileOutPutPath;
+    const QString folder = change == "folder" ? otherFolder.path() : f_->settings().outputFolder();
     const QString kept = QDir(folder).filePath(existing);
     QFile file(kept);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -612,7 +614,7 @@ class TestConversionRun : public QObject {
     } else {
       dialogs_->folderAnswers.push_back(folder);
       f_->bsSkinButton5->click();
-      QCOMPARE(f_->FileOutPutPath, folder);
+      QCOMPARE(f_->settings().outputFolder(), folder);
     }
     QCOMPARE(cell(0, joblist::kColOutputName), expected);
 

@@ -116,7 +116,7 @@ class TestFocusMarks : public QObject {
     QFETCH(int, page);
     testsupport::WindowFixture f;
     shell::TForm1& main = *f.windows.form1;
-    main.bsSkinData1.SetSkinIndex(skin);
+    main.settings().bsSkinData1.SetSkinIndex(skin);
     shell::ShowMainWindow(f.windows);
     QVERIFY(QTest::qWaitForWindowActive(&main));
     main.bsSkinOfficeComboBox2->setItemIndex(5);  // a video category: all six parameter lists take the focus
@@ -140,7 +140,7 @@ class TestFocusMarks : public QObject {
     QFETCH(int, skin);
     QFETCH(int, page);
     testsupport::WindowFixture f;
-    f.windows.form1->bsSkinData1.SetSkinIndex(skin);
+    f.windows.form1->settings().bsSkinData1.SetSkinIndex(skin);
     shell::TForm5& options = *f.windows.form5;
     options.show();
     QVERIFY(QTest::qWaitForWindowActive(&options));

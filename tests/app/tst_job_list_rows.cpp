@@ -413,7 +413,7 @@ class TestJobListRows : public QObject {
   }
   void renameEditorShowsItsWholeText() {
     QFETCH(int, skin);
-    f_->bsSkinData1.SetSkinIndex(skin);
+    f_->settings().bsSkinData1.SetSkinIndex(skin);
     shell::ShowMainWindow(*windows_);
     QVERIFY(QTest::qWaitForWindowActive(f_));
     addRows({"a"});
@@ -461,7 +461,7 @@ class TestJobListRows : public QObject {
   void renameEditorFitsTheName() {
     QFETCH(int, skin);
     QFETCH(QString, name);
-    f_->bsSkinData1.SetSkinIndex(skin);
+    f_->settings().bsSkinData1.SetSkinIndex(skin);
     shell::ShowMainWindow(*windows_);
     QVERIFY(QTest::qWaitForWindowActive(f_));
     addRows({name});

@@ -66,7 +66,7 @@ class TestListScrollBars : public QObject {
     QFETCH(bool, holdsMore);
     testsupport::WindowFixture f;
     shell::TForm1& main = *f.windows.form1;
-    main.bsSkinData1.SetSkinIndex(skin);
+    main.settings().bsSkinData1.SetSkinIndex(skin);
     main.show();
     QVERIFY(QTest::qWaitForWindowActive(&main));
     main.bsSkinOfficeComboBox2->setItemIndex(kSmartphones);
@@ -130,7 +130,7 @@ class TestListScrollBars : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&main));
     QImage first;
     for (int i = 0; i < shell::SkinStore::Names().size(); ++i) {
-      main.bsSkinData1.SetSkinIndex(i);
+      main.settings().bsSkinData1.SetSkinIndex(i);
       QTest::mouseClick(main.bsSkinOfficeComboBox2, Qt::LeftButton);
       QScrollBar* bar = main.bsSkinOfficeComboBox2->view()->verticalScrollBar();
       QTRY_VERIFY(bar->isVisible());

@@ -55,7 +55,7 @@ class TestOutputFolder : public QObject {
       QVERIFY(WriteAll(paths.settingsFile(), "[OutPath]\nOutPath=" + expand(stored).toUtf8() + "\n"));
     }
     shell::TForm1 form;
-    QCOMPARE(form.FileOutPutPath, expand(shown));
+    QCOMPARE(form.settings().outputFolder(), expand(shown));
     QCOMPARE(form.Video_OutPut_Folder_Edit->text(), expand(shown));
     QVERIFY(QFileInfo(expand(shown)).isDir());
     QCOMPARE(Stored(paths.settingsFile()), expand(storedAfter));
@@ -70,7 +70,7 @@ class TestOutputFolder : public QObject {
     const QString folder = paths.root() + "/file/sub";
     QVERIFY(WriteAll(paths.settingsFile(), "[OutPath]\nOutPath=" + folder.toUtf8() + "\n"));
     shell::TForm1 form;
-    QCOMPARE(form.FileOutPutPath, folder);
+    QCOMPARE(form.settings().outputFolder(), folder);
     QVERIFY(dialogs.messages.isEmpty());
   }
 
@@ -91,13 +91,13 @@ class TestOutputFolder : public QObject {
     form.show();
     QDir(paths.root()).mkpath("chosen");
     QDir(paths.root()).mkpath("two\nlines");
-    const QString before = form.FileOutPutPath;
+    const QString before = form.settings().outputFolder();
     const QString chosen = paths.root() + "/" + answer;
     dialogs.folderAnswers.push_back(answer == "<cancel>" ? QString() : chosen);
     form.bsSkinButton5->click();
-    QCOMPARE(form.FileOutPutPath, applied ? chosen : before);
-    QCOMPARE(form.Video_OutPut_Folder_Edit->text(), form.FileOutPutPath);
-    QCOMPARE(Stored(paths.settingsFile()), form.FileOutPutPath);
+    QCOMPARE(form.settings().outputFolder(), applied ? chosen : before);
+    QCOMPARE(form.Video_OutPut_Folder_Edit->text(), form.settings().outputFolder());
+    QCOMPARE(Stored(paths.settingsFile()), form.settings().outputFolder());
     if (applied) QVERIFY(form.lvFiles->hasFocus() || !QApplication::activeWindow());
     QCOMPARE(dialogs.messages.size(), answer.contains('\n') ? 1 : 0);
   }
@@ -113,7 +113,7 @@ class TestOutputFolder : public QObject {
     form.bsSkinButton5Click();
     form.bsSkinButton5Click();
     QCOMPARE(dialogs.folderStartDirs, QStringList({"", paths.root() + "/one", paths.root() + "/one"}));
-    QCOMPARE(form.FileOutPutPath, paths.root() + "/one");
+    QCOMPARE(form.settings().outputFolder(), paths.root() + "/one");
   }
 
   void openButtonOpensOnlyAFolder() {
@@ -122,8 +122,8 @@ class TestOutputFolder : public QObject {
     testsupport::FakeDesktop desktop;
     shell::TForm1 form;
     form.bsSkinButton6->click();
-    QCOMPARE(desktop.openedFolders, QStringList({form.FileOutPutPath}));
-    QDir(form.FileOutPutPath).removeRecursively();
+    QCOMPARE(desktop.openedFolders, QStringList({form.settings().outputFolder()}));
+    QDir(form.settings().outputFolder()).removeRecursively();
     form.bsSkinButton6->click();
     QCOMPARE(desktop.openedFolders.size(), 1);
     QVERIFY(dialogs.messages.isEmpty());

@@ -261,7 +261,7 @@ class TestPresetFlow : public QObject {
     QFETCH(QString, otherOutput);
     QFETCH(QString, rowInput);
     QFETCH(QString, expected);
-    const QString out = f_->FileOutPutPath;
+    const QString out = f_->settings().outputFolder();
     otherInput.replace("$OUT", out);
     rowInput.replace("$OUT", out);
     f_->lvFiles->appendRow(RowCells(otherInput, otherOutput, "100", "000014000005"));

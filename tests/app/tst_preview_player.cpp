@@ -440,7 +440,7 @@ class TestPreviewPlayer : public QObject {
   // The live preview of a run paints into the same panel; once the run is over the panel shows
   // the preview's own file again, the picture a snapshot would save.
   void afterARunWithLivePreviewThePanelShowsThePreviewedFile() {
-    QDir().mkpath(f_->FileOutPutPath);
+    QDir().mkpath(f_->settings().outputFolder());
     windows_->form5->bsSkinCheckRadioBox8->setChecked(true);
     windows_->form5->bsSkinCheckRadioBox8Click();
     QVERIFY(f_->livePreview());

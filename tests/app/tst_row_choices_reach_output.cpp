@@ -105,7 +105,7 @@ class TestRowChoicesReachOutput : public QObject {
     options.bsSkinCheckRadioBox7->setChecked(true);  // two conversions at a time
     options.bsSkinComboBox2->setCurrentText("2");
     options.bsSkinCheckRadioBox5->setChecked(true);  // nothing after the run
-    QDir().mkpath(f_->FileOutPutPath);
+    QDir().mkpath(f_->settings().outputFolder());
 
     for (int i = 0; i < choices_.size(); ++i) {
       const Choice& c = choices_[i];
@@ -137,7 +137,8 @@ class TestRowChoicesReachOutput : public QObject {
   void outputHoldsTheRowsChoices() {
     QFETCH(int, index);
     QCOMPARE(f_->lvFiles->cell(index, joblist::kColProgress), QString("100%"));
-    const QString output = QDir(f_->FileOutPutPath).filePath(f_->lvFiles->cell(index, joblist::kColOutputName));
+    const QString output =
+        QDir(f_->settings().outputFolder()).filePath(f_->lvFiles->cell(index, joblist::kColOutputName));
     QCOMPARE(Probe(output), choices_[index].expected);
   }
 };

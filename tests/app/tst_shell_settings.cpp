@@ -65,7 +65,7 @@ class TestShellSettings : public QObject {
              "[OutPath]\nOutPath=" + out +
                  "\n[Skin]\nSetSkin=0\n[Options]\nThread_Count=0\nAfter_Done=0\nThread_Priority=3\nOverwrite_File=1\nShow_Preview=0\n");
     QVERIFY(QFileInfo(out).isDir());
-    QCOMPARE(w.form1->FileOutPutPath, out);
+    QCOMPARE(w.form1->settings().outputFolder(), out);
     QCOMPARE(w.form1->Video_OutPut_Folder_Edit->text(), out);
     QCOMPARE(w.form5->bsSkinComboBox2->currentText(), QString("1"));
     QCOMPARE(w.form5->threadPriority(), conversion::ThreadPriority::Normal);
@@ -75,7 +75,7 @@ class TestShellSettings : public QObject {
     QVERIFY(!w.form1->livePreview());
     QVERIFY(dialogs.messages.isEmpty());
     QCOMPARE(w.form1->bsSkinSlider1_down_UP, QString("UP"));
-    QCOMPARE(w.form1->bsSkinData1.SkinIndex(), 0);
+    QCOMPARE(w.form1->settings().bsSkinData1.SkinIndex(), 0);
   }
 
   // What a save cut off between writing and renaming leaves beside option.ini goes at the next
@@ -127,7 +127,7 @@ class TestShellSettings : public QObject {
     }
     shell::Windows w = shell::CreateWindows();
     QCOMPARE(QFileInfo::exists(leftover), !removed);
-    QCOMPARE(w.form1->bsSkinData1.SkinIndex(), 3);
+    QCOMPARE(w.form1->settings().bsSkinData1.SkinIndex(), 3);
     QVERIFY(ReadAll(settings).startsWith("[Skin]\nSetSkin=3\n"));
   }
 
@@ -137,7 +137,7 @@ class TestShellSettings : public QObject {
     QVERIFY(WriteAll(paths.settingsFile(), "\x01\x02 junk ]]] [\n===\n[Options\nThread_Count\n"));
     shell::Windows w = shell::CreateWindows();
     shell::ShowMainWindow(w);
-    QCOMPARE(w.form1->FileOutPutPath, paths.home() + "/Zantiv视频软件/输出");
+    QCOMPARE(w.form1->settings().outputFolder(), paths.home() + "/Zantiv视频软件/输出");
     QCOMPARE(ControlState(*w.form5), (QMap<QString, QString>{{"Thread_Count", "1"},
                                                               {"After_Done", "0"},
                                                               {"Thread_Priority", "3"},
@@ -158,7 +158,7 @@ class TestShellSettings : public QObject {
     platform::ProgramPaths::Override({blocker, paths.home(), {}});
     shell::Windows w = shell::CreateWindows();
     shell::ShowMainWindow(w);
-    QCOMPARE(w.form1->FileOutPutPath, paths.home() + "/Zantiv视频软件/输出");
+    QCOMPARE(w.form1->settings().outputFolder(), paths.home() + "/Zantiv视频软件/输出");
     QCOMPARE(w.form1->bsSkinSlider1_down_UP, QString("UP"));
     QCOMPARE(ControlState(*w.form5)["Thread_Priority"], QString("3"));
     QCOMPARE(dialogs.messages.size(), 1);

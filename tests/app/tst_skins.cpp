@@ -36,7 +36,7 @@ void SkinRows() {
 
 // The program's windows with the stored skin `skin` in effect.
 struct SkinnedWindows : testsupport::WindowFixture {
-  explicit SkinnedWindows(int skin) { windows.form1->bsSkinData1.SetSkinIndex(skin); }
+  explicit SkinnedWindows(int skin) { windows.form1->settings().bsSkinData1.SetSkinIndex(skin); }
 };
 
 // `w`'s rectangle in the coordinates of its window `top`.
@@ -94,7 +94,7 @@ class TestSkins : public QObject {
     if (stored != "<missing>") file += "[Skin]\nSetSkin=" + stored.toUtf8() + "\n";
     QVERIFY(WriteAll(paths.settingsFile(), file));
     shell::TForm1 form;
-    QCOMPARE(form.bsSkinData1.SkinIndex(), inEffect);
+    QCOMPARE(form.settings().bsSkinData1.SkinIndex(), inEffect);
     QCOMPARE(qApp->styleSheet(), shell::SkinStore::StyleSheet(inEffect));
     QCOMPARE(StoredSkin(paths.settingsFile()), storedAfter);
   }
@@ -116,7 +116,7 @@ class TestSkins : public QObject {
     dialogs.skinAnswers.push_back(answer);
     form.N23->trigger();
     QCOMPARE(dialogs.skinDialogStarts, QList<int>({0}));
-    QCOMPARE(form.bsSkinData1.SkinIndex(), inEffect);
+    QCOMPARE(form.settings().bsSkinData1.SkinIndex(), inEffect);
     QCOMPARE(StoredSkin(paths.settingsFile()), QString::number(inEffect));
   }
 
@@ -142,12 +142,12 @@ class TestSkins : public QObject {
     QSet<QString> looks;
     for (int i = 0; i < shell::SkinStore::Names().size(); ++i) {
       QVERIFY(!shell::SkinStore::StyleSheet(i).isEmpty());
-      form.bsSkinData1.SetSkinIndex(i);
+      form.settings().bsSkinData1.SetSkinIndex(i);
       QCOMPARE(form.bsSkinOfficeComboBox1->grab().toImage(), lists0);
       looks.insert(shell::SkinStore::StyleSheet(i));
     }
     QCOMPARE(looks.size(), shell::SkinStore::Names().size());
-    form.bsSkinData1.SetSkinIndex(2);
+    form.settings().bsSkinData1.SetSkinIndex(2);
     QVERIFY(form.grab().toImage() != window0);
   }
 
@@ -265,7 +265,7 @@ class TestSkins : public QObject {
     };
     QList<Look> looks;
     for (int i = 0; i < shell::SkinStore::Names().size(); ++i) {
-      main.bsSkinData1.SetSkinIndex(i);
+      main.settings().bsSkinData1.SetSkinIndex(i);
       const QImage w = main.grab().toImage();
       looks << Look{testsupport::MeanColour(w, QRect(500, 2, 330, 95)),
                     ModeColour(w, RectIn(main.bsSkinPanel3, &main, QRect(60, 4, 150, 8)))};

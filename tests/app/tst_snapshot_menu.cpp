@@ -145,7 +145,7 @@ class TestSnapshotMenu : public QObject {
     QFETCH(QString, secondItem);
     QFETCH(int, skin);
     if (!first.isEmpty()) store("Picture", first);
-    if (skin >= 0) f_->bsSkinData1.SetSkinIndex(skin);
+    if (skin >= 0) f_->settings().bsSkinData1.SetSkinIndex(skin);
     f_->show();
     QVERIFY(QTest::qWaitForWindowExposed(f_));
     openTypeMenu();
