@@ -239,7 +239,7 @@ void MeasureSlowShare(const QTemporaryDir& work, const QString& clip, int pairs,
     AddFolder(w, share.path(QString()));
     // Rows: the local file, then the share's two; each selection waits for its own picture.
     platform::JobListView& list = *f.lvFiles;
-    const auto shows = [&f] { return f.FFPlayer->IsOpen() && !f.Panel6->picture().isNull(); };
+    const auto shows = [&f] { return f.preview().FFPlayer->IsOpen() && !f.Panel6->picture().isNull(); };
     for (int i = 0; i < pairs; ++i) {
       clickLocal.push_back(HoldUntil([&] { list.setItemIndex(0); }, shows));
       clickShare.push_back(HoldUntil([&] { list.setItemIndex(1); }, shows));

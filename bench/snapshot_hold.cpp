@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   const QString folder = window.paths.home() + "/shots";
   window.dialogs.openFilesAnswers.push_back({clip});
   f.Button8Click();
-  if (!WaitFor([&] { return f.FFPlayer->CurrentFrame().Width == w; }, 60)) {
+  if (!WaitFor([&] { return f.preview().FFPlayer->CurrentFrame().Width == w; }, 60)) {
     std::fprintf(stderr, "the preview did not show the clip\n");
     return 1;
   }

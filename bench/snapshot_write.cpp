@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "engine/media/FrameRGB.h"
+#include "engine/player/SnapshotPicture.h"
 #include "player/SnapshotWriter.h"
 #include "support/ContentFrames.h"
 
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
   const int w = argc > 3 ? std::atoi(argv[2]) : 1920, h = argc > 3 ? std::atoi(argv[3]) : 1080;
   av_log_set_level(AV_LOG_ERROR);  // palettegen reports every palette it makes
   const engine::TFrameRGB frame = Picture(w, h);
+  engine::TSnapshotPicture snapshot;
+  snapshot.Picture = frame;
   char folder[] = "/tmp/snapshot_write_XXXXXX";
   if (!mkdtemp(folder)) {
     std::perror("mkdtemp");
@@ -74,7 +77,10 @@ int main(int argc, char** argv) {
       const std::string path = std::string(folder) + "/shot_" + std::to_string(i) + "." + type;
       std::string error;
       const auto t0 = std::chrono::steady_clock::now();
-      const bool ok = player::WriteSnapshot(frame, type, path, error);
+      // A GIF's palette is made with the picture, as on the snapshot writer's thread.
+      snapshot.Palette.clear();
+      if (type == std::string("GIF")) engine::PaletteOf(snapshot.Picture, snapshot.Palette, snapshot.PaletteError);
+      const bool ok = player::WriteSnapshot(snapshot, type, path, error);
       const auto t1 = std::chrono::steady_clock::now();
       if (!ok) {
         std::fprintf(stderr, "%s: %s\n", type, error.c_str());
@@ -104,12 +110,18 @@ int main(int argc, char** argv) {
   }
   for (const testsupport::ContentFrame& c : frames) {
     const std::string path = std::string(folder) + "/content.gif";
+    engine::TSnapshotPicture content;
+    content.Picture = c.frame;
     std::vector<double> ms, cpu;
     for (int i = 0; i < runs && error.empty(); ++i) {
       unlink(path.c_str());
       const double c0 = ThreadCpuMs();
       const auto t0 = std::chrono::steady_clock::now();
-      if (!player::WriteSnapshot(c.frame, "GIF", path, error)) break;
+      content.Palette.clear();
+      if (!engine::PaletteOf(content.Picture, content.Palette, error) ||
+          !player::WriteSnapshot(content, "GIF", path, error)) {
+        break;
+      }
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
       cpu.push_back(ThreadCpuMs() - c0);
     }

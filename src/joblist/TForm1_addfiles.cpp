@@ -87,7 +87,7 @@ TForm1::AddOutcome TForm1::AddJobFile(const engine::ProbedFile& read) {
     logJobList(kLogWarning, QStringLiteral("Adding \"%1\" refused: %2").arg(file, QString::fromStdString(FFVCL->LastErrMsg)));
     return AddOutcome::Refused;
   }
-  T_Movie_PLayer_FileName = file;
+  preview_->setFileName(file);
 
   engine::ResetOutputOptions(slot.OO1);
   Button5Click(PresetFor::AddedFile);

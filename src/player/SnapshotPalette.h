@@ -1,25 +1,20 @@
 #pragma once
-// Reduces a picture to at most 256 colours for a GIF snapshot: FFmpeg's palettegen filter picks
-// the palette, and Floyd-Steinberg error diffusion maps the picture onto it. Any thread; the
-// frame is only read.
+// Draws a picture with the colours of a GIF snapshot's palette (the engine chooses them):
+// Floyd-Steinberg error diffusion onto the nearest colours. Any thread; the frame and palette
+// are only read. A large picture is drawn in up to four bands at once, on short-lived threads
+// of its own.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/media/FrameRGB.h"
+#include "engine/player/SnapshotPicture.h"
 
 namespace player {
 
-struct PaletteColour {
-  uint8_t Red = 0, Green = 0, Blue = 0;
-};
-
-struct IndexedPicture {
-  std::vector<PaletteColour> Palette;  // 1 to 256 colours, no two alike
-  std::vector<uint8_t> Indices;        // one palette index a pixel, rows top to bottom
-};
-
-// False with `error` saying which step failed (the frame must hold Width * Height pixels).
-bool ReduceTo256Colours(const engine::TFrameRGB& frame, IndexedPicture& out, std::string& error);
+// One palette index a pixel of `frame` into `indices`, rows top to bottom. False with `error`
+// saying why when the frame holds no Width * Height pixels or the palette no 1 to 256 colours.
+bool MapOntoPalette(const engine::TFrameRGB& frame, const std::vector<engine::TPaletteColour>& palette,
+                    std::vector<uint8_t>& indices, std::string& error);
 
 }  // namespace player

@@ -34,9 +34,9 @@ void SnapshotSaver::Save(Picture picture, std::string type, SnapshotFile file, D
     std::string error;
     const std::string path = job->file.path();
     {
-      // A 4K picture is converted here, at its own size, not on the UI thread.
-      const engine::TFrameRGB frame = job->picture();
-      if (!WriteSnapshot(frame, job->type, job->file, error) && error.empty()) error = "cannot write " + path;
+      // A 4K picture is converted here, at its own size, and its palette made, not on the UI thread.
+      const engine::TSnapshotPicture snapshot = job->picture();
+      if (!WriteSnapshot(snapshot, job->type, job->file, error) && error.empty()) error = "cannot write " + path;
     }
     job->picture = nullptr;  // the picture's memory goes back now, not when the report is read
     QMetaObject::invokeMethod(receiver, [job, error] { job->done(error); }, Qt::QueuedConnection);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/media/FrameRGB.h"
+#include "engine/player/SnapshotPicture.h"
 #include "player/SnapshotWriter.h"
 
 class QObject;
@@ -27,10 +27,10 @@ class SnapshotSaver {
   SnapshotSaver(const SnapshotSaver&) = delete;
   SnapshotSaver& operator=(const SnapshotSaver&) = delete;
 
-  // Makes the picture with `picture` and writes it as `type` into `file`, created already under
-  // its name, both on the saver's thread, and calls `done` on the receiver's thread when the
-  // write has ended. A picture of 0 x 0 fails the write.
-  using Picture = std::function<engine::TFrameRGB()>;
+  // Makes the picture (and a GIF's palette) with `picture` and writes it as `type` into `file`,
+  // created already under its name, both on the saver's thread, and calls `done` on the
+  // receiver's thread when the write has ended. A picture of 0 x 0 fails the write.
+  using Picture = std::function<engine::TSnapshotPicture()>;
   void Save(Picture picture, std::string type, SnapshotFile file, Done done);
 
  private:

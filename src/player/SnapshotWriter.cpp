@@ -36,7 +36,8 @@ void PutLE(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-bool WriteBmp(const engine::TFrameRGB& frame, FILE* file, std::string& error) {
+bool WriteBmp(const engine::TSnapshotPicture& picture, FILE* file, std::string& error) {
+  const engine::TFrameRGB& frame = picture.Picture;
   const uint32_t stride = (static_cast<uint32_t>(frame.Width) * 3 + 3) & ~3u;
   const uint32_t imageSize = stride * static_cast<uint32_t>(frame.Height);
   std::vector<uint8_t> out;
@@ -87,7 +88,8 @@ void JpegErrorExit(j_common_ptr info) {
   std::longjmp(e->jump, 1);
 }
 
-bool WriteJpeg(const engine::TFrameRGB& frame, FILE* file, std::string& error) {
+bool WriteJpeg(const engine::TSnapshotPicture& picture, FILE* file, std::string& error) {
+  const engine::TFrameRGB& frame = picture.Picture;
   jpeg_compress_struct info;
   JpegError err;
   info.err = jpeg_std_error(&err.mgr);
@@ -125,7 +127,8 @@ void PngError(png_structp png, png_const_charp message) {
 
 void PngWarning(png_structp, png_const_charp) {}
 
-bool WritePng(const engine::TFrameRGB& frame, FILE* file, std::string& error) {
+bool WritePng(const engine::TSnapshotPicture& picture, FILE* file, std::string& error) {
+  const engine::TFrameRGB& frame = picture.Picture;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, PngError, PngWarning);
   if (!png) {
     error = "PNG encoder could not be created";
@@ -156,9 +159,14 @@ int PutBytes(GifFileType* gif, const GifByteType* bytes, int count) {
   return static_cast<int>(std::fwrite(bytes, 1, static_cast<size_t>(count), static_cast<FILE*>(gif->UserData)));
 }
 
-bool WriteGif(const engine::TFrameRGB& frame, FILE* file, std::string& error) {
-  IndexedPicture picture;
-  if (!ReduceTo256Colours(frame, picture, error)) return false;
+bool WriteGif(const engine::TSnapshotPicture& picture, FILE* file, std::string& error) {
+  const engine::TFrameRGB& frame = picture.Picture;
+  if (picture.Palette.empty()) {
+    error = picture.PaletteError.empty() ? "no palette for the GIF" : picture.PaletteError;
+    return false;
+  }
+  std::vector<uint8_t> indices;
+  if (!MapOntoPalette(frame, picture.Palette, indices, error)) return false;
   // Always a full table of 256 entries: the unused ones stay black.
   GifColorType colours[256] = {};
   for (size_t i = 0; i < picture.Palette.size(); ++i) {
@@ -175,7 +183,7 @@ bool WriteGif(const engine::TFrameRGB& frame, FILE* file, std::string& error) {
   bool ok = map && EGifPutScreenDesc(gif, frame.Width, frame.Height, 8, 0, map) == GIF_OK &&
             EGifPutImageDesc(gif, 0, 0, frame.Width, frame.Height, false, nullptr) == GIF_OK;
   for (int y = 0; ok && y < frame.Height; ++y) {
-    ok = EGifPutLine(gif, picture.Indices.data() + static_cast<size_t>(y) * frame.Width, frame.Width) == GIF_OK;
+    ok = EGifPutLine(gif, indices.data() + static_cast<size_t>(y) * frame.Width, frame.Width) == GIF_OK;
   }
   if (!ok) error = std::string("GIF encoding failed: ") + GifErrorString(map ? gif->Error : E_GIF_ERR_NOT_ENOUGH_MEM);
   GifFreeMapObject(map);
@@ -186,7 +194,7 @@ bool WriteGif(const engine::TFrameRGB& frame, FILE* file, std::string& error) {
   return ok;
 }
 
-using Writer = bool (*)(const engine::TFrameRGB&, FILE*, std::string&);
+using Writer = bool (*)(const engine::TSnapshotPicture&, FILE*, std::string&);
 
 // The writer of `type` for `frame`; nothing, with `error` saying why, for an unknown type or a
 // frame that holds no picture.
@@ -257,13 +265,14 @@ bool CreateSnapshotFile(const std::string& path, SnapshotFile& file, std::string
   return true;
 }
 
-bool WriteSnapshot(const engine::TFrameRGB& frame, const std::string& type, SnapshotFile& file, std::string& error) {
+bool WriteSnapshot(const engine::TSnapshotPicture& picture, const std::string& type, SnapshotFile& file,
+                   std::string& error) {
   if (!file.stream_) {
     error = "no snapshot file to write";
     return false;
   }
-  const Writer write = WriterFor(frame, type, error);
-  if (write && write(frame, file.stream_.get(), error)) {
+  const Writer write = WriterFor(picture.Picture, type, error);
+  if (write && write(picture, file.stream_.get(), error)) {
     if (Finish(file.stream_.release(), file.path_, error)) return true;
     file.Remove();  // closed already
     return false;
@@ -273,12 +282,12 @@ bool WriteSnapshot(const engine::TFrameRGB& frame, const std::string& type, Snap
   return false;
 }
 
-bool WriteSnapshot(const engine::TFrameRGB& frame, const std::string& type, const std::string& path,
+bool WriteSnapshot(const engine::TSnapshotPicture& picture, const std::string& type, const std::string& path,
                    std::string& error) {
   // Checked before the file is made, so that nothing is created for a request that cannot be met.
-  if (!WriterFor(frame, type, error)) return false;
+  if (!WriterFor(picture.Picture, type, error)) return false;
   SnapshotFile file;
-  return CreateSnapshotFile(path, file, error) && WriteSnapshot(frame, type, file, error);
+  return CreateSnapshotFile(path, file, error) && WriteSnapshot(picture, type, file, error);
 }
 
 }  // namespace player

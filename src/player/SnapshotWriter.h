@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include "engine/media/FrameRGB.h"
+#include "engine/player/SnapshotPicture.h"
 
 namespace player {
 
@@ -38,7 +39,7 @@ class SnapshotFile {
   ino_t inode_ = 0;
 
   friend bool CreateSnapshotFile(const std::string& path, SnapshotFile& file, std::string& error);
-  friend bool WriteSnapshot(const engine::TFrameRGB& frame, const std::string& type, SnapshotFile& file,
+  friend bool WriteSnapshot(const engine::TSnapshotPicture& picture, const std::string& type, SnapshotFile& file,
                             std::string& error);
 };
 
@@ -47,12 +48,14 @@ class SnapshotFile {
 bool CreateSnapshotFile(const std::string& path, SnapshotFile& file, std::string& error);
 
 // `type` is "BMP", "JPG", "GIF" or "PNG". Writes the picture into `file` and closes it; after a
-// failure the file is removed and `error` says which step failed. Any thread; the frame is only
-// read.
-bool WriteSnapshot(const engine::TFrameRGB& frame, const std::string& type, SnapshotFile& file, std::string& error);
+// failure the file is removed and `error` says which step failed. A GIF is drawn with the
+// picture's palette, which the engine made with it (a GIF without one fails). Any thread; the
+// picture is only read.
+bool WriteSnapshot(const engine::TSnapshotPicture& picture, const std::string& type, SnapshotFile& file,
+                   std::string& error);
 
 // Both steps at once.
-bool WriteSnapshot(const engine::TFrameRGB& frame, const std::string& type, const std::string& path,
+bool WriteSnapshot(const engine::TSnapshotPicture& picture, const std::string& type, const std::string& path,
                    std::string& error);
 
 }  // namespace player

@@ -204,7 +204,7 @@ void TForm1::restoreSelectedRow() {
   giveSelectedRowExtension(
       presets::PresetTitleExtension(bsSkinOfficeComboBox1->item(bsSkinOfficeComboBox1->itemIndex()).title));
   bsSkinSlider1->setValue(0);
-  T_Movie_PLayer_FileName = lvFiles->cell(row, joblist::kColInputFile);
+  preview_->setFileName(lvFiles->cell(row, joblist::kColInputFile));
   Button31Click();
 }
 

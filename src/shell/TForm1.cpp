@@ -39,7 +39,6 @@ TForm1::TForm1(QWidget* parent)
   FFLogger = std::make_unique<engine::TFFLogger>(UiThreadDispatcher(this));
   FFLogger->OnLog = [this](int thread, int level, const std::string& message) { FFLoggerLog(thread, level, message); };
   FFVCL = std::make_unique<engine::TFFmpegVCL>(UiThreadDispatcher(this));
-  FFPlayer = std::make_unique<engine::TFFPlayer>(UiThreadDispatcher(this));
   setObjectName("Form1");
   setWindowTitle(kAppTitle);
   // Caption buttons close and minimize only; no window icon is set, so the caption shows none of ours.
@@ -62,8 +61,7 @@ TForm1::TForm1(QWidget* parent)
   connectParameterListHandlers();
   connectJobListHandlers();
   createRunController();
-  connectSnapshotHandlers();
-  connectPreviewHandlers();
+  createPreview();
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) { focusWindowChanged(now); });
   FormCreate();
 }
@@ -71,12 +69,7 @@ TForm1::TForm1(QWidget* parent)
 TForm1::~TForm1() {
   addWalk_.reset();  // its readers post to this window
   // The player and the engine's workers end before the widgets their notifications would touch.
-  if (FFPlayer) {
-    FFPlayer->OnPosition = nullptr;
-    FFPlayer->OnState = nullptr;
-    FFPlayer->OnPicture = nullptr;
-    FFPlayer.reset();
-  }
+  preview_.reset();
   if (FFVCL) {
     FFVCL->OnProgress = nullptr;
     FFVCL->OnTerminate = nullptr;
@@ -111,7 +104,6 @@ void TForm1::FormCreate() {
   Button21Click();
   Button3Click();
   Button2Click();
-  bsSkinSlider1_down_UP = QStringLiteral("UP");
 }
 
 void TForm1::FormActivate() {
@@ -140,8 +132,7 @@ void TForm1::FormCloseQuery() {
   closing_ = true;
   cancelAddWalk();
   // The player goes on until the window is destroyed, but no longer moves the slider or the panel.
-  FFPlayer->OnPosition = nullptr;
-  FFPlayer->OnState = nullptr;
+  preview_->windowClosing();
   FFVCL->OnProgress = nullptr;
   FFVCL->OnTerminate = nullptr;
   FFVCL->OnPreview = nullptr;

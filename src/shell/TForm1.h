@@ -18,7 +18,7 @@
 #include "joblist/JobSlot.h"
 #include "optionlists/OptionParameter.h"
 #include "platform/Dialogs.h"
-#include "player/SnapshotSaver.h"
+#include "player/PreviewController.h"
 #include "presets/CurrentSettings.h"
 #include "presets/StartupTables.h"
 #include "shell/ActivationWatch.h"
@@ -220,15 +220,9 @@ class TForm1 : public QWidget {
   void Button29Click();  // 播放提示音
 
   // ---- Preview ----
-  // The preview player; its notifications reach this window on its UI thread.
-  std::unique_ptr<engine::TFFPlayer> FFPlayer;
-  // The file the preview shows or is to show.
-  QString T_Movie_PLayer_FileName;
-  // The duration of the file open in the preview, in microseconds, as the player reported it.
-  int64_t FDuration = 0;
-  // The control the player's picture is shown in: Panel6 once a file was opened.
-  QWidget* FScreenControl = nullptr;
-  void Button31Click();  // 打开播放视频: opens T_Movie_PLayer_FileName in the preview, paused
+  // The preview and its snapshots: the player, the file it shows, the snapshot menu.
+  player::PreviewController& preview() { return *preview_; }
+  void Button31Click();  // 打开播放视频: opens the preview's file, paused
   void StopPreviewPlayer();  // stops the preview, waiting for its threads
   void bsSkinButton13Click();  // "播放"
   void bsSkinButton14Click();  // "暂停"
@@ -304,9 +298,6 @@ class TForm1 : public QWidget {
   platform::TextListBox* bsSkinComboBox10;  // sample rate
   platform::TextListBox* bsSkinComboBox4;   // aspect mode
 
-  // The position slider is held with the mouse ("Down") or not ("UP").
-  QString bsSkinSlider1_down_UP;
-
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -324,20 +315,9 @@ class TForm1 : public QWidget {
   void connectPresetHandlers();
   void connectParameterListHandlers();
   void connectJobListHandlers();
-  void connectSnapshotHandlers();
-  void connectPreviewHandlers();
-  // The snapshot type rule with its marks; false when a repair could not be written (reported).
-  bool readSnapshotType(QString& type);
-  // The snapshot folder rule; false when the default could not be written (reported).
-  bool readSnapshotFolder(QString& folder);
-  void chooseSnapshotType(QAction* item, const QString& type);
-  void markSnapshotType(QAction* item);
-  QAction* snapshotTypeItem(const QString& type) const;  // BMP1 for anything not JPG, GIF or PNG
-  void markStoredSnapshotType();                          // marks only: nothing is written
-  QAction* snapshotTypeMark_ = nullptr;  // the type item marked last by the program
-  std::unique_ptr<player::SnapshotSaver> snapshotSaver_;  // writes the pictures off the UI thread
-  // The picture the preview shows now, as decoded; empty when it shows none.
-  std::shared_ptr<const engine::ShownPicture> currentPreviewPicture() const;
+  // Makes the preview's controller and wires it to the window; see TForm1_preview.cpp.
+  void createPreview();
+  std::unique_ptr<player::PreviewController> preview_;
   // The job list's add commands; see TForm1_addfiles.cpp.
   enum class AddOutcome { Added, Skipped, Refused };
   bool beginAddCommand();

@@ -173,7 +173,7 @@ class TestJobListAdd : public QObject {
     QCOMPARE(list.itemIndex(), 0);
     QVERIFY(!f_->bsSkinPanel5->isVisibleTo(f_));
     QCOMPARE(rowCommands(), QString("11111111"));
-    QCOMPARE(f_->T_Movie_PLayer_FileName, path);
+    QCOMPARE(f_->preview().fileName(), path);
     // The engine holds the file's task with the output the row names.
     QCOMPARE(f_->FFVCL->TaskCount(), 1);
     QCOMPARE(f_->JobSlots.size(), size_t(1));

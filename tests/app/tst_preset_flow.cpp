@@ -381,7 +381,7 @@ class TestPresetFlow : public QObject {
     QCOMPARE(ShownTexts(*f_), QStringList({"384*288", "816 kbps", "25.00", "40 kbps", "44100", "保持原视频模式"}));
     QCOMPARE(f_->lvFiles->rowCells(first), changed);
     QCOMPARE(f_->bsSkinSlider1->value(), 0);
-    QCOMPARE(f_->T_Movie_PLayer_FileName, QString("/media/first.avi"));
+    QCOMPARE(f_->preview().fileName(), QString("/media/first.avi"));
   }
 
   // A preset reached through its category's first preset: lists whose default text stays the same
@@ -461,7 +461,7 @@ class TestPresetFlow : public QObject {
     QCOMPARE(f_->bsSkinOfficeComboBox1->itemIndex(), 2);
     QCOMPARE(ShownTexts(*f_), shownBefore);
     QCOMPARE(f_->lvFiles->rowCells(row), cells);
-    QVERIFY(f_->T_Movie_PLayer_FileName.isEmpty());
+    QVERIFY(f_->preview().fileName().isEmpty());
     QVERIFY(dialogs_->messages.isEmpty());
   }
 

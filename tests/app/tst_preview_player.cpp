@@ -105,19 +105,19 @@ class TestPreviewPlayer : public QObject {
     addRows({"long.mp4", "small.mp4"});
     QCOMPARE(f_->lvFiles->itemIndex(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(shown(), QSize(96, 64), kPatience);
-    QVERIFY(f_->FFPlayer->IsOpen());
-    QVERIFY(f_->FFPlayer->Paused());
-    QCOMPARE(f_->FScreenControl, static_cast<QWidget*>(f_->Panel6));
+    QVERIFY(f_->preview().FFPlayer->IsOpen());
+    QVERIFY(f_->preview().FFPlayer->Paused());
+    QCOMPARE(f_->preview().FScreenControl, static_cast<QWidget*>(f_->Panel6));
     QCOMPARE(f_->bsSkinSlider1->maxValue(), 241);
     QCOMPARE(f_->bsSkinSlider1->singleStep(), 5);
     QCOMPARE(thumb(), 0);
-    QVERIFY(std::abs(f_->FDuration - 1'000'000) < 100'000);
+    QVERIFY(std::abs(f_->preview().FDuration - 1'000'000) < 100'000);
     // Another row replaces it the same way.
     f_->lvFiles->setItemIndex(rowOf("long.mp4"));
-    QCOMPARE(f_->T_Movie_PLayer_FileName, media("long.mp4"));
+    QCOMPARE(f_->preview().fileName(), media("long.mp4"));
     QTRY_COMPARE_WITH_TIMEOUT(shown(), QSize(160, 120), kPatience);
-    QVERIFY(f_->FFPlayer->Paused());
-    QVERIFY(std::abs(f_->FDuration - 3'000'000) < 100'000);
+    QVERIFY(f_->preview().FFPlayer->Paused());
+    QVERIFY(std::abs(f_->preview().FDuration - 3'000'000) < 100'000);
     QCOMPARE(thumb(), 0);
   }
 
@@ -171,9 +171,9 @@ class TestPreviewPlayer : public QObject {
       QCOMPARE(list.itemIndex(), 0);
       expected = QSize(96, 64);
     }
-    QVERIFY(f_->FFPlayer->Opening());
+    QVERIFY(f_->preview().FFPlayer->Opening());
     QTest::qWait(300);
-    QVERIFY(f_->FFPlayer->Opening());
+    QVERIFY(f_->preview().FFPlayer->Opening());
     QVERIFY(shown().isEmpty());
     const qint64 longest = meter->longestMs();
     QVERIFY2(longest < 1000, qPrintable(QString("the window was held %1 ms").arg(longest)));
@@ -186,9 +186,9 @@ class TestPreviewPlayer : public QObject {
     f_->bsSkinButton14->click();
     f_->bsSkinButton15->click();
     QTest::mouseClick(f_->bsSkinSlider1, Qt::LeftButton, Qt::NoModifier, QPoint(120, 10));
-    QVERIFY(!f_->FFPlayer->IsOpen());
+    QVERIFY(!f_->preview().FFPlayer->IsOpen());
     QCOMPARE(f_->bsSkinSlider1->maxValue(), 100);
-    QCOMPARE(f_->bsSkinSlider1_down_UP, QString("UP"));
+    QCOMPARE(f_->preview().bsSkinSlider1_down_UP, QString("UP"));
     QVERIFY(shown().isEmpty());
     // Positions before a file with a duration leave the thumb alone.
     f_->bsSkinSlider1->setValue(30);
@@ -218,7 +218,7 @@ class TestPreviewPlayer : public QObject {
     f_->FFPlayerFileOpen(duration, 0, 0, sw, sh);
     QCOMPARE(f_->bsSkinSlider1->maxValue(), 241);
     f_->bsSkinSlider1->setValue(77);
-    f_->bsSkinSlider1_down_UP = flag;
+    f_->preview().bsSkinSlider1_down_UP = flag;
     f_->FFPlayerPosition(pts);
     QCOMPARE(thumb(), value);
   }
@@ -227,10 +227,10 @@ class TestPreviewPlayer : public QObject {
     addRows({"long.mp4"});
     QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
     f_->bsSkinButton13->click();
-    QVERIFY(!f_->FFPlayer->Paused());
+    QVERIFY(!f_->preview().FFPlayer->Paused());
     QTRY_VERIFY_WITH_TIMEOUT(thumb() > 20, kPatience);
     f_->bsSkinButton14->click();
-    QVERIFY(f_->FFPlayer->Paused());
+    QVERIFY(f_->preview().FFPlayer->Paused());
   }
 
   void endOfFileRewindsAndPauses() {
@@ -238,8 +238,8 @@ class TestPreviewPlayer : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
     f_->bsSkinButton13->click();
     QTRY_VERIFY_WITH_TIMEOUT(thumb() > 100, kPatience);
-    QTRY_VERIFY_WITH_TIMEOUT(f_->FFPlayer->Paused() && thumb() == 0, kPatience);
-    QVERIFY(f_->FFPlayer->IsOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(f_->preview().FFPlayer->Paused() && thumb() == 0, kPatience);
+    QVERIFY(f_->preview().FFPlayer->IsOpen());
     QVERIFY(!shown().isEmpty());
     // Play starts it again from the start.
     f_->bsSkinButton13->click();
@@ -252,8 +252,8 @@ class TestPreviewPlayer : public QObject {
     f_->bsSkinButton13->click();
     QTRY_VERIFY_WITH_TIMEOUT(thumb() > 20, kPatience);
     f_->bsSkinButton15->click();
-    QTRY_VERIFY_WITH_TIMEOUT(f_->FFPlayer->IsOpen(), kPatience);
-    QVERIFY(f_->FFPlayer->Paused());
+    QTRY_VERIFY_WITH_TIMEOUT(f_->preview().FFPlayer->IsOpen(), kPatience);
+    QVERIFY(f_->preview().FFPlayer->Paused());
     QCOMPARE(thumb(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(shown(), QSize(160, 120), kPatience);
     // Positions of the stopped playback that were still queued do not move the thumb.
@@ -266,15 +266,15 @@ class TestPreviewPlayer : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
     f_->lvFiles->setItemIndex(-1);
     f_->lvFilesClick();
-    QVERIFY(!f_->FFPlayer->IsOpen());
+    QVERIFY(!f_->preview().FFPlayer->IsOpen());
     QVERIFY(shown().isEmpty());
     f_->bsSkinButton15->click();
-    QVERIFY(!f_->FFPlayer->IsOpen());
+    QVERIFY(!f_->preview().FFPlayer->IsOpen());
     // Removing the last row closes the preview as well.
     f_->lvFiles->setItemIndex(0);
     QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
     f_->btnRemoveClick();
-    QVERIFY(!f_->FFPlayer->IsOpen());
+    QVERIFY(!f_->preview().FFPlayer->IsOpen());
     QVERIFY(shown().isEmpty());
   }
 
@@ -282,22 +282,22 @@ class TestPreviewPlayer : public QObject {
     addRows({"long.mp4"});
     QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
     QTest::mousePress(f_->bsSkinSlider1, Qt::LeftButton, Qt::NoModifier, QPoint(160, 10));
-    QCOMPARE(f_->bsSkinSlider1_down_UP, QString("Down"));
-    QVERIFY(f_->FFPlayer->Paused());
+    QCOMPARE(f_->preview().bsSkinSlider1_down_UP, QString("Down"));
+    QVERIFY(f_->preview().FFPlayer->Paused());
     const int held = thumb();
     QVERIFY(held > 100);
     f_->FFPlayerPosition(0);  // the thumb stays under the mouse
     QCOMPARE(thumb(), held);
     QTest::mouseRelease(f_->bsSkinSlider1, Qt::LeftButton, Qt::NoModifier, QPoint(120, 10));
-    QCOMPARE(f_->bsSkinSlider1_down_UP, QString("UP"));
-    QVERIFY(!f_->FFPlayer->Paused());
+    QCOMPARE(f_->preview().bsSkinSlider1_down_UP, QString("UP"));
+    QVERIFY(!f_->preview().FFPlayer->Paused());
     // Playback goes on from about half way (120 of 241), not from the start.
     QTRY_VERIFY_WITH_TIMEOUT(thumb() > 125, kPatience);
     // A right-button click on a paused file plays it from where the thumb is.
     f_->bsSkinButton14->click();
     const int paused = thumb();
     QTest::mouseClick(f_->bsSkinSlider1, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
-    QVERIFY(!f_->FFPlayer->Paused());
+    QVERIFY(!f_->preview().FFPlayer->Paused());
     QTRY_VERIFY_WITH_TIMEOUT(thumb() > paused + 5, kPatience);
   }
 
@@ -328,21 +328,21 @@ class TestPreviewPlayer : public QObject {
     f_->bsSkinSlider1->setValue(f_->bsSkinSlider1->maxValue() * 6 / 10);  // 1.8 s of 3
     f_->bsSkinSlider1MouseUp();
     QTRY_COMPARE_WITH_TIMEOUT(frameOnScreen(), 24, kPatience);
-    QVERIFY(!f_->FFPlayer->Paused());
-    QTRY_VERIFY_WITH_TIMEOUT(f_->FFPlayer->Paused() && thumb() == 0 && frameOnScreen() == 0, kPatience);
+    QVERIFY(!f_->preview().FFPlayer->Paused());
+    QTRY_VERIFY_WITH_TIMEOUT(f_->preview().FFPlayer->Paused() && thumb() == 0 && frameOnScreen() == 0, kPatience);
   }
 
   void muteSurvivesAnotherRow() {
     addRows({"long.mp4", "small.mp4"});
     f_->bsSkinButton16->click();
-    QVERIFY(f_->FFPlayer->Mute());
+    QVERIFY(f_->preview().FFPlayer->Mute());
     QVERIFY(f_->bsSkinButton20->isVisibleTo(f_));
     QVERIFY(!f_->bsSkinButton16->isVisibleTo(f_));
     f_->lvFiles->setItemIndex(rowOf("long.mp4"));
-    QVERIFY(f_->FFPlayer->Mute());
+    QVERIFY(f_->preview().FFPlayer->Mute());
     QVERIFY(f_->bsSkinButton20->isVisibleTo(f_));
     f_->bsSkinButton20->click();
-    QVERIFY(!f_->FFPlayer->Mute());
+    QVERIFY(!f_->preview().FFPlayer->Mute());
     QVERIFY(!f_->bsSkinButton20->isVisibleTo(f_));
     QVERIFY(f_->bsSkinButton16->isVisibleTo(f_));
   }
@@ -355,7 +355,7 @@ class TestPreviewPlayer : public QObject {
     f_->lvFiles->setItemIndex(rowOf("small.mp4"));
     QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
     f_->lvFiles->setItemIndex(rowOf("gone.mp4"));
-    QVERIFY(!f_->FFPlayer->IsOpen());
+    QVERIFY(!f_->preview().FFPlayer->IsOpen());
     QVERIFY(shown().isEmpty());
     QVERIFY(dialogs_->messages.isEmpty());
   }
@@ -434,7 +434,7 @@ class TestPreviewPlayer : public QObject {
     const double seen = double(lit.width()) / lit.height();
     QVERIFY2(std::abs(seen - shape) < 0.03, qPrintable(QString("%1 x %2").arg(lit.width()).arg(lit.height())));
     // The snapshot keeps the frame's own pixels.
-    QCOMPARE(f_->FFPlayer->CurrentFrame().Width, rotate ? size.section('x', 1).toInt() : size.section('x', 0, 0).toInt());
+    QCOMPARE(f_->preview().FFPlayer->CurrentFrame().Width, rotate ? size.section('x', 1).toInt() : size.section('x', 0, 0).toInt());
   }
 
   // The live preview of a run paints into the same panel; once the run is over the panel shows
@@ -453,7 +453,7 @@ class TestPreviewPlayer : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(shown() != QSize(96, 64), kPatience);
     QTRY_VERIFY_WITH_TIMEOUT(testsupport::RunOver(*f_), 60000);
     QCoreApplication::processEvents();
-    const engine::TFrameRGB held = f_->FFPlayer->CurrentFrame();
+    const engine::TFrameRGB held = f_->preview().FFPlayer->CurrentFrame();
     QCOMPARE(shown(), QSize(held.Width, held.Height));
     const QImage heldImage(held.Pixels.data(), held.Width, held.Height, held.Width * 3, QImage::Format_RGB888);
     QCOMPARE(f_->Panel6->picture().convertToFormat(QImage::Format_RGB888), heldImage);
@@ -468,7 +468,7 @@ class TestPreviewPlayer : public QObject {
     QCOMPARE(::mkfifo(QFile::encodeName(media("piped.mp4")).constData(), 0600), 0);
     // Returns without a writer on the other end; the preview is blank and nothing is said.
     f_->lvFiles->setItemIndex(rowOf("piped.mp4"));
-    QVERIFY(!f_->FFPlayer->IsOpen());
+    QVERIFY(!f_->preview().FFPlayer->IsOpen());
     QVERIFY(shown().isEmpty());
     QVERIFY(dialogs_->messages.isEmpty());
   }
@@ -480,21 +480,21 @@ class TestPreviewPlayer : public QObject {
     addRows({"cut.mpg"});
     QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
     int ends = 0;
-    const auto windowHandler = f_->FFPlayer->OnState;
-    f_->FFPlayer->OnState = [&](engine::TPlayState st) {
+    const auto windowHandler = f_->preview().FFPlayer->OnState;
+    f_->preview().FFPlayer->OnState = [&](engine::TPlayState st) {
       if (st == engine::TPlayState::psEnd) ++ends;
       windowHandler(st);
     };
     // Emptied behind the player's back: the rewind after the end finds nothing to read.
     QVERIFY(QFile::resize(media("cut.mpg"), 0));
     f_->bsSkinButton13->click();
-    QTRY_VERIFY_WITH_TIMEOUT(ends >= 1 && f_->FFPlayer->Paused(), kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(ends >= 1 && f_->preview().FFPlayer->Paused(), kPatience);
     QTest::qWait(1500);
     QCOMPARE(ends, 1);
-    QVERIFY(f_->FFPlayer->IsOpen());
-    QVERIFY(f_->FFPlayer->Paused());
+    QVERIFY(f_->preview().FFPlayer->IsOpen());
+    QVERIFY(f_->preview().FFPlayer->Paused());
     QVERIFY(!shown().isEmpty());
-    f_->FFPlayer->OnState = windowHandler;
+    f_->preview().FFPlayer->OnState = windowHandler;
   }
 
   void snapshotsAreNumberedPerType() {
@@ -511,7 +511,7 @@ class TestPreviewPlayer : public QObject {
              QStringList({"clip.part1_1.jpg", "clip.part1_1.png", "clip.part1_2.jpg"}));
     // The names are taken at once, the pictures written after.
     QTRY_COMPARE_WITH_TIMEOUT(QImage(folder + "/clip.part1_1.png").size(), QSize(64, 48), kPatience);
-    QVERIFY(f_->FFPlayer->Paused());  // the preview is not touched
+    QVERIFY(f_->preview().FFPlayer->Paused());  // the preview is not touched
     QVERIFY(dialogs_->messages.isEmpty());
   }
 
@@ -546,9 +546,9 @@ class TestPreviewPlayer : public QObject {
     f_->bsSkinButton13->click();
     QTRY_VERIFY_WITH_TIMEOUT(thumb() > 0, kPatience);
     f_->close();
-    QVERIFY(!f_->FFPlayer->OnPosition);
-    QVERIFY(!f_->FFPlayer->OnState);
-    QVERIFY(static_cast<bool>(f_->FFPlayer->OnFileOpen));
+    QVERIFY(!f_->preview().FFPlayer->OnPosition);
+    QVERIFY(!f_->preview().FFPlayer->OnState);
+    QVERIFY(static_cast<bool>(f_->preview().FFPlayer->OnFileOpen));
     const int at = thumb();
     QTest::qWait(300);
     QCOMPARE(thumb(), at);

@@ -74,7 +74,7 @@ class TestShellSettings : public QObject {
     QVERIFY(!w.form5->livePreview());
     QVERIFY(!w.form1->livePreview());
     QVERIFY(dialogs.messages.isEmpty());
-    QCOMPARE(w.form1->bsSkinSlider1_down_UP, QString("UP"));
+    QCOMPARE(w.form1->preview().bsSkinSlider1_down_UP, QString("UP"));
     QCOMPARE(w.form1->settings().bsSkinData1.SkinIndex(), 0);
   }
 
@@ -159,7 +159,7 @@ class TestShellSettings : public QObject {
     shell::Windows w = shell::CreateWindows();
     shell::ShowMainWindow(w);
     QCOMPARE(w.form1->settings().outputFolder(), paths.home() + "/Zantiv视频软件/输出");
-    QCOMPARE(w.form1->bsSkinSlider1_down_UP, QString("UP"));
+    QCOMPARE(w.form1->preview().bsSkinSlider1_down_UP, QString("UP"));
     QCOMPARE(ControlState(*w.form5)["Thread_Priority"], QString("3"));
     QCOMPARE(dialogs.messages.size(), 1);
     QCOMPARE(dialogs.messages[0].kind, QString("warning"));

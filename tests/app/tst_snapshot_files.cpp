@@ -221,7 +221,7 @@ class TestSnapshotFiles : public QObject {
     const QString path = home("pic_" + type + "." + type.toLower());
     QFile::remove(path);
     std::string error;
-    QVERIFY2(player::WriteSnapshot(frame, type.toStdString(), QFile::encodeName(path).toStdString(), error),
+    QVERIFY2(player::WriteSnapshot(testsupport::SnapshotOf(frame, type.toStdString()), type.toStdString(), QFile::encodeName(path).toStdString(), error),
              error.c_str());
     QImage image(path);
     QVERIFY(!image.isNull());
@@ -236,7 +236,7 @@ class TestSnapshotFiles : public QObject {
     const QString path = home("q.jpg");
     QFile::remove(path);
     std::string error;
-    QVERIFY(player::WriteSnapshot(Ramp(64, 48), "JPG", QFile::encodeName(path).toStdString(), error));
+    QVERIFY(player::WriteSnapshot(testsupport::SnapshotOf(Ramp(64, 48), "JPG"), "JPG", QFile::encodeName(path).toStdString(), error));
     const JpegFacts facts = ReadJpegHeader(path);
     QVERIFY(facts.read);
     QVERIFY(!facts.progressive);
@@ -250,7 +250,7 @@ class TestSnapshotFiles : public QObject {
     const QString path = home("c.gif");
     QFile::remove(path);
     std::string error;
-    QVERIFY(player::WriteSnapshot(Ramp(80, 60), "GIF", QFile::encodeName(path).toStdString(), error));
+    QVERIFY(player::WriteSnapshot(testsupport::SnapshotOf(Ramp(80, 60), "GIF"), "GIF", QFile::encodeName(path).toStdString(), error));
     int code = 0;
     GifFileType* gif = DGifOpenFileName(QFile::encodeName(path).constData(), &code);
     QVERIFY(gif);
@@ -291,7 +291,7 @@ class TestSnapshotFiles : public QObject {
     const QString path = home("few.gif");
     QFile::remove(path);
     std::string error;
-    QVERIFY2(player::WriteSnapshot(frame, "GIF", QFile::encodeName(path).toStdString(), error), error.c_str());
+    QVERIFY2(player::WriteSnapshot(testsupport::SnapshotOf(frame, "GIF"), "GIF", QFile::encodeName(path).toStdString(), error), error.c_str());
     const QImage image(path);
     QCOMPARE(image.size(), QSize(42, 24));
     for (int y = 0; y < 24; ++y)
@@ -322,7 +322,7 @@ class TestSnapshotFiles : public QObject {
       QVERIFY(testsupport::WriteAll(path, "keep"));
     }
     std::string error;
-    QVERIFY(!player::WriteSnapshot(Ramp(8, 8), type.toStdString(), QFile::encodeName(path).toStdString(), error));
+    QVERIFY(!player::WriteSnapshot(testsupport::SnapshotOf(Ramp(8, 8), type.toStdString()), type.toStdString(), QFile::encodeName(path).toStdString(), error));
     QVERIFY(!error.empty());
     if (danglingLink) {
       QVERIFY(QFileInfo(path).isSymLink());
@@ -346,13 +346,13 @@ class TestSnapshotFiles : public QObject {
     {
       const testsupport::FileSizeLimit full(4096);  // fails the write part-way
       QVERIFY(full.active());
-      written = player::WriteSnapshot(frame, type.toStdString(), QFile::encodeName(path).toStdString(), error);
+      written = player::WriteSnapshot(testsupport::SnapshotOf(frame, type.toStdString()), type.toStdString(), QFile::encodeName(path).toStdString(), error);
     }
     QVERIFY(!written);
     QVERIFY2(error.find(QFile::encodeName(path).toStdString()) != std::string::npos, error.c_str());
     QVERIFY(!QFileInfo::exists(path));
     // The limit is gone: the same write succeeds.
-    QVERIFY2(player::WriteSnapshot(frame, type.toStdString(), QFile::encodeName(path).toStdString(), error),
+    QVERIFY2(player::WriteSnapshot(testsupport::SnapshotOf(frame, type.toStdString()), type.toStdString(), QFile::encodeName(path).toStdString(), error),
              error.c_str());
   }
 
@@ -372,7 +372,7 @@ class TestSnapshotFiles : public QObject {
     const mode_t saved = umask(static_cast<mode_t>(mask));
     std::string error;
     const bool written =
-        player::WriteSnapshot(Ramp(16, 9), type.toStdString(), QFile::encodeName(path).toStdString(), error);
+        player::WriteSnapshot(testsupport::SnapshotOf(Ramp(16, 9), type.toStdString()), type.toStdString(), QFile::encodeName(path).toStdString(), error);
     umask(saved);
     QVERIFY2(written, error.c_str());
     struct stat st {};
@@ -389,7 +389,7 @@ class TestSnapshotFiles : public QObject {
     const QString path = home("area.gif");
     QFile::remove(path);
     std::string error;
-    QVERIFY2(player::WriteSnapshot(frame, "GIF", QFile::encodeName(path).toStdString(), error), error.c_str());
+    QVERIFY2(player::WriteSnapshot(testsupport::SnapshotOf(frame, "GIF"), "GIF", QFile::encodeName(path).toStdString(), error), error.c_str());
     const QImage image = QImage(path).convertToFormat(QImage::Format_RGB888);
     QCOMPARE(image.size(), QSize(333, 197));
     double worst = 0, sum = 0;
@@ -432,7 +432,7 @@ class TestSnapshotFiles : public QObject {
     const QString path = home("content.gif");
     QFile::remove(path);
     std::string error;
-    QVERIFY2(player::WriteSnapshot(frame, "GIF", QFile::encodeName(path).toStdString(), error), error.c_str());
+    QVERIFY2(player::WriteSnapshot(testsupport::SnapshotOf(frame, "GIF"), "GIF", QFile::encodeName(path).toStdString(), error), error.c_str());
     const engine::TFrameRGB reference = testsupport::PaletteUseReference(frame, error);
     QVERIFY2(reference.Width == frame.Width, error.c_str());
     const double gif = testsupport::Psnr(frame, testsupport::ReadGif(QFile::encodeName(path).toStdString()));
@@ -444,7 +444,7 @@ class TestSnapshotFiles : public QObject {
   void noPictureWritesNothing() {
     const QString path = home("none.bmp");
     std::string error;
-    QVERIFY(!player::WriteSnapshot(engine::TFrameRGB{}, "BMP", QFile::encodeName(path).toStdString(), error));
+    QVERIFY(!player::WriteSnapshot(testsupport::SnapshotOf(engine::TFrameRGB{}, "BMP"), "BMP", QFile::encodeName(path).toStdString(), error));
     QVERIFY(!QFileInfo::exists(path));
   }
 };

@@ -50,7 +50,7 @@ class TestSnapshotSaving : public QObject {
     QVERIFY(ini.WriteString("SnapShot", "Picture", "PNG"));
     fixture_->dialogs.openFilesAnswers.push_back({media_.filePath("big.mp4")});
     f_->Button8Click();
-    QTRY_COMPARE_WITH_TIMEOUT(f_->FFPlayer->CurrentFrame().Width, 1920, kPatience);
+    QTRY_COMPARE_WITH_TIMEOUT(f_->preview().FFPlayer->CurrentFrame().Width, 1920, kPatience);
   }
   void cleanup() {
     fixture_.reset();

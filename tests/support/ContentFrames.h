@@ -18,8 +18,9 @@ extern "C" {
 
 #include "engine/common/AvHandles.h"
 #include "engine/common/FFmpegError.h"
-#include "engine/conversion/FilterChain.h"
+#include "engine/media/FilterChain.h"
 #include "engine/media/FrameRGB.h"
+#include "engine/player/SnapshotPicture.h"
 
 namespace testsupport {
 
@@ -58,6 +59,14 @@ inline engine::TFrameRGB FrameFromSource(const std::string& source, std::string&
     return {};
   }
   return RgbFromAvFrame(frame.get());
+}
+
+// `frame` as the engine hands a snapshot to the writer: with the palette it chooses for a GIF.
+inline engine::TSnapshotPicture SnapshotOf(const engine::TFrameRGB& frame, const std::string& type) {
+  engine::TSnapshotPicture snapshot;
+  snapshot.Picture = frame;
+  if (type == "GIF") engine::PaletteOf(frame, snapshot.Palette, snapshot.PaletteError);
+  return snapshot;
 }
 
 // `frame` through `filters` (a filter-graph text from one input to one output), in RGB24.

@@ -34,7 +34,7 @@
 #include "engine/conversion/ConversionStages.h"
 #include "engine/conversion/DiscStandard.h"
 #include "engine/conversion/EncoderChoice.h"
-#include "engine/conversion/FilterChain.h"
+#include "engine/media/FilterChain.h"
 #include "engine/conversion/MuxTimestamps.h"
 #include "engine/conversion/OutputIdentity.h"
 #include "engine/conversion/OutputSettings.h"

@@ -102,9 +102,9 @@ class TFFPlayer {
   // The latest picture, upright, its display shape fitted into the screen size that OnFileOpen
   // gave (never enlarged), square pixels: what the screen paints. 0 x 0 as for CurrentFrame.
   TFrameRGB ScreenPicture() const;
-  // The latest picture as decoded, for a copy at its own size made elsewhere: FullSizePicture
-  // (PlayerPicture.h) may convert it on any thread, and it stays valid after the player has
-  // moved on or stopped. Empty when nothing is shown.
+  // The latest picture as decoded, for a snapshot made elsewhere: MakeSnapshotPicture
+  // (SnapshotPicture.h) converts it on the thread that writes the snapshot, and it stays valid
+  // after the player has moved on or stopped. Empty when nothing is shown.
   std::shared_ptr<const ShownPicture> CurrentPicture() const { return Picture(); }
   // Whether the open file's sound reaches an audio device (false before the first sound frame).
   bool SoundOutputOpen() const;

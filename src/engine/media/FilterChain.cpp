@@ -1,4 +1,4 @@
-#include "engine/conversion/FilterChain.h"
+#include "engine/media/FilterChain.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>

@@ -1,0 +1,76 @@
+// The preview's and the snapshots' handlers, and the making of their controller.
+#include <QToolButton>
+
+#include "joblist/JobRow.h"
+#include "platform/Dialogs.h"
+#include "platform/JobListView.h"
+#include "player/PreviewController.h"
+#include "shell/AppTitle.h"
+#include "shell/SettingsWriteReport.h"
+#include "shell/TForm1.h"
+
+namespace shell {
+
+void TForm1::createPreview() {
+  player::PreviewWidgets widgets;
+  widgets.panel = Panel6;
+  widgets.slider = bsSkinSlider1;
+  widgets.play = bsSkinButton13;
+  widgets.pause = bsSkinButton14;
+  widgets.restart = bsSkinButton15;
+  widgets.muteOn = bsSkinButton16;
+  widgets.muteOff = bsSkinButton20;
+  widgets.snapshot = bsSkinButton22;
+  widgets.snapshotSettings = bsSkinButton23;
+  widgets.snapshotMenu = bsSkinPopupMenu2;
+  widgets.openFolder = MenuItem1;
+  widgets.chooseFolder = MenuItem2;
+  widgets.bmp = BMP1;
+  widgets.jpg = JPG1;
+  widgets.gif = GIF1;
+  widgets.png = PNG1;
+  widgets.dialogParent = this;
+  player::PreviewLinks links;
+  links.selectedInput = [this] {
+    const int row = lvFiles->itemIndex();
+    return row < 0 ? QString() : lvFiles->cell(row, joblist::kColInputFile);
+  };
+  links.focusJobList = [this] { lvFiles->setFocus(); };
+  links.folderDialogDirectory = [this]() -> QString& { return selectDirectoryDialog2Directory; };
+  links.warn = [this](const QString& text) { platform::UserDialogs().Warning(this, kAppTitle, text); };
+  links.settingsWriteFailed = [this](const QString& ini) { SettingsWriteReport::Failed(this, ini); };
+  preview_ = std::make_unique<player::PreviewController>(widgets, UiThreadDispatcher(this), std::move(links));
+  connect(lvFiles, &platform::JobListView::clicked, this, [this] { lvFilesClick(); });
+  // A left press on "设置" opens the snapshot menu: see eventFilter.
+  bsSkinButton23->installEventFilter(this);
+}
+
+void TForm1::Button31Click() { preview_->openFile(); }
+void TForm1::StopPreviewPlayer() { preview_->stop(); }
+void TForm1::bsSkinButton13Click() { preview_->play(); }
+void TForm1::bsSkinButton14Click() { preview_->pause(); }
+void TForm1::bsSkinButton15Click() { preview_->restart(); }
+void TForm1::bsSkinButton16Click() { preview_->muteSound(); }
+void TForm1::bsSkinButton20Click() { preview_->unmuteSound(); }
+void TForm1::bsSkinSlider1MouseDown() { preview_->sliderPressed(); }
+void TForm1::bsSkinSlider1MouseUp() { preview_->sliderReleased(); }
+void TForm1::bsSkinSlider1Change() { preview_->sliderChanged(); }
+void TForm1::lvFilesClick() { preview_->jobListClicked(); }
+void TForm1::FFPlayerFileOpen(int64_t duration, int frameWidth, int frameHeight, int& screenWidth, int& screenHeight) {
+  preview_->fileOpened(duration, frameWidth, frameHeight, screenWidth, screenHeight);
+}
+void TForm1::FFPlayerPosition(int64_t pts) { preview_->positionChanged(pts); }
+void TForm1::FFPlayerState(engine::TPlayState state) { preview_->stateChanged(state); }
+void TForm1::FFPlayerPicture() { preview_->pictureChanged(); }
+
+void TForm1::bsSkinButton22Click() { preview_->takeSnapshot(); }
+void TForm1::bsSkinButton23Click() { preview_->markStoredSnapshotTypeOnClick(); }
+void TForm1::bsSkinButton23MouseDown() { preview_->showSnapshotMenuAtPointer(); }
+void TForm1::MenuItem1Click() { preview_->openSnapshotFolder(); }
+void TForm1::MenuItem2Click() { preview_->chooseSnapshotFolder(); }
+void TForm1::BMP1Click() { preview_->chooseSnapshotType(QStringLiteral("BMP")); }
+void TForm1::JPG1Click() { preview_->chooseSnapshotType(QStringLiteral("JPG")); }
+void TForm1::GIF1Click() { preview_->chooseSnapshotType(QStringLiteral("GIF")); }
+void TForm1::PNG1Click() { preview_->chooseSnapshotType(QStringLiteral("PNG")); }
+
+}  // namespace shell
