@@ -50,11 +50,6 @@ void TForm1::connectRunHandlers() {
   FFVCL->OnPreview = [this](int run, const engine::TPreviewInfo& frame) { FFVCLPreview(run, frame); };
 }
 
-void TForm1::setAddCommandsEnabled(bool enabled) {
-  bsSkinMenuSpeedButton1->setEnabled(enabled);
-  for (QAction* a : {N2, N3, N21, N1111, N2222, N3331}) a->setEnabled(enabled);
-}
-
 void TForm1::bsSkinButton2Click() {
   btnStartClick();  // builds the tasks from the rows and starts the engine
 }
@@ -93,10 +88,10 @@ void TForm1::button28Click() {
   }
   const int rows = lvFiles->rowCountValue();
   if (rows == 0) return;
-  JobSlots.resize(static_cast<size_t>(rows));
+  jobList_->jobSlots().resize(static_cast<size_t>(rows));
   QStringList refusals;
   for (int row = 0; row < rows; ++row) {
-    joblist::JobSlot& slot = JobSlots[static_cast<size_t>(row)];
+    joblist::JobSlot& slot = jobList_->jobSlots()[static_cast<size_t>(row)];
     const QStringList cells = lvFiles->rowCells(row);
     // The tag names the row's file for the job list's own bookkeeping; it never reaches a conversion.
     const int tag = slot.IO1.Tag;
@@ -128,11 +123,6 @@ void TForm1::button28Click() {
   }
   // Each refused row is reported as a task that ended with an error would be, once the run is under way.
   for (const QString& reason : refusals) warnAfterHandler(reason, FFVCL->RunNumber() + 1);
-}
-
-void TForm1::clearStatusCells(int row) {
-  for (int c : {joblist::kColProgress, joblist::kColSpeed, joblist::kColCurrentTime, joblist::kColConvertedSize})
-    lvFiles->setCell(row, c, QString());
 }
 
 int TForm1::rowOfTask(int task) const {

@@ -14,7 +14,6 @@
 
 #include "engine/common/FFLogger.h"
 #include "engine/conversion/FFmpegVCL.h"
-#include "joblist/RowNameTracker.h"
 #include "platform/DesktopServices.h"
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"
@@ -54,10 +53,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   buildSettingsArea();
   // A CJK menu bar may be a pixel taller than its 22: it stays above the toolbar's empty top edge.
   bsSkinMainMenuBar1->raise();
-  loadTables();
-  connectPresetHandlers();
-  connectParameterListHandlers();
-  connectJobListHandlers();
+  createPresets();
+  createJobList();
   connectRunHandlers();
   connectSnapshotHandlers();
   connectPreviewHandlers();
@@ -66,7 +63,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 }
 
 TForm1::~TForm1() {
-  addWalk_.reset();  // its readers post to this window
+  jobList_.reset();  // its add's readers post to it
   // The player and the engine's workers end before the widgets their notifications would touch.
   if (FFPlayer) {
     FFPlayer->OnPosition = nullptr;
@@ -142,7 +139,7 @@ void TForm1::FormCloseQuery() {
   // From here on no notification of the stopped tasks reaches a handler, and no task end can
   // start an after-done action.
   closing_ = true;
-  cancelAddWalk();
+  jobList_->cancelAdd();
   // The player goes on until the window is destroyed, but no longer moves the slider or the panel.
   FFPlayer->OnPosition = nullptr;
   FFPlayer->OnState = nullptr;

@@ -69,17 +69,6 @@ void TForm1::bsSkinButton5Click() {
   lvFiles->setFocus();
 }
 
-void TForm1::freeRowOutputNames() {
-  // The rows' names were made free in the folder of their time; the next run writes them here.
-  for (int row = 0; row < lvFiles->rowCountValue(); ++row) {
-    const QString name = lvFiles->cell(row, joblist::kColOutputName);
-    if (name.isEmpty()) continue;
-    const QString free =
-        QFileInfo(freeRowOutputPath(row, name, presets::ExtensionOf(name))).fileName();
-    if (free != name) lvFiles->setCell(row, joblist::kColOutputName, free);
-  }
-}
-
 void TForm1::bsSkinButton6Click() {
   Button20Click();
   lvFiles->setFocus();
