@@ -57,7 +57,7 @@ bool JobListController::beginAddCommand() {
   const QString folder = QDir(platform::ProgramPaths::ProgramDir()).filePath(QStringLiteral("LibAV"));
   if (engine_.LoadAVLib(platform::FileSystemPath(folder))) return true;
   log(kLogWarning, QStringLiteral("Adding files: the media libraries cannot be used: %1")
-                              .arg(QString::fromStdString(engine_.LastErrMsg)));
+                       .arg(QString::fromStdString(engine_.LastErrMsg)));
   return false;
 }
 
@@ -92,11 +92,11 @@ JobListController::AddOutcome JobListController::addJobFile(const engine::Probed
   CurrentSettingsToOutputOptions(settings, slot.OO1);
   if (!engine_.SetOutputFile(task, platform::FileSystemPath(settings.Video_OutPutFileName), slot.OO1)) {
     log(kLogWarning, QStringLiteral("Adding \"%1\" refused: output \"%2\": %3")
-                                .arg(file, settings.Video_OutPutFileName,
-                                     QString::fromStdString(engine_.LastErrMsg)));
+                         .arg(file, settings.Video_OutPutFileName,
+                              QString::fromStdString(engine_.LastErrMsg)));
     if (!engine_.RemoveTask(task)) {
       log(kLogWarning, QStringLiteral("Removing the refused task of \"%1\" failed: %2")
-                                  .arg(file, QString::fromStdString(engine_.LastErrMsg)));
+                           .arg(file, QString::fromStdString(engine_.LastErrMsg)));
     }
     return AddOutcome::Refused;
   }
@@ -185,7 +185,7 @@ void JobListController::addReadFiles() {
     if (!read) break;  // the next file of the walk is still being read
     if (!read->isFile) {
       log(kLogWarning, QStringLiteral("Adding files ended: \"%1\" is no longer a file")
-                                  .arg(platform::FromFileSystem(read->path)));
+                           .arg(platform::FromFileSystem(read->path)));
       endAddWalk(false);
       return;
     }

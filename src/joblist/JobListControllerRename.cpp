@@ -29,22 +29,23 @@ void JobListController::openRenameEditor() {
 }
 
 void JobListController::placeRenameEditor() {
+  QLineEdit* edt = w_.renameEditor;
   // Over the output-name cell as the list shows it now.
   const QRect cell = w_.list->cellRect(renameRowIndex_, kColOutputName);
   QStyleOptionFrame opt;
-  opt.initFrom(w_.renameEditor);
-  opt.lineWidth = w_.renameEditor->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, w_.renameEditor);
+  opt.initFrom(edt);
+  opt.lineWidth = edt->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edt);
   // A font whose line is taller than the row gets a taller box, centred on the row.
-  const int height = std::max(cell.height(), w_.renameEditor->fontMetrics().height() + 2 * opt.lineWidth);
+  const int height = std::max(cell.height(), edt->fontMetrics().height() + 2 * opt.lineWidth);
   // The whole name and the text cursor after it, inside the two pixels the editor keeps clear on
   // each side of its text and whatever frame and padding the skin gives it: a name the column
   // would cut is otherwise shown by its end only.
-  const QMargins margins = w_.renameEditor->textMargins();
-  const int text = w_.renameEditor->fontMetrics().horizontalAdvance(w_.renameEditor->text()) + 2 * 2 + margins.left() + margins.right() +
-                   w_.renameEditor->style()->pixelMetric(QStyle::PM_TextCursorWidth, &opt, w_.renameEditor) + 1;
+  const QMargins margins = edt->textMargins();
+  const int text = edt->fontMetrics().horizontalAdvance(edt->text()) + 2 * 2 + margins.left() + margins.right() +
+                   edt->style()->pixelMetric(QStyle::PM_TextCursorWidth, &opt, edt) + 1;
   const int needed =
-      w_.renameEditor->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(text, w_.renameEditor->fontMetrics().height()), w_.renameEditor).width();
-  w_.renameEditor->setGeometry(RenameEditorRect(cell, needed, height, w_.list->viewport()->width()));
+      edt->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(text, edt->fontMetrics().height()), edt).width();
+  edt->setGeometry(RenameEditorRect(cell, needed, height, w_.list->viewport()->width()));
 }
 
 void JobListController::renameSelectedRow() {
@@ -69,7 +70,8 @@ void JobListController::commitRename() {
   if (row >= 0 && row < w_.list->rowCountValue() && text + extension != w_.list->cell(row, kColOutputName)) {
     const QString path = freeRowOutputPath(row, text + extension, extension);
     w_.list->setCell(row, kColOutputName, QFileInfo(path).fileName());
-    if (static_cast<size_t>(row) < slots_.size()) slots_[static_cast<size_t>(row)].OO1.FileName = platform::FileSystemPath(path);
+    if (static_cast<size_t>(row) < slots_.size())
+      slots_[static_cast<size_t>(row)].OO1.FileName = platform::FileSystemPath(path);
   }
   renameRowIndex_ = -1;
   w_.renameEditor->hide();

@@ -149,7 +149,8 @@ void PresetController::parameterListChanged(OptionParameter p) {
     left.fill(false);
     left[IndexOf(p)] = true;
     applyStandardValues(left);
-    w_.rows->setCell(row, optionlists::RowColumn(p), links_.settingsColumnText(settings_, optionlists::RowColumn(p)));
+    const int column = optionlists::RowColumn(p);
+    w_.rows->setCell(row, column, links_.settingsColumnText(settings_, column));
   } else {
     SetFieldFromListText(settings_, p, text);
     if (const auto column = optionlists::ColumnTextFromListText(p, text))
@@ -176,9 +177,11 @@ void PresetController::writeListsToSelectedRow() {
   presets::CurrentSettings standard;
   if (const presets::OutputSettings* entry = tables_.presets.outputSettings.find(currentPresetId()))
     standard.ApplyEntry(*entry);
-  for (OptionParameter p : optionlists::kFillOrder)
-    w_.rows->setCell(row, optionlists::RowColumn(p),
-                     left[IndexOf(p)] ? links_.settingsColumnText(standard, optionlists::RowColumn(p)) : cells.columns[IndexOf(p)]);
+  for (OptionParameter p : optionlists::kFillOrder) {
+    const int column = optionlists::RowColumn(p);
+    w_.rows->setCell(row, column,
+                     left[IndexOf(p)] ? links_.settingsColumnText(standard, column) : cells.columns[IndexOf(p)]);
+  }
 }
 
 }  // namespace presets
