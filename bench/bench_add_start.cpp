@@ -112,7 +112,7 @@ AddFigures AddFolder(Window& w, const QString& folder) {
     f.Button12Click();
     returned = true;
   });
-  while (!returned || f.addingFiles()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  while (!returned || f.jobList().addingFiles()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   figures.seconds = SecondsSince(start);
   figures.longestHold = std::max(figures.longestHold, sinceTick.nsecsElapsed() / 1e9);
   figures.cpu = ThreadCpuSeconds() - cpuBefore;

@@ -1,6 +1,5 @@
 #include "joblist/InputFilters.h"
 
-#include <QRegularExpression>
 
 namespace joblist {
 
@@ -103,15 +102,6 @@ QStringList DialogNameFilters() {
   QStringList filters;
   for (const InputFilter& f : InputFilters()) filters << DialogNameFilter(f);
   return filters;
-}
-
-bool FilterMatches(const InputFilter& filter, const QString& fileName) {
-  for (const QString& pattern : CaseInsensitivePatterns(filter.mask)) {
-    // Case-sensitive on purpose: the translated pattern carries both cases itself.
-    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern));
-    if (re.match(fileName).hasMatch()) return true;
-  }
-  return false;
 }
 
 }  // namespace joblist

@@ -28,7 +28,4 @@ QString DialogNameFilter(const InputFilter& filter);
 // Every entry in that form, in order: what Button21Click gives both open dialogs.
 QStringList DialogNameFilters();
 
-// True when `fileName` (a name without folder) matches one of the entry's translated patterns.
-bool FilterMatches(const InputFilter& filter, const QString& fileName);
-
 }  // namespace joblist

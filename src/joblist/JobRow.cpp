@@ -31,10 +31,6 @@ QString JobColumnCaption(int column) {
   return InRange(column) ? QString::fromUtf8(kColumns[column].caption) : QString();
 }
 
-bool IsJobColumnHidden(int column) {
-  return InRange(column) && (column == kColSpeed || column >= kColTaskNumber);
-}
-
 int JobColumnWidth(int column) { return InRange(column) ? kColumns[column].width : 0; }
 
 QString SecToDate(qint64 seconds) {

@@ -41,9 +41,8 @@ inline constexpr int kLastSettingsColumn = kColNormType;
 
 // The header text of a column; empty for column 5 and outside 0..24.
 QString JobColumnCaption(int column);
-// Columns 5 and 8 to 24 are hidden: width 0, never wider than 1.
-bool IsJobColumnHidden(int column);
-// The width a column starts with in pixels; 0 for the hidden ones.
+// The width a column starts with in pixels; 0 for the hidden ones (5 and 8 to 24, which the
+// list view hides).
 int JobColumnWidth(int column);
 
 // One row of the job list: the store of every per-file setting. Plain data; the list view

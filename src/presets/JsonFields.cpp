@@ -1,6 +1,7 @@
 #include "presets/JsonFields.h"
 
 #include <QFile>
+#include <QJsonParseError>
 #include <QJsonValue>
 
 #include <cmath>
@@ -28,6 +29,18 @@ std::optional<bool> BoolField(const QJsonObject& o, const QString& key) {
   const QJsonValue v = o.value(key);
   if (!v.isBool()) return std::nullopt;
   return v.toBool();
+}
+
+std::optional<QJsonDocument> ParseDocument(const QByteArray& json, const QString& table, QString* error) {
+  QJsonParseError parseError;
+  QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+  if (parseError.error == QJsonParseError::NoError) return doc;
+  if (error) {
+    *error = QStringLiteral("%1: not valid JSON (%2 at offset %3)")
+                 .arg(table, parseError.errorString())
+                 .arg(parseError.offset);
+  }
+  return std::nullopt;
 }
 
 std::optional<QByteArray> ReadWhole(const QString& path) {

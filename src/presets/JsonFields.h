@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 
@@ -14,6 +16,10 @@ std::optional<int> IntField(const QJsonObject& o, const QString& key);
 std::optional<QString> TextField(const QJsonObject& o, const QString& key);
 // The Boolean held by a field; nothing when it is missing or not true/false.
 std::optional<bool> BoolField(const QJsonObject& o, const QString& key);
+
+// The document `json` holds; nothing when it is not valid JSON, and then `*error` (when given)
+// names the table and says where the parser stopped and why.
+std::optional<QJsonDocument> ParseDocument(const QByteArray& json, const QString& table, QString* error);
 
 // Reads a resource or file whole; nothing when it cannot be opened.
 std::optional<QByteArray> ReadWhole(const QString& path);

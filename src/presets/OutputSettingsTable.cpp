@@ -11,8 +11,10 @@ namespace presets {
 
 namespace {
 
+const QString kTable = QStringLiteral("output settings table");  // names the table in its faults
+
 bool Fail(QString* error, const QString& text) {
-  if (error) *error = QStringLiteral("output settings table: ") + text;
+  if (error) *error = kTable + QStringLiteral(": ") + text;
   return false;
 }
 
@@ -56,12 +58,9 @@ bool ReadEntry(int id, const QJsonObject& o, OutputSettings* out, QString* error
 }  // namespace
 
 std::optional<OutputSettingsTable> OutputSettingsTable::FromJson(const QByteArray& json, QString* error) {
-  QJsonParseError parseError;
-  const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
-  if (parseError.error != QJsonParseError::NoError) {
-    Fail(error, QStringLiteral("not valid JSON (%1 at offset %2)").arg(parseError.errorString()).arg(parseError.offset));
-    return std::nullopt;
-  }
+  const std::optional<QJsonDocument> parsed = json::ParseDocument(json, kTable, error);
+  if (!parsed) return std::nullopt;
+  const QJsonDocument& doc = *parsed;
   if (!doc.isObject()) {
     Fail(error, "the document is not an object keyed by PresetId");
     return std::nullopt;

@@ -17,8 +17,10 @@ constexpr int kPresetCount = 162;
 // PresetId keeps the position in its last two digits, so a category holds at most 100 presets.
 constexpr int kMaxPresetsPerCategory = 100;
 
+const QString kTable = QStringLiteral("preset catalogue");  // names the table in its faults
+
 bool Fail(QString* error, const QString& text) {
-  if (error) *error = QStringLiteral("preset catalogue: ") + text;
+  if (error) *error = kTable + QStringLiteral(": ") + text;
   return false;
 }
 
@@ -72,12 +74,9 @@ bool ReadCategory(const QJsonValue& value, int index, PresetCategory* out, QStri
 }  // namespace
 
 std::optional<PresetCatalogue> PresetCatalogue::FromJson(const QByteArray& json, QString* error) {
-  QJsonParseError parseError;
-  const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
-  if (parseError.error != QJsonParseError::NoError) {
-    Fail(error, QStringLiteral("not valid JSON (%1 at offset %2)").arg(parseError.errorString()).arg(parseError.offset));
-    return std::nullopt;
-  }
+  const std::optional<QJsonDocument> parsed = json::ParseDocument(json, kTable, error);
+  if (!parsed) return std::nullopt;
+  const QJsonDocument& doc = *parsed;
   const QJsonValue list = doc.object().value("categories");
   if (!doc.isObject() || !list.isArray()) {
     Fail(error, "no categories array");

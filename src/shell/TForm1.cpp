@@ -14,7 +14,6 @@
 
 #include "engine/common/FFLogger.h"
 #include "engine/conversion/FFmpegVCL.h"
-#include "joblist/RowNameTracker.h"
 #include "platform/DesktopServices.h"
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"
@@ -33,9 +32,7 @@ engine::Dispatcher UiThreadDispatcher(QObject* context) {
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
-      settings_(makeSettings()),
-      FileOutPutPath(settings_->outputFolder()),
-      selectDirectoryDialog2Directory(settings_->folderDialogDirectory()) {
+      settings_(makeSettings()) {
   FFLogger = std::make_unique<engine::TFFLogger>(UiThreadDispatcher(this));
   FFLogger->OnLog = [this](int thread, int level, const std::string& message) { FFLoggerLog(thread, level, message); };
   FFVCL = std::make_unique<engine::TFFmpegVCL>(UiThreadDispatcher(this));
@@ -56,18 +53,16 @@ TForm1::TForm1(QWidget* parent)
   // A CJK menu bar may be a pixel taller than its 22: it stays above the toolbar's empty top edge.
   bsSkinMainMenuBar1->raise();
   attachSettingsWidgets();
-  loadTables();
-  connectPresetHandlers();
-  connectParameterListHandlers();
-  connectJobListHandlers();
-  createRunController();
+  createPresets();
   createPreview();
+  createJobList();
+  createRunController();
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) { focusWindowChanged(now); });
   FormCreate();
 }
 
 TForm1::~TForm1() {
-  addWalk_.reset();  // its readers post to this window
+  jobList_.reset();  // its add's readers post to it
   // The player and the engine's workers end before the widgets their notifications would touch.
   preview_.reset();
   if (FFVCL) {
@@ -130,7 +125,7 @@ void TForm1::FormCloseQuery() {
   // From here on no notification of the stopped tasks reaches a handler, and no task end can
   // start an after-done action.
   closing_ = true;
-  cancelAddWalk();
+  jobList_->cancelAdd();
   // The player goes on until the window is destroyed, but no longer moves the slider or the panel.
   preview_->windowClosing();
   FFVCL->OnProgress = nullptr;

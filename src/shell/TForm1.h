@@ -14,13 +14,10 @@
 #include "conversion/RunController.h"
 #include "engine/media/FrameRGB.h"
 #include "engine/player/FFPlayer.h"
-#include "joblist/AddWalk.h"
-#include "joblist/JobSlot.h"
-#include "optionlists/OptionParameter.h"
+#include "joblist/JobListController.h"
 #include "platform/Dialogs.h"
 #include "player/PreviewController.h"
-#include "presets/CurrentSettings.h"
-#include "presets/StartupTables.h"
+#include "presets/PresetController.h"
 #include "shell/ActivationWatch.h"
 #include "shell/SettingsController.h"
 
@@ -42,10 +39,6 @@ class PositionSlider;
 class PreviewPanel;
 class TextListBox;
 }  // namespace platform
-
-namespace joblist {
-class RowNameTracker;
-}  // namespace joblist
 
 namespace engine {
 class TFFLogger;
@@ -129,28 +122,18 @@ class TForm1 : public QWidget {
   void attachSettingsWidgets();
 
  public:
-  // The run and the snapshot chooser still read these by their old names; both are the controller's.
-  const QString& FileOutPutPath;
-  QString& selectDirectoryDialog2Directory;
 
-  // ---- Preset catalogue ----
-  // The catalogue, output settings and option lists; empty when they could not be loaded.
-  const presets::StartupTables& tables() const { return tables_; }
+  // ---- Preset catalogue and parameter lists: presets::PresetController ----
+  presets::PresetController& presets() { return *presets_; }
+  const presets::PresetController& presets() const { return *presets_; }
   void Button2Click();  // 添加combox: fills the preset list for the current category
   void bsSkinOfficeComboBox2Change();  // category chosen
   void bsSkinOfficeComboBox1Change();  // preset chosen
   void Button6Click();  // 初始化数据
-  // What Button5Click applies the current preset for.
-  enum class PresetFor {
-    AddedFile,    // the file in Video_AddFileName: forms its free output name, writes no row
-    SelectedRow,  // a preset choice or a restore: writes columns 11 to 24 of the selected row
-  };
+  using PresetFor = presets::PresetFor;
   void Button5Click(PresetFor purpose);  // 根据combox添加数据
   // The job list's selection notification: restores the selected row's choices into the lists.
   void lvFilesSelectItem(int row, bool selected);
-  presets::CurrentSettings CurrentSettings;
-
-  // ---- Parameter lists ----
   void Button18Click();  // 根据combox添加预设选项: refills the six lists for the current preset
   void Button13Click();  // 确认预置选项数据: the six lists' texts into CurrentSettings
   void bsSkinComboBox1Change();
@@ -159,18 +142,16 @@ class TForm1 : public QWidget {
   void bsSkinComboBox3Change();
   void bsSkinComboBox10Change();
   void bsSkinComboBox4Change();
-  platform::TextListBox* parameterList(optionlists::OptionParameter p) const;
 
-  // ---- Job list ----
+  // ---- Job list: joblist::JobListController ----
+  joblist::JobListController& jobList() { return *jobList_; }
+  const joblist::JobListController& jobList() const { return *jobList_; }
   void btnAddClick();    // "添加一个文件"
   void Button8Click();   // 添加多个文件
   void Button12Click();  // 添加整个目录
   void N21Click();       // menu "添加整个目录"
   void N2222Click();     // add menu "添加多个文件"
   void N3331Click();     // add menu "添加整个目录"
-  // True from an add command's choice until its last file is handled: the files are read on
-  // worker threads meanwhile and the window goes on answering.
-  bool addingFiles() const;
   void Button21Click();  // OpenDialog1: the file-type list of both open dialogs
   void Button15Click();  // 初始化数值: forgets every row's engine records
   void btnRemoveClick();
@@ -183,21 +164,6 @@ class TForm1 : public QWidget {
   void N26Click();             // "重新命名"
   void lvFilesDblClick();
   void edtExit();
-  // Row `row`'s output path in the output folder for `name` (ending in `extension`), numbered when another
-  // row's output or any row's input already has that name, or, unless "直接覆盖输出文件" is
-  // chosen, a file on disk; the row's own name never counts against it among the rows.
-  QString freeRowOutputPath(int row, const QString& name, const QString& extension) const;
-  // The output names and inputs of every row, kept in step with the rows as they change.
-  const presets::TakenOutputNames& takenOutputNames() const { return takenOutputNames_; }
-  // The engine records of each row, in row order (see joblist/JobSlot.h).
-  std::vector<joblist::JobSlot> JobSlots;
-  // The file-type list both open dialogs offer, in the platform dialog's form.
-  QStringList OpenDialogFilters;
-  // Where each open dialog starts and which file type it preselects: its own last choice.
-  platform::FileDialogMemory OpenDialog1;  // one file
-  platform::FileDialogMemory OpenDialog2;  // several files
-  // The folder dialog's folder: the one last confirmed there.
-  QString bsSkinSelectDirectoryDialog1Directory;
 
   // ---- Conversion run ----
   conversion::RunController& run() { return *run_; }
@@ -308,83 +274,24 @@ class TForm1 : public QWidget {
   void buildPreview();
   void buildJobList();
   void buildSettingsArea();
-  // Makes every row's output name free in a newly chosen output folder.
-  void freeRowOutputNames();
-  void loadTables();
-  void fillCategoryList();
-  void connectPresetHandlers();
-  void connectParameterListHandlers();
-  void connectJobListHandlers();
+  // The presets' and the job list's controllers, wired to the rest of the window.
+  void createPresets();
+  void createJobList();
+  std::unique_ptr<presets::PresetController> presets_;
+  // Declared after the presets it uses, so that it goes first.
+  std::unique_ptr<joblist::JobListController> jobList_;
   // Makes the preview's controller and wires it to the window; see TForm1_preview.cpp.
   void createPreview();
   std::unique_ptr<player::PreviewController> preview_;
-  // The job list's add commands; see TForm1_addfiles.cpp.
-  enum class AddOutcome { Added, Skipped, Refused };
-  bool beginAddCommand();
-  AddOutcome AddJobFile(const engine::ProbedFile& read);
-  void startAddWalk(joblist::AddWalk::Command command, const QStringList& walk, int rowsBefore);
-  // Makes rows of the files read so far, in the walk's order, for a short while at a time.
-  void addReadFiles();
-  void queueAddReadFiles();
-  bool addSliceQueued_ = false;
-  // `reachedEnd`: every file of the walk was handled, so the command's last steps run.
-  void endAddWalk(bool reachedEnd);
-  void cancelAddWalk();
-  void lockControlsForAdd();
-  void unlockControlsAfterAdd();
-  std::unique_ptr<joblist::AddWalk> addWalk_;  // the add under way, if any
-  // The controls an add locked, with the state each had before.
-  std::vector<std::pair<QWidget*, bool>> addLockedWidgets_;
-  std::vector<std::pair<QAction*, bool>> addLockedActions_;
-  void selectLastRow();
-  void logJobList(int level, const QString& message);
   // The conversion run's controller, wired to the rest of the window; see TForm1_run.cpp.
   void createRunController();
   std::unique_ptr<conversion::RunController> run_;
-  // The run's tasks, as the job list's row moves reach them until they call run().rowsExchanged.
-  struct RunTasksOfController {
-    TForm1* form;
-    operator std::vector<conversion::RunTask>&() const;
-  } runTasks_{this};
-  void setAddCommandsEnabled(bool enabled);
-  // Empties a row's progress, time and size cells.
-  void clearStatusCells(int row);
-  // The enabled state of the commands that need rows: remove, rename, clear, start.
-  void setRowCommandsEnabled(bool enabled);
-  void openRenameEditor();
-  // Sizes the open rename editor to its text, over its row's output-name cell.
-  void placeRenameEditor();
-  // The PresetId of the two picture lists' positions; -1 when either has no valid position.
-  int currentPresetId() const;
-  void restoreSelectedRow();
-  void parameterListChanged(optionlists::OptionParameter p);
-  // Columns 16 to 21 and every pair of 视频选项 of the selected row, from the lists as they stand.
-  void writeListsToSelectedRow();
-
-  // The selected row's output name takes `extension` when its own differs; the name is then made
-  // free against the other rows and the inputs.
-  void giveSelectedRowExtension(const QString& extension);
-  // The six parameters the current preset leaves to its disc standard: for a preset with a target
-  // type, each list that shows its default; the row then keeps the entry's value.
-  std::array<bool, optionlists::kParameterCount> parametersLeftToStandard() const;
-  // The current preset's entry values into CurrentSettings for the parameters marked in `left`.
-  void applyStandardValues(const std::array<bool, optionlists::kParameterCount>& left);
-
-  presets::StartupTables tables_;
-  // Declared before the tracker that updates it, so that the tracker goes first.
-  presets::TakenOutputNames takenOutputNames_;
-  std::unique_ptr<joblist::RowNameTracker> rowNameTracker_;
-  // True while a selected row is restored: the preset passes on the way leave its name alone.
-  bool restoringRow_ = false;
 
   // The application's focus window changed to `now` (null: another application has it).
   void focusWindowChanged(QWindow* now);
   ActivationWatch activation_;
 
   bool closing_ = false;
-  int nextTaskTag_ = 1;      // names each added file's engine task (TInputOptions::Tag)
-  int renameRowIndex_ = -1;  // the row the rename editor was opened on; -1 once it has gone
-  bool committingRename_ = false;
   std::deque<QString> mmoLog_;
 };
 

@@ -36,7 +36,7 @@ void TForm1::createPreview() {
     return row < 0 ? QString() : lvFiles->cell(row, joblist::kColInputFile);
   };
   links.focusJobList = [this] { lvFiles->setFocus(); };
-  links.folderDialogDirectory = [this]() -> QString& { return selectDirectoryDialog2Directory; };
+  links.folderDialogDirectory = [this]() -> QString& { return settings_->folderDialogDirectory(); };
   links.warn = [this](const QString& text) { platform::UserDialogs().Warning(this, kAppTitle, text); };
   links.settingsWriteFailed = [this](const QString& ini) { SettingsWriteReport::Failed(this, ini); };
   preview_ = std::make_unique<player::PreviewController>(widgets, UiThreadDispatcher(this), std::move(links));

@@ -37,24 +37,20 @@ void TForm1::createRunController() {
   widgets.previewPanel = Panel6;
 
   conversion::RunController::Links links;
-  links.jobSlots = [this]() -> std::vector<joblist::JobSlot>& { return JobSlots; };
-  links.clearStatusCells = [this](int row) { clearStatusCells(row); };
-  links.setRowCommandsEnabled = [this](bool enabled) { setRowCommandsEnabled(enabled); };
-  links.setAddCommandsEnabled = [this](bool enabled) { setAddCommandsEnabled(enabled); };
-  links.logWarning = [this](const QString& message) { logJobList(kLogWarning, message); };
-  links.stopPreview = [this] { StopPreviewPlayer(); };
-  links.showPreviewPicture = [this] { FFPlayerPicture(); };
-  links.outputFolder = [this] { return FileOutPutPath; };
-  links.openOutputFolder = [this] { Button20Click(); };
+  links.jobSlots = [this]() -> std::vector<joblist::JobSlot>& { return jobList_->jobSlots(); };
+  links.clearStatusCells = [this](int row) { jobList_->clearStatusCells(row); };
+  links.setRowCommandsEnabled = [this](bool enabled) { jobList_->setRowCommandsEnabled(enabled); };
+  links.setAddCommandsEnabled = [this](bool enabled) { jobList_->setAddCommandsEnabled(enabled); };
+  links.logWarning = [this](const QString& message) { jobList_->log(kLogWarning, message); };
+  links.stopPreview = [this] { preview_->stop(); };
+  links.showPreviewPicture = [this] { preview_->pictureChanged(); };
+  links.outputFolder = [this] { return settings_->outputFolder(); };
+  links.openOutputFolder = [this] { settings_->openOutputFolder(); };
   links.threadPriority = [this] { return Form5 ? Form5->threadPriority() : conversion::ThreadPriority::Normal; };
   links.simultaneousConversions = [this] { return Form5 ? Form5->simultaneousConversions() : 1; };
   links.afterDoneAction = [this] { return Form5 ? Form5->afterDoneAction() : conversion::AfterDoneAction::Nothing; };
   links.closing = [this] { return closing_; };
   run_ = std::make_unique<conversion::RunController>(std::move(widgets), *FFVCL, std::move(links), this);
-}
-
-TForm1::RunTasksOfController::operator std::vector<conversion::RunTask>&() const {
-  return form->run_->runTasks();
 }
 
 void TForm1::bsSkinButton2Click() { run_->start(); }
@@ -73,16 +69,5 @@ void TForm1::FFVCLTerminate(int run, const engine::TTerminateInfo& info) { run_-
 void TForm1::FFVCLPreview(int run, const engine::TPreviewInfo& frame) { run_->previewFrame(run, frame); }
 void TForm1::Button25Click() { run_->powerOff(); }
 void TForm1::Button29Click() { run_->playCompletionSound(); }
-
-// The job list's commands the run switches; they belong to the job list.
-void TForm1::setAddCommandsEnabled(bool enabled) {
-  bsSkinMenuSpeedButton1->setEnabled(enabled);
-  for (QAction* a : {N2, N3, N21, N1111, N2222, N3331}) a->setEnabled(enabled);
-}
-
-void TForm1::clearStatusCells(int row) {
-  for (int c : {joblist::kColProgress, joblist::kColSpeed, joblist::kColCurrentTime, joblist::kColConvertedSize})
-    lvFiles->setCell(row, c, QString());
-}
 
 }  // namespace shell

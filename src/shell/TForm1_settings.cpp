@@ -11,7 +11,7 @@ namespace shell {
 
 std::unique_ptr<SettingsController> TForm1::makeSettings() {
   SettingsController::Links links;
-  links.freeRowOutputNames = [this] { freeRowOutputNames(); };
+  links.freeRowOutputNames = [this] { jobList_->freeRowOutputNames(); };
   return std::make_unique<SettingsController>(this, std::move(links));
 }
 
@@ -51,15 +51,5 @@ void TForm1::Button20Click() {
   settings_->openOutputFolder();
 }
 
-// The job list's share of a new output folder; it moves to the job list's controller.
-void TForm1::freeRowOutputNames() {
-  // The rows' names were made free in the folder of their time; the next run writes them here.
-  for (int row = 0; row < lvFiles->rowCountValue(); ++row) {
-    const QString name = lvFiles->cell(row, joblist::kColOutputName);
-    if (name.isEmpty()) continue;
-    const QString free = QFileInfo(freeRowOutputPath(row, name, presets::ExtensionOf(name))).fileName();
-    if (free != name) lvFiles->setCell(row, joblist::kColOutputName, free);
-  }
-}
 
 }  // namespace shell

@@ -149,7 +149,7 @@ class TestAllPresetsRun : public QObject {
     QDir().mkpath(f_->settings().outputFolder());
 
     // The file is added once for every preset, each chosen as a user chooses it.
-    const presets::PresetCatalogue& catalogue = f_->tables().presets.catalogue;
+    const presets::PresetCatalogue& catalogue = f_->presets().tables().presets.catalogue;
     for (int c = 0; c < f_->bsSkinOfficeComboBox2->count(); ++c) {
       const presets::PresetCategory* category = catalogue.categoryAt(c);
       QVERIFY(category);
@@ -163,7 +163,7 @@ class TestAllPresetsRun : public QObject {
         PresetCase k;
         k.presetId = catalogue.presetIdAt(c, p);
         k.row = f_->lvFiles->rowCountValue() - 1;
-        const presets::OutputSettings* entry = f_->tables().presets.outputSettings.find(k.presetId);
+        const presets::OutputSettings* entry = f_->presets().tables().presets.outputSettings.find(k.presetId);
         QVERIFY(entry);
         k.audioOnly = entry->noVideo;
         k.target = entry->target;

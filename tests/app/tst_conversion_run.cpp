@@ -240,7 +240,7 @@ class TestConversionRun : public QObject {
     }
     // Each task was built from its own row, in row order.
     for (int r = 0; r < 3; ++r)
-      QCOMPARE(QFile::decodeName(QByteArray::fromStdString(f_->JobSlots[static_cast<size_t>(r)].IO1.FileName)),
+      QCOMPARE(QFile::decodeName(QByteArray::fromStdString(f_->jobList().jobSlots()[static_cast<size_t>(r)].IO1.FileName)),
                cell(r, joblist::kColInputFile));
     QCOMPARE(f_->FFVCL->TaskCount(), 0);
     QVERIFY(dialogs_->messages.isEmpty());
@@ -263,10 +263,10 @@ class TestConversionRun : public QObject {
     f_->lvFiles->setCell(1, joblist::kColVideoCodec, QStringLiteral("libx264"));
     f_->lvFiles->setCell(1, joblist::kColVideoTag, QStringLiteral("XVID"));
     f_->bsSkinButton2->click();
-    const engine::TOutputOptions& first = f_->JobSlots[0].OO1;
+    const engine::TOutputOptions& first = f_->jobList().jobSlots()[0].OO1;
     QCOMPARE(first.FrameSize, std::string());
     QCOMPARE(first.VideoBitrate, -1000);
-    const engine::TOutputOptions& second = f_->JobSlots[1].OO1;
+    const engine::TOutputOptions& second = f_->jobList().jobSlots()[1].OO1;
     QCOMPARE(second.VideoCodec, std::string("libx264"));
     QCOMPARE(second.VideoPreset, std::string("libx264-default"));
     QCOMPARE(second.VideoTag, std::string());

@@ -64,7 +64,7 @@ class PaintsWhileAdding : public QObject {
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && f_.addingFiles()) rows << f_.lvFiles->rowCountValue();
+    if (event->type() == QEvent::Paint && f_.jobList().addingFiles()) rows << f_.lvFiles->rowCountValue();
     return false;
   }
 
@@ -80,7 +80,7 @@ QString AddLockedStates(const shell::TForm1& f) {
                                 f.bsSkinButton8,          f.bsSkinButton2, f.bsSkinButton3,
                                 f.bsSkinButton4,          f.bsSkinButton5, f.lvFiles,
                                 f.bsSkinOfficeComboBox2,  f.bsSkinOfficeComboBox1};
-  for (optionlists::OptionParameter p : optionlists::kOptionIndexOrder) widgets << f.parameterList(p);
+  for (optionlists::OptionParameter p : optionlists::kOptionIndexOrder) widgets << f.presets().parameterList(p);
   for (const QWidget* w : widgets) s += w->isEnabled() ? '1' : '0';
   s += ' ';
   for (const QAction* a : {f.N2, f.N3, f.N21, f.N1111, f.N2222, f.N3331, f.N6, f.N7, f.N9, f.N10, f.N26, f.N12})
@@ -150,7 +150,7 @@ class TestJobListAdd : public QObject {
     QFETCH(QString, file);
     QFETCH(QString, duration);
     const QString path = media_.filePath(file);
-    QCOMPARE(f_->OpenDialogFilters, joblist::DialogNameFilters());
+    QCOMPARE(f_->jobList().openDialogFilters(), joblist::DialogNameFilters());
     QVERIFY(f_->bsSkinPanel5->isVisibleTo(f_));
     dialogs_->openFileAnswers.push_back(path);
     f_->N2->trigger();
@@ -176,8 +176,8 @@ class TestJobListAdd : public QObject {
     QCOMPARE(f_->preview().fileName(), path);
     // The engine holds the file's task with the output the row names.
     QCOMPARE(f_->FFVCL->TaskCount(), 1);
-    QCOMPARE(f_->JobSlots.size(), size_t(1));
-    const joblist::JobSlot& slot = f_->JobSlots[0];
+    QCOMPARE(f_->jobList().jobSlots().size(), size_t(1));
+    const joblist::JobSlot& slot = f_->jobList().jobSlots()[0];
     QCOMPARE(QString::fromStdString(slot.IO1.FileName), path);
     QCOMPARE(QString::fromStdString(slot.OO1.FileName), QDir(outputFolder()).filePath(list.cell(0, 3)));
     QCOMPARE(f_->FFVCL->TaskInput(0)->Tag, slot.IO1.Tag);
@@ -200,14 +200,14 @@ class TestJobListAdd : public QObject {
     QCOMPARE(Column(list, joblist::kColPresetKey), QStringList({"100", "100", "100"}));
     QCOMPARE(list.cell(0, joblist::kColOptionIndex), QString("000014000005"));
     QCOMPARE(list.itemIndex(), 2);
-    QCOMPARE(f_->JobSlots.size(), size_t(3));
+    QCOMPARE(f_->jobList().jobSlots().size(), size_t(3));
     for (int r = 0; r < 3; ++r)
-      QCOMPARE(QString::fromStdString(f_->JobSlots[size_t(r)].IO1.FileName), list.cell(r, 0));
+      QCOMPARE(QString::fromStdString(f_->jobList().jobSlots()[size_t(r)].IO1.FileName), list.cell(r, 0));
     // Add-time cells of a row never selected: unset numbers as the engine's "-1", no extension.
     QStringList settings;
     for (int col = joblist::kFirstSettingsColumn; col <= joblist::kLastSettingsColumn; ++col)
       settings << list.cell(0, col);
-    const engine::TOutputOptions& out = f_->JobSlots[0].OO1;
+    const engine::TOutputOptions& out = f_->jobList().jobSlots()[0].OO1;
     QCOMPARE(settings, QStringList({"", "wmav2", "2", "", "", "", "-1", "", QString::number(out.AudioBitrate),
                                     QString::number(out.AudioSampleRate), "", "True", "", ""}));
     QVERIFY(out.AudioBitrate > 0);
@@ -221,7 +221,7 @@ class TestJobListAdd : public QObject {
     f_->bsSkinComboBox2->setItemIndex(1);  // another video bitrate than the preset's default
     optionlists::OptionPositions positions{};
     for (optionlists::OptionParameter p : optionlists::kOptionIndexOrder)
-      positions[optionlists::IndexOf(p)] = f_->parameterList(p)->itemIndex();
+      positions[optionlists::IndexOf(p)] = f_->presets().parameterList(p)->itemIndex();
     dialogs_->openFilesAnswers.push_back({clip_, tone_});
     f_->Button8Click();
     QVERIFY(testsupport::AddOver(*f_));
@@ -229,9 +229,9 @@ class TestJobListAdd : public QObject {
     QCOMPARE(list.rowCountValue(), 2);
     QCOMPARE(list.cell(0, joblist::kColPresetKey), QString("602"));
     QCOMPARE(list.cell(0, joblist::kColOptionIndex), optionlists::EncodeOptionIndexString(positions));
-    QCOMPARE(list.cell(0, joblist::kColVideoCodec), QString::fromStdString(f_->JobSlots[0].OO1.VideoCodec));
+    QCOMPARE(list.cell(0, joblist::kColVideoCodec), QString::fromStdString(f_->jobList().jobSlots()[0].OO1.VideoCodec));
     QVERIFY(!list.cell(0, joblist::kColVideoCodec).isEmpty());
-    QCOMPARE(list.cell(0, joblist::kColVideoBitrate), QString::number(f_->JobSlots[0].OO1.VideoBitrate));
+    QCOMPARE(list.cell(0, joblist::kColVideoBitrate), QString::number(f_->jobList().jobSlots()[0].OO1.VideoBitrate));
     QCOMPARE(list.cell(0, joblist::kColDisableVideo), QString("False"));
     QCOMPARE(f_->bsSkinOfficeComboBox1->itemIndex(), 2);
   }
@@ -361,7 +361,7 @@ class TestJobListAdd : public QObject {
     QCOMPARE(names, rows);
     QCOMPARE(f_->lvFiles->itemIndex(), selected);
     QCOMPARE(f_->FFVCL->TaskCount(), tasks);
-    QCOMPARE(f_->JobSlots.size(), size_t(rows.size()));
+    QCOMPARE(f_->jobList().jobSlots().size(), size_t(rows.size()));
     QVERIFY(dialogs_->messages.isEmpty());
     QTRY_VERIFY2(LogHas(*f_, logged), qPrintable(logged));
   }
@@ -385,7 +385,7 @@ class TestJobListAdd : public QObject {
     QVERIFY(testsupport::AddOver(*f_));
     QCOMPARE(f_->lvFiles->rowCountValue(), 0);
     QCOMPARE(f_->FFVCL->TaskCount(), 0);
-    QVERIFY(f_->JobSlots.empty());
+    QVERIFY(f_->jobList().jobSlots().empty());
     QCOMPARE(rowCommands(), QString("00000000"));
     QVERIFY(f_->bsSkinPanel5->isVisibleTo(f_));
     QVERIFY(dialogs_->messages.isEmpty());
@@ -455,7 +455,7 @@ class TestJobListAdd : public QObject {
     for (int row : {0, 1, 2}) list.setItemIndex(row);
     QCOMPARE(Column(list, joblist::kColOutputName), QStringList({"movie.mp4", "film.mp4", "clip_1.avi"}));
     // The engine's records keep the name the row had when it was added or renamed.
-    QCOMPARE(QFileInfo(QString::fromStdString(f_->JobSlots[1].OO1.FileName)).fileName(), QString("film.mp4"));
+    QCOMPARE(QFileInfo(QString::fromStdString(f_->jobList().jobSlots()[1].OO1.FileName)).fileName(), QString("film.mp4"));
   }
 
   // Files added with a disc preset carry no frame size, frame rate, bitrate or sample rate of
@@ -471,7 +471,7 @@ class TestJobListAdd : public QObject {
     QCOMPARE(list.rowCountValue(), 2);
     QCOMPARE(list.itemIndex(), 1);
     for (int r = 0; r < 2; ++r) {
-      const engine::TOutputOptions& out = f_->JobSlots[size_t(r)].OO1;
+      const engine::TOutputOptions& out = f_->jobList().jobSlots()[size_t(r)].OO1;
       QVERIFY(out.VideoBitrate <= 0);
       QVERIFY(out.AudioBitrate <= 0);
       QVERIFY(out.AudioSampleRate <= 0);
@@ -491,9 +491,9 @@ class TestJobListAdd : public QObject {
     dialogs_->openFileAnswers.push_back(clip_);
     f_->btnAddClick();
     QVERIFY(testsupport::AddOver(*f_));
-    QCOMPARE(f_->JobSlots[2].OO1.VideoBitrate, 2000000);
+    QCOMPARE(f_->jobList().jobSlots()[2].OO1.VideoBitrate, 2000000);
     QCOMPARE(list.cell(2, joblist::kColVideoBitrate), QString("2000000"));
-    QVERIFY(f_->JobSlots[2].OO1.FrameSize.empty());
+    QVERIFY(f_->jobList().jobSlots()[2].OO1.FrameSize.empty());
   }
 
   // The names the rows hold follow removing, moving and clearing rows.
@@ -534,12 +534,12 @@ class TestJobListAdd : public QObject {
     platform::JobListView& list = *f_->lvFiles;
     QCOMPARE(list.rowCountValue(), 600);
     QCOMPARE(f_->FFVCL->TaskCount(), 600);
-    QCOMPARE(f_->JobSlots.size(), size_t(600));
+    QCOMPARE(f_->jobList().jobSlots().size(), size_t(600));
     QCOMPARE(list.cell(0, 0), folder.filePath("f599.wav"));
     QCOMPARE(list.cell(599, 0), folder.filePath("f000.wav"));
     QCOMPARE(list.cell(599, joblist::kColTaskNumber), QString("600"));
     QCOMPARE(list.itemIndex(), 599);
-    QCOMPARE(QString::fromStdString(f_->JobSlots[599].IO1.FileName), folder.filePath("f000.wav"));
+    QCOMPARE(QString::fromStdString(f_->jobList().jobSlots()[599].IO1.FileName), folder.filePath("f000.wav"));
 
     // Removing from the middle keeps rows, records and tasks together.
     for (int k = 0; k < 300; ++k) {
@@ -551,14 +551,14 @@ class TestJobListAdd : public QObject {
     for (int r = 0; r < 300; ++r) {
       QCOMPARE(list.cell(r, joblist::kColTaskNumber), QString::number(r + 1));
       QCOMPARE(QString::fromStdString(f_->FFVCL->TaskInput(r)->FileName), list.cell(r, 0));
-      QCOMPARE(QString::fromStdString(f_->JobSlots[size_t(r)].IO1.FileName), list.cell(r, 0));
+      QCOMPARE(QString::fromStdString(f_->jobList().jobSlots()[size_t(r)].IO1.FileName), list.cell(r, 0));
     }
     while (list.rowCountValue() > 0) {
       list.setItemIndex(0);
       f_->btnRemoveClick();
     }
     QCOMPARE(f_->FFVCL->TaskCount(), 0);
-    QVERIFY(f_->JobSlots.empty());
+    QVERIFY(f_->jobList().jobSlots().empty());
     QVERIFY(f_->bsSkinPanel5->isVisibleTo(f_));
   }
 
@@ -581,11 +581,11 @@ class TestJobListAdd : public QObject {
     PaintsWhileAdding paints(*f_);
     int ticksWhileAdding = 0;
     QTimer ticks;
-    connect(&ticks, &QTimer::timeout, [&] { ticksWhileAdding += f_->addingFiles() ? 1 : 0; });
+    connect(&ticks, &QTimer::timeout, [&] { ticksWhileAdding += f_->jobList().addingFiles() ? 1 : 0; });
     ticks.start(1);
     dialogs_->folderAnswers.push_back(folder.path());
     f_->N21->trigger();
-    QVERIFY(f_->addingFiles());
+    QVERIFY(f_->jobList().addingFiles());
     QCOMPARE(AddLockedStates(*f_), QString("00000000000000000 000000000000"));
     QCOMPARE(f_->cursor().shape(), Qt::BusyCursor);
     // Another add while this one runs is no add: no dialog opens.
@@ -608,7 +608,7 @@ class TestJobListAdd : public QObject {
     QCOMPARE(Column(list, joblist::kColTaskNumber).last(), QString::number(count + 1));
     QCOMPARE(list.itemIndex(), count);
     QCOMPARE(f_->FFVCL->TaskCount(), count + 1);
-    QCOMPARE(f_->JobSlots.size(), size_t(count + 1));
+    QCOMPARE(f_->jobList().jobSlots().size(), size_t(count + 1));
     QCOMPARE(AddLockedStates(*f_), idle);
     QCOMPARE(f_->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(dialogs_->messages.isEmpty());
@@ -711,7 +711,7 @@ class TestJobListAdd : public QObject {
     QCOMPARE(Column(list, joblist::kColInputFile), expected);
     QCOMPARE(list.itemIndex(), -1);
     QCOMPARE(f_->FFVCL->TaskCount(), int(expected.size()));
-    QCOMPARE(f_->JobSlots.size(), size_t(expected.size()));
+    QCOMPARE(f_->jobList().jobSlots().size(), size_t(expected.size()));
     QCOMPARE(rowCommands(), QString("11111111"));
     QVERIFY(dialogs_->messages.isEmpty());
   }
@@ -733,7 +733,7 @@ class TestJobListAdd : public QObject {
     bool addingAtClose = false;
     int rowsWhenClosed = -1;
     const auto closeNow = [&] {
-      addingAtClose = f_->addingFiles();
+      addingAtClose = f_->jobList().addingFiles();
       f_->close();
       rowsWhenClosed = f_->lvFiles->rowCountValue();
     };
@@ -750,14 +750,14 @@ class TestJobListAdd : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(rowsWhenClosed >= 0, 120000);
     disconnect(onRows);
     QVERIFY(addingAtClose);
-    QVERIFY(!f_->addingFiles());
+    QVERIFY(!f_->jobList().addingFiles());
     QTest::qWait(100);
     platform::JobListView& list = *f_->lvFiles;
     QCOMPARE(list.rowCountValue(), rowsWhenClosed);
     QVERIFY(rowsWhenClosed >= rowsAtClose && rowsWhenClosed < count);
     QCOMPARE(list.itemIndex(), -1);
     QCOMPARE(f_->FFVCL->TaskCount(), rowsWhenClosed);
-    QCOMPARE(f_->JobSlots.size(), size_t(rowsWhenClosed));
+    QCOMPARE(f_->jobList().jobSlots().size(), size_t(rowsWhenClosed));
     QVERIFY(dialogs_->messages.isEmpty());
   }
 };

@@ -87,7 +87,7 @@ class TestJobListRows : public QObject {
   // The base names of the rows' records, in row order.
   QStringList recordFiles() const {
     QStringList names;
-    for (const joblist::JobSlot& s : f_->JobSlots)
+    for (const joblist::JobSlot& s : f_->jobList().jobSlots())
       names << QFileInfo(QString::fromStdString(s.IO1.FileName)).completeBaseName();
     return names;
   }
@@ -167,7 +167,7 @@ class TestJobListRows : public QObject {
     f_->bsSkinButton7Click();
     QCOMPARE(f_->lvFiles->rowCountValue(), 0);
     QCOMPARE(f_->FFVCL->TaskCount(), 0);
-    QVERIFY(f_->JobSlots.empty());
+    QVERIFY(f_->jobList().jobSlots().empty());
     QVERIFY(f_->bsSkinPanel5->isVisibleTo(f_));
     QCOMPARE(f_->bsSkinSlider1->value(), 0);
     QCOMPARE(rowCommands(), QString("00000000"));
@@ -215,7 +215,7 @@ class TestJobListRows : public QObject {
     f_->N10->trigger();
     QCOMPARE(f_->lvFiles->rowCountValue(), 0);
     QCOMPARE(f_->FFVCL->TaskCount(), 0);
-    QVERIFY(f_->JobSlots.empty());
+    QVERIFY(f_->jobList().jobSlots().empty());
     QVERIFY(f_->bsSkinPanel5->isVisibleTo(f_));
     QCOMPARE(f_->bsSkinSlider1->value(), 0);
     QCOMPARE(rowCommands(), QString("00000000"));
@@ -315,7 +315,7 @@ class TestJobListRows : public QObject {
     f_->edtExit();
     QCOMPARE(Column(*f_->lvFiles, joblist::kColOutputName), QStringList({"a.wma", cell}));
     QCOMPARE(f_->edt->isVisibleTo(f_), editorStays);
-    QCOMPARE(QFileInfo(QString::fromStdString(f_->JobSlots[1].OO1.FileName)).fileName(), cell);
+    QCOMPARE(QFileInfo(QString::fromStdString(f_->jobList().jobSlots()[1].OO1.FileName)).fileName(), cell);
   }
 
   // A name that is one of the rows' inputs in the output folder is never an output.

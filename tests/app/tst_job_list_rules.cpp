@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,6 +22,16 @@
 #include "presets/CurrentSettings.h"
 
 namespace {
+
+// True when `fileName` (a name without folder) matches one of the entry's translated patterns as a
+// wildcard, case-sensitively: the translated pattern carries both cases itself.
+bool FilterMatches(const joblist::InputFilter& filter, const QString& fileName) {
+  for (const QString& pattern : joblist::CaseInsensitivePatterns(filter.mask)) {
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern));
+    if (re.match(fileName).hasMatch()) return true;
+  }
+  return false;
+}
 
 bool Touch(const QString& path) {
   QFile f(path);
@@ -80,7 +91,7 @@ class TestJobListRules : public QObject {
     QFETCH(int, entry);
     QFETCH(QString, fileName);
     QFETCH(bool, matches);
-    QCOMPARE(joblist::FilterMatches(joblist::InputFilters()[entry], fileName), matches);
+    QCOMPARE(FilterMatches(joblist::InputFilters()[entry], fileName), matches);
   }
 
   // The file dialog reads each entry back as its exact name and the translated patterns.

@@ -56,12 +56,12 @@ class TestJobRowText : public QObject {
     QStringList shown;
     QList<int> hidden;
     for (int c = 0; c < joblist::kJobColumnCount; ++c) {
-      if (joblist::IsJobColumnHidden(c)) {
+      // The list view hides exactly the columns that start at width 0.
+      QVERIFY(joblist::JobColumnWidth(c) >= 0);
+      if (joblist::JobColumnWidth(c) == 0) {
         hidden << c;
-        QCOMPARE(joblist::JobColumnWidth(c), 0);
       } else {
         shown << joblist::JobColumnCaption(c);
-        QVERIFY(joblist::JobColumnWidth(c) > 0);
       }
     }
     QCOMPARE(shown, (QStringList{"输入文件", "视频时间", "文件大小", "输出文件", "转换进度", "当前时间", "转换大小"}));

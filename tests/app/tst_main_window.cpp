@@ -338,7 +338,7 @@ class TestMainWindow : public QObject {
     for (auto p : {optionlists::OptionParameter::FrameSize, optionlists::OptionParameter::VideoBitrate,
                    optionlists::OptionParameter::FrameRate, optionlists::OptionParameter::AudioBitrate,
                    optionlists::OptionParameter::SampleRate, optionlists::OptionParameter::AspectMode}) {
-      platform::TextListBox* list = form.parameterList(p);
+      platform::TextListBox* list = form.presets().parameterList(p);
       longList = longList || list->count() > 8;
       QCOMPARE(VisibleRows(list), std::min(8, list->count()));
     }

@@ -235,8 +235,8 @@ class TestPresetFlow : public QObject {
     QCOMPARE(after[joblist::kColOutputName], QString("clip.mp4"));
     for (int c : {0, 1, 2, 4, 5, 6, 7, 8}) QCOMPARE(after[c], before[c]);
     QCOMPARE(f_->lvFiles->rowCells(other), otherBefore);
-    QCOMPARE(f_->CurrentSettings.Video_VideoBitrate, 816000);
-    QCOMPARE(f_->CurrentSettings.Video_FrameRate, QString("25.00"));
+    QCOMPARE(f_->presets().currentSettings().Video_VideoBitrate, 816000);
+    QCOMPARE(f_->presets().currentSettings().Video_FrameRate, QString("25.00"));
 
     // Choosing the preset the row already has takes it back to the preset's defaults.
     f_->bsSkinComboBox2->setItemIndex(0);
@@ -298,11 +298,11 @@ class TestPresetFlow : public QObject {
     QStringList standard{"", "", "", "", "", "", "-1000", "", "-1000", "", "", "False", target, norm};
     QCOMPARE(settings(), standard);
     QCOMPARE(f_->lvFiles->cell(row, joblist::kColOutputName), QString("clip.mpg"));
-    QCOMPARE(f_->CurrentSettings.Video_VideoBitrate, -1000);
-    QCOMPARE(f_->CurrentSettings.Video_AudioBitrate, -1000);
-    QVERIFY(f_->CurrentSettings.Video_FrameSize.isEmpty());
-    QVERIFY(f_->CurrentSettings.Video_FrameRate.isEmpty());
-    QVERIFY(f_->CurrentSettings.Video_AudioSampleRate.isEmpty());
+    QCOMPARE(f_->presets().currentSettings().Video_VideoBitrate, -1000);
+    QCOMPARE(f_->presets().currentSettings().Video_AudioBitrate, -1000);
+    QVERIFY(f_->presets().currentSettings().Video_FrameSize.isEmpty());
+    QVERIFY(f_->presets().currentSettings().Video_FrameRate.isEmpty());
+    QVERIFY(f_->presets().currentSettings().Video_AudioSampleRate.isEmpty());
     // The lists still show their defaults, which the standard may contradict.
     QVERIFY(!f_->bsSkinComboBox2->shownText().isEmpty());
     f_->lvFiles->setItemIndex(other);
@@ -310,7 +310,7 @@ class TestPresetFlow : public QObject {
     QCOMPARE(settings(), standard);
 
     // What the user picks is written as on any other row, and a restore keeps it.
-    const auto lists = f_->tables().optionLists.entry(f_->tables().presets.catalogue.presetIdAt(category, preset));
+    const auto lists = f_->presets().tables().optionLists.entry(f_->presets().tables().presets.catalogue.presetIdAt(category, preset));
     QVERIFY(lists.has_value());
     const int bitrateDefault = lists->choice(OptionParameter::VideoBitrate).defaultPosition;
     f_->bsSkinComboBox2->setItemIndex(7);  // "2000 kbps"
@@ -318,7 +318,7 @@ class TestPresetFlow : public QObject {
     standard[joblist::kColVideoBitrate - joblist::kFirstSettingsColumn] = "2000000";
     standard[joblist::kColFrameSize - joblist::kFirstSettingsColumn] = "352*288";
     QCOMPARE(settings(), standard);
-    QCOMPARE(f_->CurrentSettings.Video_VideoBitrate, 2000000);
+    QCOMPARE(f_->presets().currentSettings().Video_VideoBitrate, 2000000);
     f_->lvFiles->setItemIndex(other);
     f_->lvFiles->setItemIndex(row);
     QCOMPARE(settings(), standard);
@@ -328,7 +328,7 @@ class TestPresetFlow : public QObject {
     f_->bsSkinComboBox2->setItemIndex(bitrateDefault);
     standard[joblist::kColVideoBitrate - joblist::kFirstSettingsColumn] = "-1000";
     QCOMPARE(settings(), standard);
-    QCOMPARE(f_->CurrentSettings.Video_VideoBitrate, -1000);
+    QCOMPARE(f_->presets().currentSettings().Video_VideoBitrate, -1000);
   }
 
   void presetChoiceWithoutARowWritesNothing() {
@@ -356,7 +356,7 @@ class TestPresetFlow : public QObject {
     expected[joblist::kColOptionIndex] = "040010000904";
     expected[joblist::kColVideoBitrate] = "128000";
     QCOMPARE(f_->lvFiles->rowCells(row), expected);
-    QCOMPARE(f_->CurrentSettings.Video_VideoBitrate, 128000);
+    QCOMPARE(f_->presets().currentSettings().Video_VideoBitrate, 128000);
   }
 
   void restoreBringsBackTwoChangedParameters() {
@@ -473,11 +473,11 @@ class TestPresetFlow : public QObject {
     f_->bsSkinOfficeComboBox2->setItemIndex(5);  // 1100, also for the selected row
     const QStringList selectedBefore = f_->lvFiles->rowCells(taken);
 
-    f_->CurrentSettings.Video_AddFileName = "/in/b/clip.wmv";
+    f_->presets().currentSettings().Video_AddFileName = "/in/b/clip.wmv";
     f_->Button5Click(shell::TForm1::PresetFor::AddedFile);
-    QCOMPARE(f_->CurrentSettings.Video_OutPutFileName, QDir(folder).filePath("clip_2.mp4"));
-    QCOMPARE(f_->CurrentSettings.Video_VideoBitrate, 528000);
-    QCOMPARE(f_->CurrentSettings.Video_AddFileName, QString("/in/b/clip.wmv"));
+    QCOMPARE(f_->presets().currentSettings().Video_OutPutFileName, QDir(folder).filePath("clip_2.mp4"));
+    QCOMPARE(f_->presets().currentSettings().Video_VideoBitrate, 528000);
+    QCOMPARE(f_->presets().currentSettings().Video_AddFileName, QString("/in/b/clip.wmv"));
     QCOMPARE(f_->lvFiles->rowCells(taken), selectedBefore);
   }
 };

@@ -49,9 +49,9 @@ class TestTablesUnavailable : public QObject {
     f.bsSkinOfficeComboBox1->setItemIndex(0);
     QCOMPARE(f.lvFiles->rowCells(row), cells);
 
-    f.CurrentSettings.Video_AddFileName = "/in/clip.avi";
+    f.presets().currentSettings().Video_AddFileName = "/in/clip.avi";
     f.Button5Click(shell::TForm1::PresetFor::AddedFile);
-    QVERIFY(f.CurrentSettings.Video_OutPutFileName.isEmpty());
+    QVERIFY(f.presets().currentSettings().Video_OutPutFileName.isEmpty());
     QCOMPARE(dialogs.messages.size(), 1);
   }
 };

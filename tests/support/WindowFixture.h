@@ -39,8 +39,8 @@ inline QString RowCommandStates(const shell::TForm1& f) {
 // and makes the rows as the reads come in. False when it is still going after `timeoutMs`.
 inline bool AddOver(const shell::TForm1& f, int timeoutMs = 300000) {
   const QDeadlineTimer deadline(timeoutMs);
-  while (f.addingFiles() && !deadline.hasExpired()) QTest::qWait(2);
-  return !f.addingFiles();
+  while (f.jobList().addingFiles() && !deadline.hasExpired()) QTest::qWait(2);
+  return !f.jobList().addingFiles();
 }
 
 // The run is over: "清空" is back and the engine has let its workers go.

@@ -1,6 +1,7 @@
-// The preset catalogue in the main window: the category and preset lists, applying the current
-// preset to CurrentSettings and to the selected row, and restoring a row's choices when it is
-// selected. UI thread only; the handlers run nested inside the lists' notifications.
+// The preset catalogue: the category and preset lists, applying the current preset, and
+// restoring a row's choices when it is selected.
+#include "presets/PresetController.h"
+
 #include <QFileInfo>
 #include <QIcon>
 #include <QLineEdit>
@@ -13,22 +14,16 @@
 
 #include "engine/common/FFLogger.h"
 
-#include "joblist/JobRow.h"
-#include "joblist/RowSettingsColumns.h"
 #include "optionlists/ParameterListFiller.h"
 #include "platform/Dialogs.h"
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"
-#include "platform/PositionSlider.h"
 #include "platform/TextListBox.h"
 #include "presets/OutputNaming.h"
 #include "presets/PresetTitleExtension.h"
 #include "presets/RowPresetKey.h"
-#include "shell/AppTitle.h"
-#include "shell/TForm1.h"
-#include "shell/TForm5.h"
 
-namespace shell {
+namespace presets {
 namespace {
 
 constexpr int kCategoryIconSize = 48;
@@ -45,63 +40,63 @@ QMap<int, QIcon> CategoryIcons(const presets::PresetCatalogue& catalogue) {
 
 }  // namespace
 
-void TForm1::loadTables() {
+PresetController::PresetController(const Widgets& widgets, engine::TFFLogger& logger, Links links)
+    : w_(widgets), logger_(logger), links_(std::move(links)) {
+  loadTables();
+  connect(w_.categories, &platform::PictureListBox::changed, this, [this] { fillPresetList(); });
+  connect(w_.presetList, &platform::PictureListBox::changed, this, [this] { presetChosen(); });
+  connect(w_.rows, &platform::JobListView::itemSelected, this,
+          [this](int row, bool selected) { rowSelected(row, selected); });
+  for (optionlists::OptionParameter p : optionlists::kFillOrder)
+    connect(parameterList(p), &platform::TextListBox::changed, this, [this, p] { parameterListChanged(p); });
+}
+
+void PresetController::loadTables() {
   QString error;
   if (auto loaded = presets::LoadStartupTablesInEffect(&error)) {
     tables_ = std::move(*loaded);
   } else {
     // The program still starts; the lists stay empty, and the user is told why.
-    platform::UserDialogs().Warning(this, kAppTitle,
+    platform::UserDialogs().Warning(w_.window, w_.window->windowTitle(),
                                     QStringLiteral("无法载入输出格式表，格式列表将为空。\n%1").arg(error));
   }
   fillCategoryList();
 }
 
-void TForm1::fillCategoryList() {
+void PresetController::fillCategoryList() {
   const QMap<int, QIcon> icons = CategoryIcons(tables_.presets.catalogue);
-  bsSkinOfficeComboBox2->setImages(icons, kCategoryIconSize);
-  bsSkinOfficeComboBox1->setImages(icons, kPresetIconSize);
-  bsSkinOfficeComboBox2->clearItems();
+  w_.categories->setImages(icons, kCategoryIconSize);
+  w_.presetList->setImages(icons, kPresetIconSize);
+  w_.categories->clearItems();
   for (const presets::PresetCategory& c : tables_.presets.catalogue.categories())
-    bsSkinOfficeComboBox2->addItem({QString(), c.caption, c.categoryCode});
+    w_.categories->addItem({QString(), c.caption, c.categoryCode});
   // Loading selects the first category without a notification; FormCreate fills the presets.
-  const QSignalBlocker block(bsSkinOfficeComboBox2);
-  bsSkinOfficeComboBox2->setCurrentIndex(bsSkinOfficeComboBox2->count() > 0 ? 0 : -1);
+  const QSignalBlocker block(w_.categories);
+  w_.categories->setCurrentIndex(w_.categories->count() > 0 ? 0 : -1);
 }
 
-void TForm1::connectPresetHandlers() {
-  connect(bsSkinOfficeComboBox2, &platform::PictureListBox::changed, this, [this] { bsSkinOfficeComboBox2Change(); });
-  connect(bsSkinOfficeComboBox1, &platform::PictureListBox::changed, this, [this] { bsSkinOfficeComboBox1Change(); });
-  connect(lvFiles, &platform::JobListView::itemSelected, this,
-          [this](int row, bool selected) { lvFilesSelectItem(row, selected); });
+int PresetController::currentPresetId() const {
+  return tables_.presets.catalogue.presetIdAt(w_.categories->itemIndex(), w_.presetList->itemIndex());
 }
 
-int TForm1::currentPresetId() const {
-  return tables_.presets.catalogue.presetIdAt(bsSkinOfficeComboBox2->itemIndex(), bsSkinOfficeComboBox1->itemIndex());
-}
-
-void TForm1::Button2Click() {
-  bsSkinOfficeComboBox1->clearItems();
+void PresetController::fillPresetList() {
+  w_.presetList->clearItems();
   const presets::PresetCategory* category =
-      tables_.presets.catalogue.categoryAt(bsSkinOfficeComboBox2->itemIndex());
+      tables_.presets.catalogue.categoryAt(w_.categories->itemIndex());
   if (category) {
     for (const presets::PresetEntry& p : category->presets)
-      bsSkinOfficeComboBox1->addItem({p.title, p.caption, category->categoryCode});
+      w_.presetList->addItem({p.title, p.caption, category->categoryCode});
   }
   // Always chosen, also when the entry was already current: the preset handler refills the lists.
-  bsSkinOfficeComboBox1->setItemIndex(0);
+  w_.presetList->setItemIndex(0);
 }
 
-void TForm1::bsSkinOfficeComboBox2Change() {
-  Button2Click();
+void PresetController::resetSettings() {
+  settings_.Reset();
 }
 
-void TForm1::Button6Click() {
-  CurrentSettings.Reset();
-}
-
-void TForm1::Button5Click(PresetFor purpose) {
-  Button6Click();
+void PresetController::applyPreset(PresetFor purpose) {
+  resetSettings();
   const presets::OutputSettings* entry = tables_.presets.outputSettings.find(currentPresetId());
   // Only an unloaded table leaves the lists without a preset; nothing is applied then.
   if (!entry) return;
@@ -110,77 +105,73 @@ void TForm1::Button5Click(PresetFor purpose) {
     // The file being added has no row yet: every row is another file whose output and input
     // the new name must not meet. No row is written.
     presets::OutputNameRules rules;
-    rules.overwriteExisting = Form5 && Form5->overwriteOutput();
-    rules.rows = &takenOutputNames_;
-    presets::ApplyPresetForAdd(CurrentSettings, *entry, Video_OutPut_Folder_Edit->text(), rules);
+    rules.overwriteExisting = links_.overwriteOutput();
+    rules.rows = &links_.takenOutputNames();
+    presets::ApplyPresetForAdd(settings_, *entry, links_.outputFolder(), rules);
     return;
   }
 
-  const int row = lvFiles->itemIndex();
+  const int row = w_.rows->itemIndex();
   if (row < 0) {
-    CurrentSettings.ApplyEntry(*entry);
+    settings_.ApplyEntry(*entry);
     return;
   }
-  joblist::JobRow cells;
-  const QStringList texts = lvFiles->rowCells(row);
-  for (int c = 0; c < joblist::kJobColumnCount; ++c) cells[c] = texts.value(c);
-  joblist::ApplyPresetToRow(CurrentSettings, *entry, cells);
-  for (int c = joblist::kFirstSettingsColumn; c <= joblist::kLastSettingsColumn; ++c) lvFiles->setCell(row, c, cells[c]);
+  links_.applyPresetToRow(row, settings_, *entry);
 }
 
-void TForm1::bsSkinOfficeComboBox1Change() {
-  Button18Click();
-  const int presetPosition = bsSkinOfficeComboBox1->itemIndex();
-  const QString extension = presets::PresetTitleExtension(bsSkinOfficeComboBox1->item(presetPosition).title);
-  const int row = lvFiles->itemIndex();
+void PresetController::presetChosen() {
+  fillParameterLists();
+  const int presetPosition = w_.presetList->itemIndex();
+  const QString extension = presets::PresetTitleExtension(w_.presetList->item(presetPosition).title);
+  const int row = w_.rows->itemIndex();
   if (row < 0) return;
   // Without a preset (tables not loaded) there is nothing to apply, and no extension to give.
   if (currentPresetId() < 0) return;
 
-  Button5Click(PresetFor::SelectedRow);
-  Button13Click();
+  applyPreset(PresetFor::SelectedRow);
+  listsToSettings();
   // The table's values for the six parameters may differ from what the lists show (and a
   // list whose text did not change kept its old pair): the row converts with what it shows,
   // except where a disc preset leaves a value to its standard.
   writeListsToSelectedRow();
   // A restore passes through its category's first preset: only its end names the row.
   if (!restoringRow_) giveSelectedRowExtension(extension);
-  lvFiles->setCell(row, joblist::kColPresetKey,
-                   presets::RowPresetKey({bsSkinOfficeComboBox2->itemIndex(), presetPosition}));
-  lvFiles->setFocus();
+  w_.rows->setCell(row, w_.columns.presetKey,
+                   presets::RowPresetKey({w_.categories->itemIndex(), presetPosition}));
+  w_.rows->setFocus();
 }
 
-void TForm1::giveSelectedRowExtension(const QString& extension) {
-  const int row = lvFiles->itemIndex();
+void PresetController::giveSelectedRowExtension(const QString& extension) {
+  const int row = w_.rows->itemIndex();
   if (row < 0) return;
-  const QString name = lvFiles->cell(row, joblist::kColOutputName);
+  const QString name = w_.rows->cell(row, w_.columns.outputName);
   // The user's own name stays while the extension stays: it is never numbered against itself.
   if (presets::ExtensionOf(name) == extension) return;
   const QString renamed = presets::NameWithExtension(name, extension);
-  lvFiles->setCell(row, joblist::kColOutputName, QFileInfo(freeRowOutputPath(row, renamed, extension)).fileName());
+  w_.rows->setCell(row, w_.columns.outputName, QFileInfo(links_.freeRowOutputPath(row, renamed, extension)).fileName());
 }
 
-void TForm1::lvFilesSelectItem(int /*row*/, bool selected) {
+void PresetController::rowSelected(int /*row*/, bool selected) {
   // The row losing the selection reports first; when another row is already selected, its own
   // notification follows at once and restores it, so the work is done once.
-  if (!selected && lvFiles->itemIndex() >= 0) return;
+  if (!selected && w_.rows->itemIndex() >= 0) return;
   // Nothing may escape into the list's notification: a failing step ends the restore, and the
   // reason goes to the log.
   try {
     restoreSelectedRow();
   } catch (const std::exception& e) {
-    FFLogger->Add(kLogError, std::string("Restoring the selected row failed: ") + e.what());
+    logger_.Add(kLogError, std::string("Restoring the selected row failed: ") + e.what());
   } catch (...) {
-    FFLogger->Add(kLogError, "Restoring the selected row failed.");
+    logger_.Add(kLogError, "Restoring the selected row failed.");
   }
 }
 
-void TForm1::restoreSelectedRow() {
-  const int row = lvFiles->itemIndex();
+void PresetController::restoreSelectedRow() {
+  const int row = w_.rows->itemIndex();
   if (row < 0) return;
   // Both cells are read before any list moves: the handlers below rewrite them.
-  const auto key = presets::DecodeRowPresetKey(lvFiles->cell(row, joblist::kColPresetKey));
-  const auto stored = optionlists::DecodeOptionIndexString(lvFiles->cell(row, joblist::kColOptionIndex));
+  const auto key = presets::DecodeRowPresetKey(w_.rows->cell(row, w_.columns.presetKey));
+  const auto stored = optionlists::DecodeOptionIndexString(w_.rows->cell(row, w_.columns.optionIndex));
   if (!key || !stored) return;
   // A key that names no preset of the lists changes nothing, like one that is no number.
   const presets::PresetCategory* category = tables_.presets.catalogue.categoryAt(key->category);
@@ -190,8 +181,8 @@ void TForm1::restoreSelectedRow() {
     // The passes over the category's first preset and the stored one leave the row's name alone.
     restoringRow_ = true;
     const auto done = qScopeGuard([this] { restoringRow_ = false; });
-    bsSkinOfficeComboBox2->setItemIndex(key->category);
-    bsSkinOfficeComboBox1->setItemIndex(key->preset);
+    w_.categories->setItemIndex(key->category);
+    w_.presetList->setItemIndex(key->preset);
   }
   if (const auto entry = tables_.optionLists.entry(currentPresetId())) {
     const optionlists::OptionPositions positions = optionlists::RestorePositions(*entry, *stored);
@@ -200,12 +191,17 @@ void TForm1::restoreSelectedRow() {
   }
   // A list whose text did not change ran no handler: its column and pair are written here.
   writeListsToSelectedRow();
-  Button13Click();
-  giveSelectedRowExtension(
-      presets::PresetTitleExtension(bsSkinOfficeComboBox1->item(bsSkinOfficeComboBox1->itemIndex()).title));
-  bsSkinSlider1->setValue(0);
-  preview_->setFileName(lvFiles->cell(row, joblist::kColInputFile));
-  Button31Click();
+  listsToSettings();
+  giveSelectedRowExtension(chosenPresetExtension());
+  links_.previewFile(w_.rows->cell(row, w_.columns.inputFile));
 }
 
-}  // namespace shell
+QString PresetController::chosenPresetExtension() const {
+  return presets::PresetTitleExtension(w_.presetList->item(w_.presetList->itemIndex()).title);
+}
+
+QString PresetController::rowPresetKey() const {
+  return presets::RowPresetKey({w_.categories->itemIndex(), w_.presetList->itemIndex()});
+}
+
+}  // namespace presets

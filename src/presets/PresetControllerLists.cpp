@@ -1,18 +1,17 @@
-// The six parameter lists in the main window: refilling them for the current preset, reading
-// them into CurrentSettings and keeping the selected row in step with each change.
-// UI thread only; the change handlers run nested inside the lists' selection calls.
+// The six parameter lists: refilling them for the current preset, reading them into
+// CurrentSettings and keeping the selected row in step with each change. The change handlers run
+// nested inside the lists' selection calls.
+#include "presets/PresetController.h"
+
 #include <array>
 
-#include "joblist/JobRow.h"
-#include "joblist/RowSettingsColumns.h"
 #include "optionlists/ParameterListFiller.h"
 #include "optionlists/ParameterText.h"
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"
 #include "platform/TextListBox.h"
-#include "shell/TForm1.h"
 
-namespace shell {
+namespace presets {
 
 using optionlists::IndexOf;
 using optionlists::OptionParameter;
@@ -22,7 +21,7 @@ namespace {
 // The window's six lists as the fill sees them.
 class WindowParameterLists final : public optionlists::ParameterListControls {
  public:
-  explicit WindowParameterLists(const TForm1& form) : form_(form) {}
+  explicit WindowParameterLists(const PresetController& form) : form_(form) {}
 
   void clearItems(OptionParameter p) override { form_.parameterList(p)->clearItems(); }
   void setListEnabled(OptionParameter p, bool enabled) override { form_.parameterList(p)->setEnabled(enabled); }
@@ -33,7 +32,7 @@ class WindowParameterLists final : public optionlists::ParameterListControls {
   void selectItem(OptionParameter p, int position) override { form_.parameterList(p)->setItemIndex(position); }
 
  private:
-  const TForm1& form_;
+  const PresetController& form_;
 };
 
 // What one list's text sets in CurrentSettings; a text that gives no value leaves the field.
@@ -84,14 +83,9 @@ void SetFieldFromEntry(presets::CurrentSettings& s, const presets::OutputSetting
   }
 }
 
-// The row column of one parameter as the row write puts it (a bitrate as its decimal text).
-QString ColumnText(const presets::CurrentSettings& s, OptionParameter p) {
-  return joblist::SettingsColumnTexts(s).value(optionlists::RowColumn(p) - joblist::kFirstSettingsColumn);
-}
-
 }  // namespace
 
-std::array<bool, optionlists::kParameterCount> TForm1::parametersLeftToStandard() const {
+std::array<bool, optionlists::kParameterCount> PresetController::parametersLeftToStandard() const {
   std::array<bool, optionlists::kParameterCount> left{};
   const int presetId = currentPresetId();
   const presets::OutputSettings* entry = tables_.presets.outputSettings.find(presetId);
@@ -105,60 +99,49 @@ std::array<bool, optionlists::kParameterCount> TForm1::parametersLeftToStandard(
   return left;
 }
 
-platform::TextListBox* TForm1::parameterList(OptionParameter p) const {
-  switch (p) {
-    case OptionParameter::FrameSize: return bsSkinComboBox1;
-    case OptionParameter::VideoBitrate: return bsSkinComboBox2;
-    case OptionParameter::FrameRate: return bsSkinComboBox9;
-    case OptionParameter::AudioBitrate: return bsSkinComboBox3;
-    case OptionParameter::SampleRate: return bsSkinComboBox10;
-    case OptionParameter::AspectMode: return bsSkinComboBox4;
-  }
-  return nullptr;
+platform::TextListBox* PresetController::parameterList(OptionParameter p) const {
+  return w_.parameterLists[IndexOf(p)];
 }
 
-void TForm1::connectParameterListHandlers() {
-  connect(bsSkinComboBox1, &platform::TextListBox::changed, this, [this] { bsSkinComboBox1Change(); });
-  connect(bsSkinComboBox2, &platform::TextListBox::changed, this, [this] { bsSkinComboBox2Change(); });
-  connect(bsSkinComboBox9, &platform::TextListBox::changed, this, [this] { bsSkinComboBox9Change(); });
-  connect(bsSkinComboBox3, &platform::TextListBox::changed, this, [this] { bsSkinComboBox3Change(); });
-  connect(bsSkinComboBox10, &platform::TextListBox::changed, this, [this] { bsSkinComboBox10Change(); });
-  connect(bsSkinComboBox4, &platform::TextListBox::changed, this, [this] { bsSkinComboBox4Change(); });
+QString PresetController::optionIndexString() const {
+  optionlists::OptionPositions positions{};
+  for (OptionParameter p : optionlists::kOptionIndexOrder) positions[IndexOf(p)] = parameterList(p)->itemIndex();
+  return optionlists::EncodeOptionIndexString(positions);
 }
 
-void TForm1::Button18Click() {
+void PresetController::fillParameterLists() {
   WindowParameterLists lists(*this);
   const int presetId = currentPresetId();
   optionlists::FillParameterLists(lists, tables_.optionLists,
                                   presetId < 0 ? std::nullopt : std::optional<int>(presetId));
 }
 
-void TForm1::Button13Click() {
+void PresetController::listsToSettings() {
   std::array<QString, optionlists::kParameterCount> texts;
   for (OptionParameter p : optionlists::kFillOrder) texts[IndexOf(p)] = parameterList(p)->shownText();
   const optionlists::ListValues v = optionlists::ValuesFromListTexts(texts);
-  CurrentSettings.Video_FrameSize = v.frameSize;
-  CurrentSettings.Video_FrameRate = v.frameRate;
-  if (v.videoBitrate) CurrentSettings.Video_VideoBitrate = *v.videoBitrate;
-  CurrentSettings.Video_AudioSampleRate = v.sampleRate;
-  if (v.audioBitrate) CurrentSettings.Video_AudioBitrate = *v.audioBitrate;
-  if (v.aspectRatio) CurrentSettings.Video_FrameAspectRatio = *v.aspectRatio;
+  settings_.Video_FrameSize = v.frameSize;
+  settings_.Video_FrameRate = v.frameRate;
+  if (v.videoBitrate) settings_.Video_VideoBitrate = *v.videoBitrate;
+  settings_.Video_AudioSampleRate = v.sampleRate;
+  if (v.audioBitrate) settings_.Video_AudioBitrate = *v.audioBitrate;
+  if (v.aspectRatio) settings_.Video_FrameAspectRatio = *v.aspectRatio;
   applyStandardValues(parametersLeftToStandard());
 }
 
-void TForm1::applyStandardValues(const std::array<bool, optionlists::kParameterCount>& left) {
+void PresetController::applyStandardValues(const std::array<bool, optionlists::kParameterCount>& left) {
   const presets::OutputSettings* entry = tables_.presets.outputSettings.find(currentPresetId());
   if (!entry) return;
   for (OptionParameter p : optionlists::kFillOrder)
-    if (left[IndexOf(p)]) SetFieldFromEntry(CurrentSettings, *entry, p);
+    if (left[IndexOf(p)]) SetFieldFromEntry(settings_, *entry, p);
 }
 
-void TForm1::parameterListChanged(OptionParameter p) {
-  const int row = lvFiles->itemIndex();
+void PresetController::parameterListChanged(OptionParameter p) {
+  const int row = w_.rows->itemIndex();
   if (row < 0) return;
   const platform::TextListBox* list = parameterList(p);
-  lvFiles->setCell(row, joblist::kColOptionIndex,
-                   optionlists::WithPair(lvFiles->cell(row, joblist::kColOptionIndex), p, list->itemIndex()));
+  w_.rows->setCell(row, w_.columns.optionIndex,
+                   optionlists::WithPair(w_.rows->cell(row, w_.columns.optionIndex), p, list->itemIndex()));
   const QString text = list->shownText();
   std::array<bool, optionlists::kParameterCount> left = parametersLeftToStandard();
   if (left[IndexOf(p)]) {
@@ -166,24 +149,18 @@ void TForm1::parameterListChanged(OptionParameter p) {
     left.fill(false);
     left[IndexOf(p)] = true;
     applyStandardValues(left);
-    lvFiles->setCell(row, optionlists::RowColumn(p), ColumnText(CurrentSettings, p));
+    const int column = optionlists::RowColumn(p);
+    w_.rows->setCell(row, column, links_.settingsColumnText(settings_, column));
   } else {
-    SetFieldFromListText(CurrentSettings, p, text);
+    SetFieldFromListText(settings_, p, text);
     if (const auto column = optionlists::ColumnTextFromListText(p, text))
-      lvFiles->setCell(row, optionlists::RowColumn(p), *column);
+      w_.rows->setCell(row, optionlists::RowColumn(p), *column);
   }
-  lvFiles->setFocus();
+  w_.rows->setFocus();
 }
 
-void TForm1::bsSkinComboBox1Change() { parameterListChanged(OptionParameter::FrameSize); }
-void TForm1::bsSkinComboBox2Change() { parameterListChanged(OptionParameter::VideoBitrate); }
-void TForm1::bsSkinComboBox9Change() { parameterListChanged(OptionParameter::FrameRate); }
-void TForm1::bsSkinComboBox3Change() { parameterListChanged(OptionParameter::AudioBitrate); }
-void TForm1::bsSkinComboBox10Change() { parameterListChanged(OptionParameter::SampleRate); }
-void TForm1::bsSkinComboBox4Change() { parameterListChanged(OptionParameter::AspectMode); }
-
-void TForm1::writeListsToSelectedRow() {
-  const int row = lvFiles->itemIndex();
+void PresetController::writeListsToSelectedRow() {
+  const int row = w_.rows->itemIndex();
   if (row < 0) return;
   std::array<QString, optionlists::kParameterCount> texts, current;
   optionlists::OptionPositions positions{};
@@ -191,18 +168,20 @@ void TForm1::writeListsToSelectedRow() {
     const platform::TextListBox* list = parameterList(p);
     texts[IndexOf(p)] = list->shownText();
     positions[IndexOf(p)] = list->itemIndex();
-    current[IndexOf(p)] = lvFiles->cell(row, optionlists::RowColumn(p));
+    current[IndexOf(p)] = w_.rows->cell(row, optionlists::RowColumn(p));
   }
   const optionlists::RowParameterCells cells = optionlists::CellsFromLists(texts, positions, current);
-  lvFiles->setCell(row, joblist::kColOptionIndex, cells.optionIndexString);
+  w_.rows->setCell(row, w_.columns.optionIndex, cells.optionIndexString);
   // A disc preset's list at its default leaves the entry's value, which the standard decides.
   const std::array<bool, optionlists::kParameterCount> left = parametersLeftToStandard();
   presets::CurrentSettings standard;
   if (const presets::OutputSettings* entry = tables_.presets.outputSettings.find(currentPresetId()))
     standard.ApplyEntry(*entry);
-  for (OptionParameter p : optionlists::kFillOrder)
-    lvFiles->setCell(row, optionlists::RowColumn(p),
-                     left[IndexOf(p)] ? ColumnText(standard, p) : cells.columns[IndexOf(p)]);
+  for (OptionParameter p : optionlists::kFillOrder) {
+    const int column = optionlists::RowColumn(p);
+    w_.rows->setCell(row, column,
+                     left[IndexOf(p)] ? links_.settingsColumnText(standard, column) : cells.columns[IndexOf(p)]);
+  }
 }
 
-}  // namespace shell
+}  // namespace presets

@@ -1,0 +1,195 @@
+// The job list's controller: its wiring, and removing, clearing and moving rows with the engine's
+// tasks, the rows' engine records and the row commands' enabled states kept in step. While a run
+// is busy removing and clearing are not offered.
+#include "joblist/JobListController.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/common/FFLogger.h"
+#include "engine/conversion/FFmpegVCL.h"
+#include "joblist/FocusLossFilter.h"
+#include "joblist/JobRow.h"
+#include "joblist/RowEdits.h"
+#include "joblist/RowNameTracker.h"
+#include "joblist/RowSettingsColumns.h"
+#include "platform/Dialogs.h"
+#include "platform/JobListView.h"
+#include "platform/PositionSlider.h"
+
+namespace joblist {
+
+namespace {
+
+constexpr int kLogWarning = 24;  // FFmpeg's AV_LOG_WARNING
+
+}  // namespace
+
+JobListController::JobListController(const Widgets& widgets, engine::TFFmpegVCL& engine, engine::TFFLogger& logger,
+                                     presets::PresetController& presets, Links links)
+    : w_(widgets), engine_(engine), logger_(logger), presets_(presets), links_(std::move(links)) {
+  rowNameTracker_ = std::make_unique<RowNameTracker>(w_.list->model(), takenOutputNames_);
+  connect(w_.addOneFile, &QAction::triggered, this, [this] { addOneFile(); });
+  connect(w_.menuAddOneFile, &QAction::triggered, this, [this] { addOneFile(); });
+  connect(w_.addSeveralFiles, &QAction::triggered, this, [this] { addSeveralFiles(); });
+  connect(w_.menuAddSeveralFiles, &QAction::triggered, this, [this] { addSeveralFiles(); });
+  connect(w_.addFolder, &QAction::triggered, this, [this] { addFolder(); });
+  connect(w_.menuAddFolder, &QAction::triggered, this, [this] { addFolder(); });
+  connect(w_.removeButton, &QPushButton::clicked, this, [this] { removeSelectedRow(); });
+  connect(w_.remove, &QAction::triggered, this, [this] { removeSelectedRow(); });
+  connect(w_.clearButton, &QPushButton::clicked, this, [this] { clearRows(); });
+  connect(w_.clear, &QAction::triggered, this, [this] { clearRows(); });
+  connect(w_.upButton, &QPushButton::clicked, this, [this] { moveSelectedRowUp(); });
+  connect(w_.moveUp, &QAction::triggered, this, [this] { moveSelectedRowUp(); });
+  connect(w_.downButton, &QPushButton::clicked, this, [this] { moveSelectedRowDown(); });
+  connect(w_.moveDown, &QAction::triggered, this, [this] { moveSelectedRowDown(); });
+  connect(w_.renameButton, &QPushButton::clicked, this, [this] { renameSelectedRow(); });
+  connect(w_.rename, &QAction::triggered, this, [this] { renameSelectedRow(); });
+  connect(w_.list, &platform::JobListView::doubleClicked, this, [this] { openRenameEditor(); });
+  // The editor commits when it loses the focus; Enter and Escape do nothing of their own.
+  new FocusLossFilter(w_.renameEditor, [this] { commitRename(); });
+  // A name typed longer than the editor widens it, within the list.
+  connect(w_.renameEditor, &QLineEdit::textEdited, this, [this] {
+    if (renameRowIndex_ >= 0) placeRenameEditor();
+  });
+}
+
+JobListController::~JobListController() = default;
+
+void JobListController::log(int level, const QString& message) {
+  logger_.Add(level, message.toStdString());
+}
+
+void JobListController::setRowCommandsEnabled(bool enabled) {
+  for (QWidget* w : {static_cast<QWidget*>(w_.removeButton), static_cast<QWidget*>(w_.renameButton),
+                     static_cast<QWidget*>(w_.clearButton), static_cast<QWidget*>(w_.startButton)})
+    w->setEnabled(enabled);
+  for (QAction* a : {w_.remove, w_.rename, w_.clear, w_.start}) a->setEnabled(enabled);
+}
+
+void JobListController::setAddCommandsEnabled(bool enabled) {
+  w_.addButton->setEnabled(enabled);
+  for (QAction* a : {w_.addOneFile, w_.addSeveralFiles, w_.addFolder, w_.menuAddOneFile, w_.menuAddSeveralFiles,
+                     w_.menuAddFolder})
+    a->setEnabled(enabled);
+}
+
+void JobListController::clearStatusCells(int row) {
+  for (int c : {kColProgress, kColSpeed, kColCurrentTime, kColConvertedSize}) w_.list->setCell(row, c, QString());
+}
+
+QString JobListController::selectedInputFile() const {
+  const int row = w_.list->itemIndex();
+  return row < 0 ? QString() : w_.list->cell(row, kColInputFile);
+}
+
+void JobListController::applyPresetToRow(int row, presets::CurrentSettings& settings,
+                                         const presets::OutputSettings& entry) {
+  JobRow cells;
+  const QStringList texts = w_.list->rowCells(row);
+  for (int c = 0; c < kJobColumnCount; ++c) cells[c] = texts.value(c);
+  ApplyPresetToRow(settings, entry, cells);
+  for (int c = kFirstSettingsColumn; c <= kLastSettingsColumn; ++c) w_.list->setCell(row, c, cells[c]);
+}
+
+void JobListController::clearSlots() {
+  slots_.clear();
+}
+
+void JobListController::removeSelectedRow() {
+  const int row = w_.list->itemIndex();
+  if (row < 0) {
+    platform::UserDialogs().Information(w_.window, QStringLiteral("请先选择您需要删除的项目！"));
+    return;
+  }
+  // The row's own task is the one carrying its tag, wherever the numbers say it is; after a run
+  // the engine's list was rebuilt or emptied and holds none of it, and then no task is removed.
+  int task = -1;
+  if (static_cast<size_t>(row) < slots_.size() && slots_[static_cast<size_t>(row)].IO1.Tag != 0) {
+    const int tag = slots_[static_cast<size_t>(row)].IO1.Tag;
+    for (int t = 0; t < engine_.TaskCount() && task < 0; ++t) {
+      if (engine_.TaskInput(t)->Tag == tag) task = t;
+    }
+  }
+  if (task >= 0 && !engine_.RemoveTask(task)) {
+    log(kLogWarning, QStringLiteral("Removing the task of \"%1\" failed: %2")
+                         .arg(w_.list->cell(row, kColInputFile), QString::fromStdString(engine_.LastErrMsg)));
+    task = -1;
+  }
+  w_.list->removeRowAt(row);
+  if (static_cast<size_t>(row) < slots_.size()) slots_.erase(slots_.begin() + row);
+  if (renameRowIndex_ == row) {
+    renameRowIndex_ = -1;
+    w_.renameEditor->hide();
+  } else if (renameRowIndex_ > row) {
+    --renameRowIndex_;
+  }
+  if (task >= 0) {
+    for (int r = 0; r < w_.list->rowCountValue(); ++r)
+      w_.list->setCell(r, kColTaskNumber, TaskNumberAfterRemoval(w_.list->cell(r, kColTaskNumber), task + 1));
+  }
+
+  const bool rowsLeft = w_.list->rowCountValue() > 0;
+  setRowCommandsEnabled(rowsLeft);
+  w_.list->setFocus();
+  if (rowsLeft) {
+    w_.list->setItemIndex(0);
+    w_.list->setFocus();
+  } else {
+    w_.emptyPicture->show();
+    w_.emptyPicture->raise();
+    links_.stopPreview();
+    w_.previewSlider->setValue(0);
+  }
+}
+
+void JobListController::clearRows() {
+  if (!engine_.ClearTasks())
+    log(kLogWarning,
+        QStringLiteral("Clearing the engine's tasks failed: %1").arg(QString::fromStdString(engine_.LastErrMsg)));
+  w_.list->clearRows();
+  renameRowIndex_ = -1;
+  w_.renameEditor->hide();
+  setAddCommandsEnabled(true);
+  setRowCommandsEnabled(false);
+  clearSlots();
+  w_.emptyPicture->show();
+  w_.emptyPicture->raise();
+  links_.stopPreview();
+  w_.previewSlider->setValue(0);
+}
+
+void JobListController::moveSelectedRow(int by) {
+  const int a = w_.list->itemIndex();
+  const int b = a + by;
+  if (a < 0 || b < 0 || b >= w_.list->rowCountValue()) return;
+  // Both rows' cells change in one repaint, and their engine records with them. A running task's
+  // notifications follow its file's row, so the moved rows keep their own progress.
+  w_.list->setUpdatesEnabled(false);
+  const QStringList cellsA = w_.list->rowCells(a);
+  w_.list->setRowCells(a, w_.list->rowCells(b));
+  w_.list->setRowCells(b, cellsA);
+  w_.list->setUpdatesEnabled(true);
+  if (static_cast<size_t>(std::max(a, b)) < slots_.size())
+    std::swap(slots_[static_cast<size_t>(a)], slots_[static_cast<size_t>(b)]);
+  links_.rowsExchanged(a, b);
+  if (renameRowIndex_ == a || renameRowIndex_ == b) renameRowIndex_ = renameRowIndex_ == a ? b : a;
+  w_.list->setItemIndex(b);
+  w_.list->setFocus();
+}
+
+void JobListController::moveSelectedRowUp() {
+  moveSelectedRow(-1);
+}
+
+void JobListController::moveSelectedRowDown() {
+  moveSelectedRow(1);
+}
+
+}  // namespace joblist

@@ -1,0 +1,71 @@
+// The job list's handlers, and the wiring of its controller.
+#include <QLineEdit>
+
+#include "platform/PictureListBox.h"
+#include "platform/TextListBox.h"
+#include "shell/TForm1.h"
+#include "shell/TForm5.h"
+
+namespace shell {
+
+void TForm1::createJobList() {
+  joblist::JobListController::Widgets widgets;
+  widgets.window = this;
+  widgets.list = lvFiles;
+  widgets.renameEditor = edt;
+  widgets.emptyPicture = bsSkinPanel5;
+  widgets.previewSlider = bsSkinSlider1;
+  widgets.addButton = bsSkinMenuSpeedButton1;
+  widgets.startButton = bsSkinButton2;
+  widgets.removeButton = bsSkinButton7;
+  widgets.clearButton = bsSkinButton8;
+  widgets.upButton = bsSkinButton3;
+  widgets.downButton = bsSkinButton4;
+  widgets.renameButton = bsSkinButton21;
+  widgets.outputFolderButton = bsSkinButton5;
+  widgets.addOneFile = N2;
+  widgets.addSeveralFiles = N3;
+  widgets.addFolder = N21;
+  widgets.menuAddOneFile = N1111;
+  widgets.menuAddSeveralFiles = N2222;
+  widgets.menuAddFolder = N3331;
+  widgets.moveUp = N6;
+  widgets.moveDown = N7;
+  widgets.remove = N9;
+  widgets.clear = N10;
+  widgets.rename = N26;
+  widgets.start = N12;
+  widgets.choiceLists = {bsSkinOfficeComboBox2, bsSkinOfficeComboBox1};
+  for (optionlists::OptionParameter p : optionlists::kOptionIndexOrder)
+    widgets.choiceLists.push_back(presets_->parameterList(p));
+  joblist::JobListController::Links links;
+  links.closing = [this] { return closing_; };
+  links.overwriteOutput = [this] { return Form5 && Form5->overwriteOutput(); };
+  links.outputFolder = [this] { return Video_OutPut_Folder_Edit->text(); };
+  links.setPreviewFile = [this](const QString& file) { preview_->setFileName(file); };
+  links.stopPreview = [this] { preview_->stop(); };
+  links.rowsExchanged = [this](int a, int b) { run_->rowsExchanged(a, b); };
+  jobList_ = std::make_unique<joblist::JobListController>(widgets, *FFVCL, *FFLogger, *presets_, std::move(links));
+}
+
+void TForm1::btnAddClick() { jobList_->addOneFile(); }
+void TForm1::Button8Click() { jobList_->addSeveralFiles(); }
+void TForm1::Button12Click() { jobList_->addFolder(); }
+void TForm1::N21Click() { jobList_->addFolder(); }
+void TForm1::N2222Click() { jobList_->addSeveralFiles(); }
+void TForm1::N3331Click() { jobList_->addFolder(); }
+void TForm1::Button21Click() { jobList_->resetOpenDialogFilters(); }
+void TForm1::Button15Click() { jobList_->clearSlots(); }
+void TForm1::btnRemoveClick() { jobList_->removeSelectedRow(); }
+void TForm1::bsSkinButton7Click() { jobList_->removeSelectedRow(); }
+void TForm1::btnClearClick() { jobList_->clearRows(); }
+void TForm1::bsSkinButton8Click() { jobList_->clearRows(); }
+void TForm1::bsSkinButton3Click() { jobList_->moveSelectedRowUp(); }
+void TForm1::bsSkinButton4Click() { jobList_->moveSelectedRowDown(); }
+void TForm1::bsSkinButton21Click() { jobList_->renameSelectedRow(); }
+void TForm1::N26Click() { jobList_->renameSelectedRow(); }
+void TForm1::lvFilesDblClick() { jobList_->openRenameEditor(); }
+void TForm1::edtExit() { jobList_->commitRename(); }
+
+
+}  // namespace shell
