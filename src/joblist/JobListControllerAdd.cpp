@@ -28,6 +28,7 @@
 #include "platform/FileSystemPath.h"
 #include "platform/JobListView.h"
 #include "platform/ProgramPaths.h"
+#include "platform/UiThreadDispatcher.h"
 #include "presets/PresetController.h"
 
 namespace joblist {
@@ -152,10 +153,8 @@ void JobListController::startAddWalk(AddWalk::Command command, const QStringList
   w_.window->setCursor(Qt::BusyCursor);
   // The readers post what they have read to this thread, never waiting for it to be taken.
   // A notification posted to this controller once it is gone is dropped by Qt.
-  const engine::Dispatcher toUiThread = [this](std::function<void()> notification) {
-    QMetaObject::invokeMethod(this, std::move(notification), Qt::QueuedConnection);
-  };
-  addWalk_ = std::make_unique<AddWalk>(command, walk, rowsBefore, toUiThread, [this] { queueAddReadFiles(); });
+  addWalk_ = std::make_unique<AddWalk>(command, walk, rowsBefore, platform::UiThreadDispatcher(this),
+                                       [this] { queueAddReadFiles(); });
   addReadFiles();  // an empty walk is over at once
 }
 

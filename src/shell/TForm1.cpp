@@ -17,6 +17,7 @@
 #include "platform/DesktopServices.h"
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"
+#include "platform/UiThreadDispatcher.h"
 #include "shell/AppTitle.h"
 #include "shell/TForm2.h"
 #include "shell/TForm5.h"
@@ -24,11 +25,7 @@
 
 namespace shell {
 
-engine::Dispatcher UiThreadDispatcher(QObject* context) {
-  return [context](std::function<void()> notification) {
-    QMetaObject::invokeMethod(context, std::move(notification), Qt::QueuedConnection);
-  };
-}
+using platform::UiThreadDispatcher;
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent),

@@ -1,7 +1,8 @@
 #pragma once
-// The main window. Its handlers live in the folder of the subsystem they belong to
-// (shell, presets, optionlists, joblist, conversion, player); this header is the one
-// place that lists them. Everything here runs on the UI thread.
+// The main window: the face over one controller per subsystem. It builds the widgets, owns the
+// engine's services and the controllers, and keeps every handler the program is known by as a
+// call into a controller (TForm1_<subsystem>.cpp, where that controller is made and wired).
+// Everything here runs on the UI thread.
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "conversion/RunController.h"
-#include "engine/media/FrameRGB.h"
 #include "engine/player/FFPlayer.h"
 #include "joblist/JobListController.h"
 #include "platform/Dialogs.h"
@@ -53,14 +53,6 @@ inline constexpr int kLogWarning = 24;
 
 class TForm2;
 class TForm5;
-
-// The engine's dispatcher: runs a notification later on `context`'s thread (the UI thread),
-// never blocking the thread that posts it. A notification posted to an object that is gone is
-// dropped by Qt.
-engine::Dispatcher UiThreadDispatcher(QObject* context);
-
-// The job list's row moves still name the run's tasks here; they go through run().rowsExchanged.
-using RunTask = conversion::RunTask;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -114,14 +106,6 @@ class TForm1 : public QWidget {
   void bsSkinButton5Click();  // "浏览..."
   void bsSkinButton6Click();  // "打开"
   void Button20Click();       // 转换后打开文件夹
-
- private:
-  // Made before the widgets are built, so that they are built in the window's own skin.
-  std::unique_ptr<SettingsController> settings_;
-  std::unique_ptr<SettingsController> makeSettings();
-  void attachSettingsWidgets();
-
- public:
 
   // ---- Preset catalogue and parameter lists: presets::PresetController ----
   presets::PresetController& presets() { return *presets_; }
@@ -274,6 +258,10 @@ class TForm1 : public QWidget {
   void buildPreview();
   void buildJobList();
   void buildSettingsArea();
+  // Made before the widgets are built, so that they are built in the window's own skin.
+  std::unique_ptr<SettingsController> settings_;
+  std::unique_ptr<SettingsController> makeSettings();
+  void attachSettingsWidgets();
   // The presets' and the job list's controllers, wired to the rest of the window.
   void createPresets();
   void createJobList();

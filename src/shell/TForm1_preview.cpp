@@ -4,6 +4,7 @@
 #include "joblist/JobRow.h"
 #include "platform/Dialogs.h"
 #include "platform/JobListView.h"
+#include "platform/UiThreadDispatcher.h"
 #include "player/PreviewController.h"
 #include "shell/AppTitle.h"
 #include "shell/SettingsWriteReport.h"
@@ -39,7 +40,7 @@ void TForm1::createPreview() {
   links.folderDialogDirectory = [this]() -> QString& { return settings_->folderDialogDirectory(); };
   links.warn = [this](const QString& text) { platform::UserDialogs().Warning(this, kAppTitle, text); };
   links.settingsWriteFailed = [this](const QString& ini) { SettingsWriteReport::Failed(this, ini); };
-  preview_ = std::make_unique<player::PreviewController>(widgets, UiThreadDispatcher(this), std::move(links));
+  preview_ = std::make_unique<player::PreviewController>(widgets, platform::UiThreadDispatcher(this), std::move(links));
   connect(lvFiles, &platform::JobListView::clicked, this, [this] { lvFilesClick(); });
   // A left press on "设置" opens the snapshot menu: see eventFilter.
   bsSkinButton23->installEventFilter(this);
