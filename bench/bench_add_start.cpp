@@ -42,9 +42,9 @@
 #include "engine/conversion/FFmpegVCL.h"
 #include "engine/media/ParallelProbe.h"
 #include "platform/JobListView.h"
+#include "platform/PreviewPanel.h"
 #include "shell/Application.h"
 #include "shell/TForm1.h"
-#include "platform/PreviewPanel.h"
 #include "support/FakeDesktop.h"
 #include "support/SlowShare.h"
 #include "support/TestMedia.h"
@@ -53,9 +53,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The processor time of this thread, the window's.
 double ThreadCpuSeconds() {
@@ -187,8 +185,8 @@ void MeasureAdding(FolderFigures& f, int repeat) {
 void Print(const FolderFigures& f) {
   const double oneAfterAnother = Median(f.oneAfterAnother);
   const double seconds = Median(f.seconds);
-  std::printf("%-14s %6d %10.3f %10.3f %10.3f %9.3f %9.3f %8.2f   (longest hold of all runs %.3f s)\n", f.label,
-              f.rows, oneAfterAnother, Median(f.readersAlone), seconds, Median(f.holds), Median(f.cpu),
+  std::printf("%-14s %6d %10.3f %10.3f %10.3f %9.3f %9.3f %8.2f   (longest hold of all runs %.3f s)\n", f.label, f.rows,
+              oneAfterAnother, Median(f.readersAlone), seconds, Median(f.holds), Median(f.cpu),
               seconds / std::max(oneAfterAnother, 1e-9), *std::max_element(f.holds.begin(), f.holds.end()));
 }
 
@@ -277,12 +275,18 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     const int n = std::atoi(argv[i + 1]);
-    if (a == "--start") startRows = n;
-    else if (a == "--hd") hd = n;
-    else if (a == "--small") small.push_back(n);
-    else if (a == "--repeat") repeat = std::max(n, 1);
-    else if (a == "--share") sharePairs = n;
-    else if (a == "--share-ms") shareMs = n;
+    if (a == "--start")
+      startRows = n;
+    else if (a == "--hd")
+      hd = n;
+    else if (a == "--small")
+      small.push_back(n);
+    else if (a == "--repeat")
+      repeat = std::max(n, 1);
+    else if (a == "--share")
+      sharePairs = n;
+    else if (a == "--share-ms")
+      shareMs = n;
   }
   if (small.empty()) small = {1000};
 

@@ -85,8 +85,10 @@ void RunTasks(const fs::path& work, const std::string& input, double inputSecond
   };
   std::string failure;
   vcl.OnTerminate = [&](int, const engine::TTerminateInfo& info) {
-    if (info.TaskIndex < 0) done = true;
-    else if (info.Exception) ++failures, failure = info.ExceptionMsg;
+    if (info.TaskIndex < 0)
+      done = true;
+    else if (info.Exception)
+      ++failures, failure = info.ExceptionMsg;
   };
   const auto start = Clock::now();
   vcl.Start(tasks);
@@ -139,15 +141,19 @@ struct Preset {
 
 const std::vector<Preset>& Presets() {
   static const std::vector<Preset> presets = {
-      {"MP4", ".mp4",
+      {"MP4",
+       ".mp4",
        {"--vcodec", "mpeg4", "--acodec", "libmp3lame", "--size", "320x240", "--rate", "25", "--vb", "528000", "--ab",
         "128000", "--ac", "2", "--ar", "44100"},
        {"-c:v", "mpeg4", "-s", "320x240", "-r", "25", "-b:v", "528k", "-c:a", "libmp3lame", "-b:a", "128k", "-ac", "2",
         "-ar", "44100"}},
-      {"AVI", ".avi",
-       {"--vcodec", "mpeg4", "--acodec", "libmp3lame", "--vb", "816000", "--ab", "128000", "--ac", "2", "--ar", "48000"},
+      {"AVI",
+       ".avi",
+       {"--vcodec", "mpeg4", "--acodec", "libmp3lame", "--vb", "816000", "--ab", "128000", "--ac", "2", "--ar",
+        "48000"},
        {"-c:v", "mpeg4", "-b:v", "816k", "-c:a", "libmp3lame", "-b:a", "128k", "-ac", "2", "-ar", "48000"}},
-      {"FLV", ".flv",
+      {"FLV",
+       ".flv",
        {"--acodec", "libmp3lame", "--rate", "25", "--vb", "816000", "--ab", "128000", "--ac", "2", "--ar", "22050"},
        {"-c:v", "flv", "-r", "25", "-b:v", "816k", "-c:a", "libmp3lame", "-b:a", "128k", "-ac", "2", "-ar", "22050"}},
       {"DVD", ".mpg", {"--target", "dvd", "--norm", "PAL", "--vb", "-1000"}, {"-target", "pal-dvd"}},
@@ -218,7 +224,8 @@ int DamagedStartsAndGaps(const fs::path& work, const std::string& convertOne) {
     starts.push_back({source, source});
     for (unsigned char stream : {mpegpatch::kVideo, mpegpatch::kAudio}) {
       const std::string damaged =
-          (work / (std::string(stream == mpegpatch::kVideo ? "first-picture-3000s." : "first-sound-3000s.") + container))
+          (work /
+           (std::string(stream == mpegpatch::kVideo ? "first-picture-3000s." : "first-sound-3000s.") + container))
               .string();
       fs::copy_file(source, damaged, fs::copy_options::overwrite_existing);
       if (!mpegpatch::SetPacketTime(damaged, stream, 0, 3000)) return 1;
@@ -234,8 +241,16 @@ int DamagedStartsAndGaps(const fs::path& work, const std::string& convertOne) {
     const std::string flash = "color=c=black:s=320x240:r=25:d=" + std::to_string(lateBy + 10) +
                               ",drawbox=c=white:t=fill:enable='gte(t\\," + std::to_string(lateBy) +
                               ".9)*lt(mod(t\\,1)\\,0.2)'";
-    if (!MakeFile({"-itsoffset", std::to_string(lateBy), "-f", "lavfi", "-i", beep, "-f", "lavfi", "-i", flash, "-map",
-                   "1:v", "-map", "0:a", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "aac"},
+    if (!MakeFile({"-itsoffset", std::to_string(lateBy),
+                   "-f",         "lavfi",
+                   "-i",         beep,
+                   "-f",         "lavfi",
+                   "-i",         flash,
+                   "-map",       "1:v",
+                   "-map",       "0:a",
+                   "-c:v",       "mpeg4",
+                   "-q:v",       "5",
+                   "-c:a",       "aac"},
                   path))
       return 1;
     late.push_back({path, path});
@@ -245,7 +260,8 @@ int DamagedStartsAndGaps(const fs::path& work, const std::string& convertOne) {
   std::vector<std::pair<std::string, std::string>> gaps;
   for (const auto& [name, gap] : {std::pair{"2.6s", "8\\,10.6"}, std::pair{"0.5s", "8\\,8.5"}}) {
     const std::string path = (work / (std::string("sound-gap-") + name + ".ts")).string();
-    if (!MakeFile(sound_picture::MpegFlashAndBeepArgs(20, std::string("aselect='not(between(t\\,") + gap + "))'"), path))
+    if (!MakeFile(sound_picture::MpegFlashAndBeepArgs(20, std::string("aselect='not(between(t\\,") + gap + "))'"),
+                  path))
       return 1;
     gaps.push_back({path, path});
   }
@@ -260,22 +276,31 @@ int main(int argc, char** argv) {
   const double secondsBeforeStop = argc > 2 ? std::atof(argv[2]) : 5;
   fs::create_directories(work);
   const std::string input = (work / "damaged.mpg").string();
-  const int rc = Run({"ffmpeg", "-y", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
-                      "testsrc2=size=640x480:rate=25:duration=10", "-f", "lavfi", "-i",
-                      "sine=frequency=440:sample_rate=48000:duration=10", "-c:v", "mpeg2video", "-b:v", "600k",
-                      "-c:a", "mp2", input});
+  const int rc = Run({"ffmpeg",       "-y",
+                      "-hide_banner", "-loglevel",
+                      "error",        "-nostdin",
+                      "-f",           "lavfi",
+                      "-i",           "testsrc2=size=640x480:rate=25:duration=10",
+                      "-f",           "lavfi",
+                      "-i",           "sine=frequency=440:sample_rate=48000:duration=10",
+                      "-c:v",         "mpeg2video",
+                      "-b:v",         "600k",
+                      "-c:a",         "mp2",
+                      input});
   if (rc != 0 || !mpegpatch::SetVideoPresentationTime(input, 10, kBrokenTime)) {
     std::cerr << "could not make the damaged input\n";
     return 1;
   }
   av_log_set_level(AV_LOG_QUIET);
-  std::printf("input: %.2f MB MPEG program stream, %.0f s, one video presentation time at %.2f s; to MP4 (MPEG-4, MP3)\n",
-              fs::file_size(input) / 1e6, kInputSeconds, kBrokenTime);
+  std::printf(
+      "input: %.2f MB MPEG program stream, %.0f s, one video presentation time at %.2f s; to MP4 (MPEG-4, MP3)\n",
+      fs::file_size(input) / 1e6, kInputSeconds, kBrokenTime);
   for (int tasks : {1, 8}) RunTasks(work, input, kInputSeconds, tasks, secondsBeforeStop);
 
   const std::string gap = (work / "gap.mkv").string();
   if (Run({"ffmpeg", "-y", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
-           "testsrc2=size=640x480:rate=25:duration=2", "-vf", "setpts=PTS+gte(N\\,49)*3600/TB", "-c:v", "mpeg4", gap}) != 0) {
+           "testsrc2=size=640x480:rate=25:duration=2", "-vf", "setpts=PTS+gte(N\\,49)*3600/TB", "-c:v", "mpeg4",
+           gap}) != 0) {
     std::cerr << "could not make the input with a gap\n";
     return 1;
   }

@@ -29,9 +29,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <thread>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -50,9 +50,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 struct Job {
-  std::string name;                       // clip base name
-  std::string extension;                  // output extension
-  std::vector<std::string> cliArgs;       // the ffmpeg tool's output options
+  std::string name;                  // clip base name
+  std::string extension;             // output extension
+  std::vector<std::string> cliArgs;  // the ffmpeg tool's output options
   void (*options)(engine::TOutputOptions&);
 };
 
@@ -89,12 +89,28 @@ void AudioOptions(engine::TOutputOptions& o) {
 
 const std::vector<Job>& Jobs() {
   static const std::vector<Job> jobs = {
-      {"clip1", ".3gp", {"-c:v", "h263", "-s", "176x144", "-r", "15", "-b:v", "192000", "-c:a", "libopencore_amrnb", "-ar", "8000", "-ac", "1", "-b:a", "12200"}, PhoneOptions},
-      {"clip2", ".avi", {"-c:v", "mpeg4", "-vtag", "XVID", "-b:v", "1000000", "-c:a", "libmp3lame", "-b:a", "128000", "-ar", "44100", "-ac", "2"}, AviOptions},
+      {"clip1",
+       ".3gp",
+       {"-c:v", "h263", "-s", "176x144", "-r", "15", "-b:v", "192000", "-c:a", "libopencore_amrnb", "-ar", "8000",
+        "-ac", "1", "-b:a", "12200"},
+       PhoneOptions},
+      {"clip2",
+       ".avi",
+       {"-c:v", "mpeg4", "-vtag", "XVID", "-b:v", "1000000", "-c:a", "libmp3lame", "-b:a", "128000", "-ar", "44100",
+        "-ac", "2"},
+       AviOptions},
       {"clip3", ".mpg", {"-target", "pal-vcd"}, VcdOptions},
       {"clip4", ".mp3", {"-vn", "-c:a", "libmp3lame", "-b:a", "128000", "-ar", "44100", "-ac", "2"}, AudioOptions},
-      {"clip5", ".3gp", {"-c:v", "h263", "-s", "176x144", "-r", "15", "-b:v", "192000", "-c:a", "libopencore_amrnb", "-ar", "8000", "-ac", "1", "-b:a", "12200"}, PhoneOptions},
-      {"clip6", ".avi", {"-c:v", "mpeg4", "-vtag", "XVID", "-b:v", "1000000", "-c:a", "libmp3lame", "-b:a", "128000", "-ar", "44100", "-ac", "2"}, AviOptions},
+      {"clip5",
+       ".3gp",
+       {"-c:v", "h263", "-s", "176x144", "-r", "15", "-b:v", "192000", "-c:a", "libopencore_amrnb", "-ar", "8000",
+        "-ac", "1", "-b:a", "12200"},
+       PhoneOptions},
+      {"clip6",
+       ".avi",
+       {"-c:v", "mpeg4", "-vtag", "XVID", "-b:v", "1000000", "-c:a", "libmp3lame", "-b:a", "128000", "-ar", "44100",
+        "-ac", "2"},
+       AviOptions},
       {"clip7", ".mpg", {"-target", "pal-vcd"}, VcdOptions},
       {"clip8", ".mp3", {"-vn", "-c:a", "libmp3lame", "-b:a", "128000", "-ar", "44100", "-ac", "2"}, AudioOptions},
   };
@@ -120,7 +136,8 @@ void AddOrExit(engine::TFFmpegVCL& vcl, const std::string& input, const std::str
 bool RunToEnd(engine::TFFmpegVCL& vcl, engine::NotificationQueue& queue, int threads) {
   bool allFinished = true, done = false;
   vcl.OnTerminate = [&](int, const engine::TTerminateInfo& info) {
-    if (info.TaskIndex < 0) done = true;
+    if (info.TaskIndex < 0)
+      done = true;
     else if (!info.Finished) {
       allFinished = false;
       std::cerr << "task " << info.TaskIndex << " did not finish: " << info.ExceptionMsg << "\n";
@@ -138,10 +155,19 @@ bool MakeClips(const fs::path& work) {
   for (const auto& job : Jobs()) {
     if (fs::exists(Clip(work, job))) continue;
     // Eight seconds of 640x360 test pattern at 25 fps with stereo tone, the kind of file a phone records.
-    const int rc = Run({"ffmpeg", "-y", "-hide_banner", "-loglevel", "error", "-nostdin",
-                        "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=8",
-                        "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=8", "-ac", "2",
-                        "-c:v", "libx264", "-preset", "fast", "-pix_fmt", "yuv420p", "-c:a", "aac", Clip(work, job)});
+    const int rc = Run({"ffmpeg",       "-y",
+                        "-hide_banner", "-loglevel",
+                        "error",        "-nostdin",
+                        "-f",           "lavfi",
+                        "-i",           "testsrc2=size=640x360:rate=25:duration=8",
+                        "-f",           "lavfi",
+                        "-i",           "sine=frequency=440:sample_rate=48000:duration=8",
+                        "-ac",          "2",
+                        "-c:v",         "libx264",
+                        "-preset",      "fast",
+                        "-pix_fmt",     "yuv420p",
+                        "-c:a",         "aac",
+                        Clip(work, job)});
     if (rc != 0) return false;
   }
   return true;
@@ -161,28 +187,53 @@ void HdAviOptions(engine::TOutputOptions& o) {
 
 // A long batch's tasks, in the order they run: rounds of the kinds below.
 struct MemoryJob {
-  const char* clip;                        // "hd" or "sd"
+  const char* clip;  // "hd" or "sd"
   const char* extension;
   void (*options)(engine::TOutputOptions&);
 };
 const std::vector<MemoryJob>& MemoryKinds() {
-  static const std::vector<MemoryJob> kinds = {{"hd", ".mp4", HdMp4Options}, {"hd", ".avi", HdAviOptions},
-                                               {"sd", ".3gp", PhoneOptions}, {"sd", ".mpg", VcdOptions},
+  static const std::vector<MemoryJob> kinds = {{"hd", ".mp4", HdMp4Options},
+                                               {"hd", ".avi", HdAviOptions},
+                                               {"sd", ".3gp", PhoneOptions},
+                                               {"sd", ".mpg", VcdOptions},
                                                {"sd", ".mp3", AudioOptions}};
   return kinds;
 }
 constexpr int kLongBatch = 40;
 
-std::string MemoryClip(const fs::path& work, const char* clip) { return (work / "in" / (std::string(clip) + ".mp4")).string(); }
+std::string MemoryClip(const fs::path& work, const char* clip) {
+  return (work / "in" / (std::string(clip) + ".mp4")).string();
+}
 
 bool MakeMemoryClips(const fs::path& work) {
   fs::create_directories(work / "in");
   for (const auto& [clip, size] : {std::pair{"hd", "1920x1080"}, std::pair{"sd", "640x360"}}) {
     if (fs::exists(MemoryClip(work, clip))) continue;
-    const int rc = Run({"ffmpeg", "-y", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
-                        std::string("testsrc2=size=") + size + ":rate=25:duration=4", "-f", "lavfi", "-i",
-                        "sine=frequency=440:sample_rate=48000:duration=4", "-ac", "2", "-c:v", "libx264", "-preset",
-                        "fast", "-pix_fmt", "yuv420p", "-c:a", "aac", MemoryClip(work, clip)});
+    const int rc = Run({"ffmpeg",
+                        "-y",
+                        "-hide_banner",
+                        "-loglevel",
+                        "error",
+                        "-nostdin",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        std::string("testsrc2=size=") + size + ":rate=25:duration=4",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "sine=frequency=440:sample_rate=48000:duration=4",
+                        "-ac",
+                        "2",
+                        "-c:v",
+                        "libx264",
+                        "-preset",
+                        "fast",
+                        "-pix_fmt",
+                        "yuv420p",
+                        "-c:a",
+                        "aac",
+                        MemoryClip(work, clip)});
     if (rc != 0) return false;
   }
   return true;
@@ -221,9 +272,10 @@ int MemoryMain(const fs::path& work) {
     std::cerr << "could not generate the clips with the ffmpeg tool\n";
     return 1;
   }
-  std::printf("long batch: %d tasks one at a time, rounds of 1080p->MP4 (x264), 1080p->AVI, 360p->3GP, 360p->VCD, "
-              "360p->MP3 (4 s clips)\n",
-              kLongBatch);
+  std::printf(
+      "long batch: %d tasks one at a time, rounds of 1080p->MP4 (x264), 1080p->AVI, 360p->3GP, 360p->VCD, "
+      "360p->MP3 (4 s clips)\n",
+      kLongBatch);
   long largest = 0;
   int largestKind = -1;
   for (int kind = 0; kind < static_cast<int>(MemoryKinds().size()); ++kind) {
@@ -254,9 +306,9 @@ struct Figures {
 // One conversion of a batch, for the engine and for the command-line tool alike.
 struct Conversion {
   std::string input;
-  std::string name;                   // output file name, without folder
+  std::string name;  // output file name, without folder
   void (*options)(engine::TOutputOptions&);
-  std::vector<std::string> cliArgs;   // the ffmpeg tool's output options
+  std::vector<std::string> cliArgs;  // the ffmpeg tool's output options
 };
 
 // In a child process: the conversions through the engine, `threads` at a time. The child's exit
@@ -336,8 +388,8 @@ const std::vector<std::string>& HdCliArgs() {
   return args;
 }
 const std::vector<std::string>& HdAviCliArgs() {
-  static const std::vector<std::string> args = {"-c:v", "mpeg4", "-vtag", "XVID", "-b:v", "4000000", "-c:a", "libmp3lame",
-                                                "-b:a", "128000", "-ar", "44100", "-ac", "2"};
+  static const std::vector<std::string> args = {"-c:v",       "mpeg4", "-vtag",  "XVID", "-b:v",  "4000000", "-c:a",
+                                                "libmp3lame", "-b:a",  "128000", "-ar",  "44100", "-ac",     "2"};
   return args;
 }
 
@@ -346,9 +398,20 @@ bool MakeFootage(const fs::path& file, const std::string& source, const char* si
   if (fs::exists(file)) return true;
   fs::create_directories(file.parent_path());
   const std::string picture = source + "=size=" + size + ":rate=25,noise=alls=12:allf=t+u,format=yuv420p";
-  return Run({"ffmpeg", "-y", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i", picture, "-f",
-              "lavfi", "-i", "sine=frequency=330:sample_rate=48000", "-t", std::to_string(seconds), "-ac", "2",
-              "-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-c:a", "aac", file.string()}) == 0;
+  return Run({"ffmpeg",       "-y",
+              "-hide_banner", "-loglevel",
+              "error",        "-nostdin",
+              "-f",           "lavfi",
+              "-i",           picture,
+              "-f",           "lavfi",
+              "-i",           "sine=frequency=330:sample_rate=48000",
+              "-t",           std::to_string(seconds),
+              "-ac",          "2",
+              "-c:v",         "libx264",
+              "-preset",      "veryfast",
+              "-crf",         "20",
+              "-c:a",         "aac",
+              file.string()}) == 0;
 }
 
 // Eight short conversions of small clips, then one long 1080p x264 conversion last.
@@ -379,8 +442,12 @@ std::vector<Conversion> MixedBatch(const fs::path& work, int count) {
     const fs::path hd = work / "in" / ("hd" + variant + ".mp4"), sd = work / "in" / ("sd" + variant + ".mp4");
     const std::string n = "out" + std::to_string(i);
     switch (i % 5) {
-      case 0: list.push_back({hd.string(), n + ".mp4", HdMp4Options, HdCliArgs()}); break;
-      case 1: list.push_back({hd.string(), n + ".avi", HdAviOptions, HdAviCliArgs()}); break;
+      case 0:
+        list.push_back({hd.string(), n + ".mp4", HdMp4Options, HdCliArgs()});
+        break;
+      case 1:
+        list.push_back({hd.string(), n + ".avi", HdAviOptions, HdAviCliArgs()});
+        break;
       default: {
         // The small clip's 3GP, VCD and MP3 conversions of the short batch.
         const Job& job = Jobs()[i % 5 == 2 ? 0 : i % 5 == 3 ? 2 : 3];
@@ -420,9 +487,10 @@ int TailMain(const fs::path& work, int runs) {
   }
   Conversion longTask;
   const std::vector<Conversion> batch = TailBatch(work, &longTask);
-  std::printf("tail: 8 short 360p tasks (3GP, AVI, VCD, MP3), then 10 s of 1080p -> MP4 (x264) last, 8 at a time,\n"
-              "against that long task alone; %d interleaved runs; %u cores\n",
-              runs, std::max(1u, std::thread::hardware_concurrency()));
+  std::printf(
+      "tail: 8 short 360p tasks (3GP, AVI, VCD, MP3), then 10 s of 1080p -> MP4 (x264) last, 8 at a time,\n"
+      "against that long task alone; %d interleaved runs; %u cores\n",
+      runs, std::max(1u, std::thread::hardware_concurrency()));
   std::printf("%-4s %12s %12s %8s   %s\n", "run", "batch s", "alone s", "ratio", "load average at the start");
   std::vector<double> batchTimes, aloneTimes, ratios;
   bool ok = true;
@@ -438,9 +506,10 @@ int TailMain(const fs::path& work, int runs) {
   }
   // Each pair ran under the same load: the median of the pairs' ratios, beside the medians' ratio.
   const double bm = Median(batchTimes), am = Median(aloneTimes);
-  std::printf("%-4s %12.2f %12.2f %8.2f   (medians; median of the pairs' ratios %.2f; at most 1.15 is the target)  "
-              "load now %s\n",
-              "med", bm, am, bm / am, Median(ratios), Load().c_str());
+  std::printf(
+      "%-4s %12.2f %12.2f %8.2f   (medians; median of the pairs' ratios %.2f; at most 1.15 is the target)  "
+      "load now %s\n",
+      "med", bm, am, bm / am, Median(ratios), Load().c_str());
   return ok ? 0 : 1;
 }
 
@@ -451,9 +520,10 @@ int MixedMain(const fs::path& work, int runs, int count) {
     return 1;
   }
   const std::vector<Conversion> batch = MixedBatch(work, count);
-  std::printf("mixed: %d tasks in rounds of 3 s 1080p -> MP4 (x264), 1080p -> AVI, 6 s 360p -> 3GP, VCD, MP3, on two\n"
-              "kinds of grainy footage; %d interleaved runs; %u cores; memory is the largest sum of PSS at one moment\n",
-              count, runs, std::max(1u, std::thread::hardware_concurrency()));
+  std::printf(
+      "mixed: %d tasks in rounds of 3 s 1080p -> MP4 (x264), 1080p -> AVI, 6 s 360p -> 3GP, VCD, MP3, on two\n"
+      "kinds of grainy footage; %d interleaved runs; %u cores; memory is the largest sum of PSS at one moment\n",
+      count, runs, std::max(1u, std::thread::hardware_concurrency()));
   std::printf("%-6s %4s %10s %10s %7s %12s %12s %7s   %s\n", "tasks", "run", "engine s", "ffmpeg s", "ratio",
               "engine MiB", "ffmpeg MiB", "ratio", "load average at the start");
   bool ok = true;
@@ -471,7 +541,8 @@ int MixedMain(const fs::path& work, int runs, int count) {
         eng = EngineRun(work / "mixed-engine", batch, threads);
       }
       ok = ok && eng.ok && cli.ok;
-      et.push_back(eng.seconds), ft.push_back(cli.seconds), em.push_back(eng.peakKiB / 1024.0), fm.push_back(cli.peakKiB / 1024.0);
+      et.push_back(eng.seconds), ft.push_back(cli.seconds), em.push_back(eng.peakKiB / 1024.0),
+          fm.push_back(cli.peakKiB / 1024.0);
       timeRatios.push_back(et.back() / ft.back()), memoryRatios.push_back(em.back() / fm.back());
       std::printf("%-6d %4d %10.2f %10.2f %7.2f %12.1f %12.1f %7.2f   %s%s\n", threads, r + 1, eng.seconds, cli.seconds,
                   eng.seconds / cli.seconds, em.back(), fm.back(), em.back() / fm.back(), load.c_str(),
@@ -494,7 +565,8 @@ fs::path WorkArg(int argc, char** argv, int at, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--memory") == 0) return MemoryMain(WorkArg(argc, argv, 2, "zantiv-bench-memory"));
+  if (argc >= 2 && std::strcmp(argv[1], "--memory") == 0)
+    return MemoryMain(WorkArg(argc, argv, 2, "zantiv-bench-memory"));
   if (argc >= 2 && std::strcmp(argv[1], "--tail") == 0) {
     return TailMain(WorkArg(argc, argv, 3, "zantiv-bench-tail"), RunsArg(argc, argv, 3));
   }

@@ -45,20 +45,37 @@ int main(int argc, char** argv) {
     if (opt == "--vcodec") {
       out.VideoCodec = v;
       if (v == "libx264") out.VideoPreset = "libx264-default";
-    } else if (opt == "--acodec") out.AudioCodec = v;
-    else if (opt == "--size") out.FrameSize = v;
-    else if (opt == "--rate") out.FrameRate = v;
-    else if (opt == "--vb") out.VideoBitrate = std::atoi(v.c_str());
-    else if (opt == "--ab") out.AudioBitrate = std::atoi(v.c_str());
-    else if (opt == "--ac") out.AudioChannels = std::atoi(v.c_str());
-    else if (opt == "--ar") out.AudioSampleRate = std::atoi(v.c_str());
-    else if (opt == "--aspect") out.FrameAspectRatio = v;
-    else if (opt == "--tag") out.VideoTag = v;
-    else if (opt == "--ext") out.FileExt = v;
-    else if (opt == "--vol") out.AudioVolume = std::atoi(v.c_str());
-    else if (opt == "--target") out.TargetType = v == "vcd" ? engine::ttVCD : v == "svcd" ? engine::ttSVCD : v == "dvd" ? engine::ttDVD : engine::ttIgnore;
-    else if (opt == "--norm") out.NormType = v == "PAL" ? engine::ntPAL : v == "NTSC" ? engine::ntNTSC : engine::ntAuto;
-    else if (opt == "--threads") control.maxCodecThreads = std::atoi(v.c_str());
+    } else if (opt == "--acodec")
+      out.AudioCodec = v;
+    else if (opt == "--size")
+      out.FrameSize = v;
+    else if (opt == "--rate")
+      out.FrameRate = v;
+    else if (opt == "--vb")
+      out.VideoBitrate = std::atoi(v.c_str());
+    else if (opt == "--ab")
+      out.AudioBitrate = std::atoi(v.c_str());
+    else if (opt == "--ac")
+      out.AudioChannels = std::atoi(v.c_str());
+    else if (opt == "--ar")
+      out.AudioSampleRate = std::atoi(v.c_str());
+    else if (opt == "--aspect")
+      out.FrameAspectRatio = v;
+    else if (opt == "--tag")
+      out.VideoTag = v;
+    else if (opt == "--ext")
+      out.FileExt = v;
+    else if (opt == "--vol")
+      out.AudioVolume = std::atoi(v.c_str());
+    else if (opt == "--target")
+      out.TargetType = v == "vcd"    ? engine::ttVCD
+                       : v == "svcd" ? engine::ttSVCD
+                       : v == "dvd"  ? engine::ttDVD
+                                     : engine::ttIgnore;
+    else if (opt == "--norm")
+      out.NormType = v == "PAL" ? engine::ntPAL : v == "NTSC" ? engine::ntNTSC : engine::ntAuto;
+    else if (opt == "--threads")
+      control.maxCodecThreads = std::atoi(v.c_str());
     else {
       Usage();
       return 2;

@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,8 +118,8 @@ bool Play(const std::string& clip, double seconds, const std::string& raw) {
   std::printf("load average before: %s, after: %s\n", loadBefore.c_str(), LoadAverage().c_str());
   std::printf("position after %.1f s: %.3f s; after 1 s: %.3f s; pace from then on: %.2fx real time\n", seconds,
               position / 1e6, atOne / 1e6, (position - atOne) / 1e6 / (seconds - 1));
-  std::printf("sound heard: %.3f s; gaps over 10 ms: %d; silence in gaps: %.0f ms; longest gap: %.1f ms\n\n",
-              g.heardS, g.over10ms, g.silentMs, g.longestMs);
+  std::printf("sound heard: %.3f s; gaps over 10 ms: %d; silence in gaps: %.0f ms; longest gap: %.1f ms\n\n", g.heardS,
+              g.over10ms, g.silentMs, g.longestMs);
   return true;
 }
 

@@ -32,7 +32,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-double Seconds(Clock::time_point t, Clock::time_point origin) { return std::chrono::duration<double>(t - origin).count(); }
+double Seconds(Clock::time_point t, Clock::time_point origin) {
+  return std::chrono::duration<double>(t - origin).count();
+}
 
 bool Ffmpeg(const std::string& args) {
   const std::string command = "ffmpeg -y -hide_banner -loglevel error -nostdin " + args;

@@ -143,8 +143,8 @@ void Fit(const std::string& dir) {
     const char* ext;
     engine::TOptionTargetType target;
     engine::TOptionNormType norm;
-    const char* size;                // frame size set for the output; empty: the target's or the source's
-    std::vector<std::string> tool;   // the ffmpeg tool's arguments for the same output
+    const char* size;               // frame size set for the output; empty: the target's or the source's
+    std::vector<std::string> tool;  // the ffmpeg tool's arguments for the same output
   };
   const Target targets[] = {
       {"PAL DVD", ".mpg", engine::ttDVD, engine::ntPAL, "", {"-target", "pal-dvd"}},
@@ -249,8 +249,8 @@ void Sync(const std::string& dir) {
     o.AudioSampleRate = r.sampleRate;
     o.AudioChannels = r.channels;
     const Spread in = SpreadOf(sound_picture::SoundMinusPicture(sound_picture::ReadMarks(input)));
-    const Spread out = Convert(input, o) ? SpreadOf(sound_picture::SoundMinusPicture(sound_picture::ReadMarks(output)))
-                                         : Spread{};
+    const Spread out =
+        Convert(input, o) ? SpreadOf(sound_picture::SoundMinusPicture(sound_picture::ReadMarks(output))) : Spread{};
     std::printf("%-30s %+7.1f [%+6.1f, %+6.1f] n=%zu %+7.1f [%+6.1f, %+6.1f] n=%zu\n", r.name, in.mean * 1000,
                 in.low * 1000, in.high * 1000, in.count, out.mean * 1000, out.low * 1000, out.high * 1000, out.count);
   }
@@ -280,8 +280,9 @@ void Late(const std::string& dir) {
     o.VideoCodec = t.video;
     o.AudioCodec = t.audio;
     o.FrameRate = "25";
-    const Spread out =
-        Convert(input, o) ? SpreadOf(sound_picture::SoundMinusPicture(sound_picture::ReadMarks(o.FileName), 3.0)) : Spread{};
+    const Spread out = Convert(input, o)
+                           ? SpreadOf(sound_picture::SoundMinusPicture(sound_picture::ReadMarks(o.FileName), 3.0))
+                           : Spread{};
     std::printf("%-28s %+8.1f (n=%zu)\n", t.name, out.mean * 1000, out.count);
   }
 }
@@ -296,10 +297,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> parts(argv + 1, argv + argc);
   if (parts.empty()) parts = {"shape", "fit", "sync", "late"};
   for (const std::string& p : parts) {
-    if (p == "shape") Shape(dir);
-    else if (p == "fit") Fit(dir);
-    else if (p == "sync") Sync(dir);
-    else if (p == "late") Late(dir);
+    if (p == "shape")
+      Shape(dir);
+    else if (p == "fit")
+      Fit(dir);
+    else if (p == "sync")
+      Sync(dir);
+    else if (p == "late")
+      Late(dir);
   }
   std::filesystem::remove_all(dir);
   return 0;

@@ -1,5 +1,3 @@
 #include "shell/Application.h"
 
-int main(int argc, char** argv) {
-  return shell::RunApplication(argc, argv);
-}
+int main(int argc, char** argv) { return shell::RunApplication(argc, argv); }

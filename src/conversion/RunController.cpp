@@ -22,10 +22,14 @@ namespace {
 
 engine::TThreadPriority EnginePriority(ThreadPriority p) {
   switch (p) {
-    case ThreadPriority::Idle: return engine::tpIdle;
-    case ThreadPriority::Lowest: return engine::tpLowest;
-    case ThreadPriority::Lower: return engine::tpLower;
-    case ThreadPriority::Normal: break;
+    case ThreadPriority::Idle:
+      return engine::tpIdle;
+    case ThreadPriority::Lowest:
+      return engine::tpLowest;
+    case ThreadPriority::Lower:
+      return engine::tpLower;
+    case ThreadPriority::Normal:
+      break;
   }
   return engine::tpNormal;
 }

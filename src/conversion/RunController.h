@@ -67,8 +67,8 @@ class RunController : public QObject {
   // What the run needs from the rest of the program.
   struct Links {
     std::function<std::vector<joblist::JobSlot>&()> jobSlots;  // the job list's records, in row order
-    std::function<void(int row)> clearStatusCells;          // empties a row's progress, time and size
-    std::function<void(bool)> setRowCommandsEnabled;        // remove, rename, clear, start
+    std::function<void(int row)> clearStatusCells;             // empties a row's progress, time and size
+    std::function<void(bool)> setRowCommandsEnabled;           // remove, rename, clear, start
     std::function<void(bool)> setAddCommandsEnabled;
     std::function<void(const QString&)> logWarning;
     std::function<void()> stopPreview;

@@ -42,7 +42,7 @@ void RunController::terminated(int run, const engine::TTerminateInfo& info) {
     setSettingsEnabled(true);
     if (!engine_.ClearTasks())
       links_.logWarning(
-        QStringLiteral("Clearing the engine's tasks failed: %1").arg(QString::fromStdString(engine_.LastErrMsg)));
+          QStringLiteral("Clearing the engine's tasks failed: %1").arg(QString::fromStdString(engine_.LastErrMsg)));
     runTasks_.clear();
     links_.setAddCommandsEnabled(true);
     w_.start.setEnabled(true);
@@ -51,10 +51,17 @@ void RunController::terminated(int run, const engine::TTerminateInfo& info) {
     // The live preview's last picture gives the panel back to the file the preview shows.
     links_.showPreviewPicture();
     switch (links_.afterDoneAction()) {
-      case AfterDoneAction::OpenOutputFolder: links_.openOutputFolder(); break;
-      case AfterDoneAction::PowerOff: powerOff(); break;
-      case AfterDoneAction::PlaySound: playCompletionSound(); break;
-      case AfterDoneAction::Nothing: break;
+      case AfterDoneAction::OpenOutputFolder:
+        links_.openOutputFolder();
+        break;
+      case AfterDoneAction::PowerOff:
+        powerOff();
+        break;
+      case AfterDoneAction::PlaySound:
+        playCompletionSound();
+        break;
+      case AfterDoneAction::Nothing:
+        break;
     }
   } else if (const int row = rowOfTask(info.TaskIndex); row >= 0) {
     if (info.Finished) {

@@ -15,7 +15,8 @@ void RunController::warnAfterHandler(const QString& text, std::optional<int> onl
   // While a box is open, the loop that opened it shows this one when the box closes.
   if (runWarningOpen_ || runWarningPosted_) return;
   runWarningPosted_ = true;
-  QMetaObject::invokeMethod(this, [this] { showRunWarnings(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { showRunWarnings(); }, Qt::QueuedConnection);
 }
 
 void RunController::showRunWarnings() {

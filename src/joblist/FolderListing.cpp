@@ -20,8 +20,7 @@ std::optional<QStringList> GetFilenames(const QString& folder, QStringList* left
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) return std::nullopt;
   const QDir dir(folder);
   QStringList paths;
-  const QStringList names =
-      dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   for (const QString& name : names) {
     const QString path = dir.filePath(name);
     if (IsRegularFile(path)) {

@@ -1,6 +1,5 @@
 #include "joblist/InputFilters.h"
 
-
 namespace joblist {
 
 const QList<InputFilter>& InputFilters() {

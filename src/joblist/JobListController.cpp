@@ -62,9 +62,7 @@ JobListController::JobListController(const Widgets& widgets, engine::TFFmpegVCL&
 
 JobListController::~JobListController() = default;
 
-void JobListController::log(int level, const QString& message) {
-  logger_.Add(level, message.toStdString());
-}
+void JobListController::log(int level, const QString& message) { logger_.Add(level, message.toStdString()); }
 
 void JobListController::setRowCommandsEnabled(bool enabled) {
   for (QWidget* w : {static_cast<QWidget*>(w_.removeButton), static_cast<QWidget*>(w_.renameButton),
@@ -75,8 +73,8 @@ void JobListController::setRowCommandsEnabled(bool enabled) {
 
 void JobListController::setAddCommandsEnabled(bool enabled) {
   w_.addButton->setEnabled(enabled);
-  for (QAction* a : {w_.addOneFile, w_.addSeveralFiles, w_.addFolder, w_.menuAddOneFile, w_.menuAddSeveralFiles,
-                     w_.menuAddFolder})
+  for (QAction* a :
+       {w_.addOneFile, w_.addSeveralFiles, w_.addFolder, w_.menuAddOneFile, w_.menuAddSeveralFiles, w_.menuAddFolder})
     a->setEnabled(enabled);
 }
 
@@ -98,9 +96,7 @@ void JobListController::applyPresetToRow(int row, presets::CurrentSettings& sett
   for (int c = kFirstSettingsColumn; c <= kLastSettingsColumn; ++c) w_.list->setCell(row, c, cells[c]);
 }
 
-void JobListController::clearSlots() {
-  slots_.clear();
-}
+void JobListController::clearSlots() { slots_.clear(); }
 
 void JobListController::removeSelectedRow() {
   const int row = w_.list->itemIndex();
@@ -184,12 +180,8 @@ void JobListController::moveSelectedRow(int by) {
   w_.list->setFocus();
 }
 
-void JobListController::moveSelectedRowUp() {
-  moveSelectedRow(-1);
-}
+void JobListController::moveSelectedRowUp() { moveSelectedRow(-1); }
 
-void JobListController::moveSelectedRowDown() {
-  moveSelectedRow(1);
-}
+void JobListController::moveSelectedRowDown() { moveSelectedRow(1); }
 
 }  // namespace joblist

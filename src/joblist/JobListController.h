@@ -50,19 +50,19 @@ class JobListController : public QObject {
   struct Widgets {
     QWidget* window = nullptr;  // the parent of the dialogs; shows the busy cursor while adding
     platform::JobListView* list = nullptr;
-    QLineEdit* renameEditor = nullptr;  // hidden until used
-    QWidget* emptyPicture = nullptr;    // over the list while it has no rows
+    QLineEdit* renameEditor = nullptr;                  // hidden until used
+    QWidget* emptyPicture = nullptr;                    // over the list while it has no rows
     platform::PositionSlider* previewSlider = nullptr;  // back at its start when the list empties
-    QToolButton* addButton = nullptr;    // "添加", with the add menu
-    QToolButton* startButton = nullptr;  // "开始"
+    QToolButton* addButton = nullptr;                   // "添加", with the add menu
+    QToolButton* startButton = nullptr;                 // "开始"
     QPushButton *removeButton = nullptr, *clearButton = nullptr, *upButton = nullptr, *downButton = nullptr,
                 *renameButton = nullptr;
     QPushButton* outputFolderButton = nullptr;  // "浏览...": locked while adding
     // The menus' commands.
-    QAction *addOneFile = nullptr, *addSeveralFiles = nullptr, *addFolder = nullptr;  // 文件
+    QAction *addOneFile = nullptr, *addSeveralFiles = nullptr, *addFolder = nullptr;              // 文件
     QAction *menuAddOneFile = nullptr, *menuAddSeveralFiles = nullptr, *menuAddFolder = nullptr;  // the add menu
     QAction *moveUp = nullptr, *moveDown = nullptr, *remove = nullptr, *clear = nullptr, *rename = nullptr;  // 编辑
-    QAction* start = nullptr;  // 动作
+    QAction* start = nullptr;                                                                                // 动作
     // The preset and parameter lists the next rows are made from: locked while adding.
     std::vector<QWidget*> choiceLists;
   };

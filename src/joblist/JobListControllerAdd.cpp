@@ -46,9 +46,7 @@ bool IsExistingFile(const QString& path) { return IsRegularFile(path); }
 
 }  // namespace
 
-void JobListController::resetOpenDialogFilters() {
-  openDialogFilters_ = DialogNameFilters();
-}
+void JobListController::resetOpenDialogFilters() { openDialogFilters_ = DialogNameFilters(); }
 
 bool JobListController::beginAddCommand() {
   // One add at a time: the next one would reset the settings the running one makes its rows from.
@@ -93,8 +91,7 @@ JobListController::AddOutcome JobListController::addJobFile(const engine::Probed
   CurrentSettingsToOutputOptions(settings, slot.OO1);
   if (!engine_.SetOutputFile(task, platform::FileSystemPath(settings.Video_OutPutFileName), slot.OO1)) {
     log(kLogWarning, QStringLiteral("Adding \"%1\" refused: output \"%2\": %3")
-                         .arg(file, settings.Video_OutPutFileName,
-                              QString::fromStdString(engine_.LastErrMsg)));
+                         .arg(file, settings.Video_OutPutFileName, QString::fromStdString(engine_.LastErrMsg)));
     if (!engine_.RemoveTask(task)) {
       log(kLogWarning, QStringLiteral("Removing the refused task of \"%1\" failed: %2")
                            .arg(file, QString::fromStdString(engine_.LastErrMsg)));
@@ -125,8 +122,7 @@ JobListController::AddOutcome JobListController::addJobFile(const engine::Probed
   cells[kColAudioBitrate] = QString::number(out.AudioBitrate);
   cells[kColSampleRate] = QString::number(out.AudioSampleRate);
   cells[kColAspect] = QString::fromStdString(out.FrameAspectRatio);
-  cells[kColDisableVideo] =
-      settings.Video_DisableVideo ? QStringLiteral("True") : QStringLiteral("False");
+  cells[kColDisableVideo] = settings.Video_DisableVideo ? QStringLiteral("True") : QStringLiteral("False");
   cells[kColTargetType] = settings.Video_TargetType;
   cells[kColNormType] = settings.Video_NormType;
   // The records go in first: the row's place is the records' place.
@@ -183,8 +179,8 @@ void JobListController::addReadFiles() {
     std::optional<engine::ProbedFile> read = addWalk_->takeNext();
     if (!read) break;  // the next file of the walk is still being read
     if (!read->isFile) {
-      log(kLogWarning, QStringLiteral("Adding files ended: \"%1\" is no longer a file")
-                           .arg(platform::FromFileSystem(read->path)));
+      log(kLogWarning,
+          QStringLiteral("Adding files ended: \"%1\" is no longer a file").arg(platform::FromFileSystem(read->path)));
       endAddWalk(false);
       return;
     }
@@ -235,9 +231,8 @@ void JobListController::cancelAdd() {
 
 void JobListController::lockControlsForAdd() {
   // Everything that would change the rows, or the preset and lists the next rows are made from.
-  std::vector<QWidget*> widgets{w_.addButton, w_.removeButton, w_.renameButton, w_.clearButton,
-                                w_.startButton, w_.upButton, w_.downButton, w_.outputFolderButton,
-                                w_.list};
+  std::vector<QWidget*> widgets{w_.addButton, w_.removeButton, w_.renameButton,       w_.clearButton, w_.startButton,
+                                w_.upButton,  w_.downButton,   w_.outputFolderButton, w_.list};
   widgets.insert(widgets.end(), w_.choiceLists.begin(), w_.choiceLists.end());
   addLockedWidgets_.clear();
   for (QWidget* w : widgets) {
@@ -261,8 +256,8 @@ void JobListController::unlockControlsAfterAdd() {
 
 void JobListController::addOneFile() {
   if (!beginAddCommand()) return;
-  const QString file = platform::UserDialogs().OpenFile(w_.window, QStringLiteral("打开文件"), openDialogFilters_,
-                                                        oneFileDialog_);
+  const QString file =
+      platform::UserDialogs().OpenFile(w_.window, QStringLiteral("打开文件"), openDialogFilters_, oneFileDialog_);
   if (file.isEmpty()) return;  // cancelled
   if (!IsExistingFile(file)) {
     log(kLogWarning, QStringLiteral("Adding \"%1\" refused: it is not a regular file").arg(file));
@@ -273,8 +268,8 @@ void JobListController::addOneFile() {
 
 void JobListController::addSeveralFiles() {
   if (!beginAddCommand()) return;
-  const QStringList files = platform::UserDialogs().OpenFiles(w_.window, QStringLiteral("打开文件"),
-                                                                openDialogFilters_, severalFilesDialog_);
+  const QStringList files =
+      platform::UserDialogs().OpenFiles(w_.window, QStringLiteral("打开文件"), openDialogFilters_, severalFilesDialog_);
   if (files.isEmpty()) return;
   startAddWalk(AddWalk::Command::SeveralFiles, LastToFirst(files), w_.list->rowCountValue());
 }

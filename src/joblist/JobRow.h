@@ -9,18 +9,18 @@ namespace joblist {
 
 // The 25 text columns of a job-list row. Column 0 is the row's caption, column c its sub-item c - 1.
 enum JobColumn : int {
-  kColInputFile = 0,     // "输入文件": full input path
-  kColDuration = 1,      // "视频时间": SecToDate of the probed duration, or "N/A"
-  kColSize = 2,          // "文件大小": SizeText of the input's size
-  kColOutputName = 3,    // "输出文件": output file name without folder
-  kColProgress = 4,      // "转换进度"
-  kColSpeed = 5,         // frames per second of the running conversion; never shown
-  kColCurrentTime = 6,   // "当前时间"
-  kColConvertedSize = 7, // "转换大小"
-  kColTaskNumber = 8,    // "视频序号"
-  kColPresetKey = 9,     // "视频类别": RowPresetKey
-  kColOptionIndex = 10,  // "视频选项": OptionIndexString
-  kColVideoCodec = 11,   // "视频编码"; columns 11 to 24 hold the file's output settings as text
+  kColInputFile = 0,      // "输入文件": full input path
+  kColDuration = 1,       // "视频时间": SecToDate of the probed duration, or "N/A"
+  kColSize = 2,           // "文件大小": SizeText of the input's size
+  kColOutputName = 3,     // "输出文件": output file name without folder
+  kColProgress = 4,       // "转换进度"
+  kColSpeed = 5,          // frames per second of the running conversion; never shown
+  kColCurrentTime = 6,    // "当前时间"
+  kColConvertedSize = 7,  // "转换大小"
+  kColTaskNumber = 8,     // "视频序号"
+  kColPresetKey = 9,      // "视频类别": RowPresetKey
+  kColOptionIndex = 10,   // "视频选项": OptionIndexString
+  kColVideoCodec = 11,    // "视频编码"; columns 11 to 24 hold the file's output settings as text
   kColAudioCodec = 12,
   kColAudioChannels = 13,
   kColVideoTag = 14,

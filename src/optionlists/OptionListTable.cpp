@@ -31,12 +31,18 @@ std::optional<OptionParameter> ParameterFromKey(const QString& key) {
 
 QChar NameLetter(OptionParameter p) {
   switch (p) {
-    case OptionParameter::FrameSize: return QLatin1Char('F');
-    case OptionParameter::VideoBitrate: return QLatin1Char('V');
-    case OptionParameter::FrameRate: return QLatin1Char('R');
-    case OptionParameter::AudioBitrate: return QLatin1Char('A');
-    case OptionParameter::SampleRate: return QLatin1Char('S');
-    case OptionParameter::AspectMode: return QLatin1Char('M');
+    case OptionParameter::FrameSize:
+      return QLatin1Char('F');
+    case OptionParameter::VideoBitrate:
+      return QLatin1Char('V');
+    case OptionParameter::FrameRate:
+      return QLatin1Char('R');
+    case OptionParameter::AudioBitrate:
+      return QLatin1Char('A');
+    case OptionParameter::SampleRate:
+      return QLatin1Char('S');
+    case OptionParameter::AspectMode:
+      return QLatin1Char('M');
   }
   return {};
 }
@@ -48,8 +54,7 @@ bool IsReadableItem(OptionParameter p, const QString& text) {
   static const QRegularExpression sampleRate(QStringLiteral("^[1-9][0-9]*$"));
   switch (p) {
     case OptionParameter::FrameSize:
-      return text == kKeepFrameSizeText || text == kNoVideoFrameSizeText ||
-             frameSize.match(text).hasMatch();
+      return text == kKeepFrameSizeText || text == kNoVideoFrameSizeText || frameSize.match(text).hasMatch();
     case OptionParameter::VideoBitrate: {
       if (text == kNoVideoText) return true;
       const auto bitrate = VideoBitrateFromText(text);
@@ -112,9 +117,7 @@ bool OptionListTable::parse(const QByteArray& json, QString* error) {
   QJsonParseError parseError;
   const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
   if (parseError.error != QJsonParseError::NoError) {
-    *error = QStringLiteral("not valid JSON at offset %1: %2")
-                 .arg(parseError.offset)
-                 .arg(parseError.errorString());
+    *error = QStringLiteral("not valid JSON at offset %1: %2").arg(parseError.offset).arg(parseError.errorString());
     return false;
   }
   if (!doc.isObject()) {
@@ -122,8 +125,7 @@ bool OptionListTable::parse(const QByteArray& json, QString* error) {
     return false;
   }
   const QJsonObject root = doc.object();
-  if (!root.value(QLatin1String("valueLists")).isArray() ||
-      !root.value(QLatin1String("presets")).isArray()) {
+  if (!root.value(QLatin1String("valueLists")).isArray() || !root.value(QLatin1String("presets")).isArray()) {
     *error = QStringLiteral("the table needs the arrays \"valueLists\" and \"presets\"");
     return false;
   }
@@ -134,8 +136,7 @@ bool OptionListTable::parse(const QByteArray& json, QString* error) {
     const auto parameter = ParameterFromKey(object.value(QLatin1String("parameter")).toString());
     const QJsonValue items = object.value(QLatin1String("items"));
     if (name.isEmpty() || !parameter || !items.isArray()) {
-      *error = QStringLiteral("value list %1 needs a name, a known parameter and an items array")
-                   .arg(lists_.size());
+      *error = QStringLiteral("value list %1 needs a name, a known parameter and an items array").arg(lists_.size());
       return false;
     }
     ValueList list{name, *parameter, {}};
@@ -155,8 +156,7 @@ bool OptionListTable::parse(const QByteArray& json, QString* error) {
     const QJsonValue id = object.value(QLatin1String("presetId"));
     const QJsonValue audioOnly = object.value(QLatin1String("audioOnly"));
     if (!id.isDouble() || id.toDouble() != id.toInt() || !audioOnly.isBool()) {
-      *error = QStringLiteral("preset row %1 needs a whole presetId and an audioOnly flag")
-                   .arg(rows_.size());
+      *error = QStringLiteral("preset row %1 needs a whole presetId and an audioOnly flag").arg(rows_.size());
       return false;
     }
     Row row;
@@ -166,9 +166,8 @@ bool OptionListTable::parse(const QByteArray& json, QString* error) {
       const QJsonArray cell = object.value(ParameterKey(p)).toArray();
       if (cell.size() != 2 || !cell.at(0).isString() || !cell.at(1).isDouble() ||
           cell.at(1).toDouble() != cell.at(1).toInt()) {
-        *error = QStringLiteral("preset %1: %2 needs [list name, default position]")
-                     .arg(row.presetId)
-                     .arg(ParameterKey(p));
+        *error =
+            QStringLiteral("preset %1: %2 needs [list name, default position]").arg(row.presetId).arg(ParameterKey(p));
         return false;
       }
       row.listNames[IndexOf(p)] = cell.at(0).toString();
@@ -185,8 +184,7 @@ QString OptionListTable::check() const {
 
   QSet<QString> seenLists;
   for (const ValueList& list : lists_) {
-    if (seenLists.contains(list.name))
-      faults << QStringLiteral("value list %1 is defined twice").arg(list.name);
+    if (seenLists.contains(list.name)) faults << QStringLiteral("value list %1 is defined twice").arg(list.name);
     seenLists.insert(list.name);
     if (!list.name.startsWith(NameLetter(list.parameter)))
       faults << QStringLiteral("value list %1 is named for another parameter than %2")

@@ -25,8 +25,8 @@ constexpr std::size_t IndexOf(OptionParameter p) { return static_cast<std::size_
 // Filling a preset's lists walks them in this order, so the frame-size list notifies first
 // (while the other five are still empty) and the aspect list last.
 inline constexpr std::array<OptionParameter, kParameterCount> kFillOrder = {
-    OptionParameter::FrameSize,  OptionParameter::VideoBitrate, OptionParameter::FrameRate,
-    OptionParameter::AudioBitrate, OptionParameter::SampleRate, OptionParameter::AspectMode};
+    OptionParameter::FrameSize,    OptionParameter::VideoBitrate, OptionParameter::FrameRate,
+    OptionParameter::AudioBitrate, OptionParameter::SampleRate,   OptionParameter::AspectMode};
 
 // The order of the six two-digit pairs of OptionIndexString. The lists are also emptied,
 // enabled and restored from a row in this order.
@@ -36,8 +36,7 @@ inline constexpr std::array<OptionParameter, kParameterCount> kOptionIndexOrder 
 
 // The picture lists an audio-only preset disables, in the order they are disabled.
 inline constexpr std::array<OptionParameter, 4> kAudioOnlyDisabledOrder = {
-    OptionParameter::FrameSize, OptionParameter::VideoBitrate, OptionParameter::AspectMode,
-    OptionParameter::FrameRate};
+    OptionParameter::FrameSize, OptionParameter::VideoBitrate, OptionParameter::AspectMode, OptionParameter::FrameRate};
 
 // The parameter's key in the option-list data file, such as "frameRate".
 QString ParameterKey(OptionParameter p);

@@ -2,8 +2,7 @@
 
 namespace optionlists {
 
-bool FillParameterLists(ParameterListControls& lists, const OptionListTable& table,
-                        std::optional<int> presetId) {
+bool FillParameterLists(ParameterListControls& lists, const OptionListTable& table, std::optional<int> presetId) {
   for (OptionParameter p : kOptionIndexOrder) lists.clearItems(p);
   // Enabled whatever state a run left them in; only an audio-only preset disables again.
   for (OptionParameter p : kOptionIndexOrder) lists.setListEnabled(p, true);
@@ -25,8 +24,7 @@ bool FillParameterLists(ParameterListControls& lists, const OptionListTable& tab
 
 OptionPositions RestorePositions(const OptionListEntry& entry, const OptionPositions& stored) {
   OptionPositions positions{};
-  for (std::size_t i = 0; i < kParameterCount; ++i)
-    positions[i] = entry.choices[i].restorePosition(stored[i]);
+  for (std::size_t i = 0; i < kParameterCount; ++i) positions[i] = entry.choices[i].restorePosition(stored[i]);
   return positions;
 }
 

@@ -31,8 +31,7 @@ class ParameterListControls {
 // the preset's items in fill order and selects its default, and disables the four picture
 // lists of an audio-only preset. Without a preset id (no category or preset chosen) or without
 // an entry the lists stay empty and enabled. Returns whether an entry was applied.
-bool FillParameterLists(ParameterListControls& lists, const OptionListTable& table,
-                        std::optional<int> presetId);
+bool FillParameterLists(ParameterListControls& lists, const OptionListTable& table, std::optional<int> presetId);
 
 // The positions to select when a row's stored positions are restored into the lists of
 // `entry`: each stored position that lies inside its list, otherwise that list's default.
@@ -41,7 +40,7 @@ OptionPositions RestorePositions(const OptionListEntry& entry, const OptionPosit
 // What a row keeps of the six lists, written from the lists as they stand once a preset
 // choice or a restore is done, so that the row converts with what the lists show.
 struct RowParameterCells {
-  QString optionIndexString;                      // column 视频选项
+  QString optionIndexString;                     // column 视频选项
   std::array<QString, kParameterCount> columns;  // columns 16 to 21, by IndexOf(OptionParameter)
 };
 // `shownTexts` and `positions` describe the lists, `currentColumns` the row's columns 16 to 21

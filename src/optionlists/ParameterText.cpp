@@ -103,12 +103,18 @@ std::optional<QString> ColumnTextFromListText(OptionParameter p, const QString& 
     return QString::number(*bitrate);
   };
   switch (p) {
-    case OptionParameter::FrameSize: return FrameSizeFromText(text);
-    case OptionParameter::VideoBitrate: return asText(VideoBitrateFromText(text));
-    case OptionParameter::FrameRate: return FrameRateFromText(text);
-    case OptionParameter::AudioBitrate: return asText(AudioBitrateFromText(text));
-    case OptionParameter::SampleRate: return SampleRateFromChangedText(text);
-    case OptionParameter::AspectMode: return AspectRatioFromText(text);
+    case OptionParameter::FrameSize:
+      return FrameSizeFromText(text);
+    case OptionParameter::VideoBitrate:
+      return asText(VideoBitrateFromText(text));
+    case OptionParameter::FrameRate:
+      return FrameRateFromText(text);
+    case OptionParameter::AudioBitrate:
+      return asText(AudioBitrateFromText(text));
+    case OptionParameter::SampleRate:
+      return SampleRateFromChangedText(text);
+    case OptionParameter::AspectMode:
+      return AspectRatioFromText(text);
   }
   return std::nullopt;
 }

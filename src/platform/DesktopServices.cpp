@@ -54,8 +54,6 @@ DesktopServices& Desktop() {
   return g_installed ? *g_installed : real;
 }
 
-void SetDesktopServices(DesktopServices* services) {
-  g_installed = services;
-}
+void SetDesktopServices(DesktopServices* services) { g_installed = services; }
 
 }  // namespace platform

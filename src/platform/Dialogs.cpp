@@ -157,8 +157,8 @@ class RealDialogs final : public Dialogs {
   }
 
  private:
-  static QStringList Open(QWidget* parent, const QString& title, const QStringList& filters,
-                          FileDialogMemory& memory, QFileDialog::FileMode mode) {
+  static QStringList Open(QWidget* parent, const QString& title, const QStringList& filters, FileDialogMemory& memory,
+                          QFileDialog::FileMode mode) {
     QFileDialog d(parent, title, OpenDialogStartFolder(memory));
     d.setFileMode(mode);
     // A filter's name already says its types; the patterns behind it are for matching only.
@@ -182,8 +182,6 @@ Dialogs& UserDialogs() {
   return g_installed ? *g_installed : real;
 }
 
-void SetUserDialogs(Dialogs* dialogs) {
-  g_installed = dialogs;
-}
+void SetUserDialogs(Dialogs* dialogs) { g_installed = dialogs; }
 
 }  // namespace platform

@@ -28,9 +28,9 @@ struct Line {
 struct Lines {
   bool readable = true;  // false: the file exists but could not be read
   bool exists = false;
-  QByteArray original;   // the file's bytes as read
+  QByteArray original;  // the file's bytes as read
   QList<Line> lines;
-  bool bom = false;      // it starts with a UTF-8 byte-order mark
+  bool bom = false;  // it starts with a UTF-8 byte-order mark
 };
 
 Lines ReadLines(const QString& path) {
@@ -105,13 +105,9 @@ QString KeyOf(const QByteArray& raw, QString* value) {
   return line.left(eq).trimmed();
 }
 
-bool SameName(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-bool HasLineBreak(const QString& s) {
-  return s.contains('\n') || s.contains('\r');
-}
+bool HasLineBreak(const QString& s) { return s.contains('\n') || s.contains('\r'); }
 
 // True when "[section]" and "key=value" lines would read back as exactly these names: a name
 // with spaces around it reads back trimmed, a key starting with ";" as a comment, one starting
@@ -120,8 +116,8 @@ bool NamesReadBack(const QString& section, const QString& key) {
   const auto plain = [](const QString& name) {
     return !name.isEmpty() && name == name.trimmed() && !HasLineBreak(name);
   };
-  return plain(section) && !section.contains(']') && plain(key) && !key.startsWith(';') &&
-         !key.startsWith('[') && !key.contains('=');
+  return plain(section) && !section.contains(']') && plain(key) && !key.startsWith(';') && !key.startsWith('[') &&
+         !key.contains('=');
 }
 
 bool WriteAll(int fd, const QByteArray& bytes) {
@@ -292,8 +288,8 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
   if (!file.lines.isEmpty() && IsPadding(file.lines.last())) file.lines.removeLast();
 
   const QByteArray entry = (key + '=' + value).toUtf8();
-  qsizetype sectionStart = -1;  // index of the matching "[section]" line
-  qsizetype lastInSection = -1; // last non-blank line of that section
+  qsizetype sectionStart = -1;   // index of the matching "[section]" line
+  qsizetype lastInSection = -1;  // last non-blank line of that section
   bool done = false;
   for (qsizetype i = 0; i < file.lines.size() && !done; ++i) {
     const QString s = SectionOf(file.lines[i].text);
@@ -347,7 +343,8 @@ int IniFile::RemoveInterruptedSaves(const QString& path) {
   for (const QFileInfo& entry : folder.entryInfoList(candidates, QDir::Files | QDir::Hidden | QDir::System)) {
     if (entry.isSymLink() || !entry.isFile()) continue;
     const bool own = entry.fileName().startsWith(ownPrefix) && entry.fileName().size() > ownPrefix.size();
-    if (!own && (!earlierName.match(entry.fileName()).hasMatch() || wordLike.match(entry.suffix()).hasMatch())) continue;
+    if (!own && (!earlierName.match(entry.fileName()).hasMatch() || wordLike.match(entry.suffix()).hasMatch()))
+      continue;
     if (entry.lastModified() > recent) continue;
     if (QFile::remove(entry.absoluteFilePath())) ++removed;
   }

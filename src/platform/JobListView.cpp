@@ -95,9 +95,7 @@ void JobListView::removeRowAt(int row) {
   if (row >= 0 && row < rowCount()) removeRow(row);
 }
 
-void JobListView::clearRows() {
-  setRowCount(0);
-}
+void JobListView::clearRows() { setRowCount(0); }
 
 int JobListView::itemIndex() const {
   const QModelIndexList rows = selectionModel()->selectedRows();
@@ -113,9 +111,7 @@ void JobListView::setItemIndex(int row) {
   setCurrentCell(row, 0, QItemSelectionModel::NoUpdate);
 }
 
-QRect JobListView::cellRect(int row, int column) const {
-  return visualRect(model()->index(row, column));
-}
+QRect JobListView::cellRect(int row, int column) const { return visualRect(model()->index(row, column)); }
 
 void JobListView::mouseReleaseEvent(QMouseEvent* event) {
   QTableWidget::mouseReleaseEvent(event);

@@ -16,8 +16,7 @@ void LinkLabel::setLinkColor(const QColor& color) {
 }
 
 void LinkLabel::render() {
-  setText(QStringLiteral("<a href=\"%1\" style=\"color:%2;\">%1</a>")
-              .arg(shown_.toHtmlEscaped(), linkColor_.name()));
+  setText(QStringLiteral("<a href=\"%1\" style=\"color:%2;\">%1</a>").arg(shown_.toHtmlEscaped(), linkColor_.name()));
 }
 
 }  // namespace platform

@@ -191,8 +191,8 @@ void PictureListBox::paintEvent(QPaintEvent*) {
   const Item it = item(i);
   // The closed box is only 51 pixels high: a large icon is drawn smaller there to leave room for the text.
   const int boxIcon = std::min(iconSize_, height() - 15);
-  PaintEntry(&p, r.adjusted(0, 0, -20, 0), images_.value(it.imageIndex), boxIcon, it.title, it.caption,
-             boxShowsTitle_, font());
+  PaintEntry(&p, r.adjusted(0, 0, -20, 0), images_.value(it.imageIndex), boxIcon, it.title, it.caption, boxShowsTitle_,
+             font());
 }
 
 }  // namespace platform

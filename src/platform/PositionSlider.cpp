@@ -10,9 +10,7 @@ PositionSlider::PositionSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent
   setFocusPolicy(Qt::NoFocus);
 }
 
-int PositionSlider::valueAt(int x) const {
-  return QStyle::sliderValueFromPosition(minimum(), maximum(), x, width());
-}
+int PositionSlider::valueAt(int x) const { return QStyle::sliderValueFromPosition(minimum(), maximum(), x, width()); }
 
 void PositionSlider::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {

@@ -1,6 +1,7 @@
 #pragma once
 // The preview's position slider: a press and a release of any mouse button anywhere on it are
-// reported, and a left-button press moves the knob to the pressed place. Value runs from 0 to maxValue(). UI thread only.
+// reported, and a left-button press moves the knob to the pressed place. Value runs from 0 to maxValue(). UI thread
+// only.
 #include <QSlider>
 
 namespace platform {

@@ -24,13 +24,9 @@ QString HomeDir() {
 
 }  // namespace
 
-QString ProgramPaths::SettingsFile() {
-  return QDir(ConfigDir()).filePath(QStringLiteral("option.ini"));
-}
+QString ProgramPaths::SettingsFile() { return QDir(ConfigDir()).filePath(QStringLiteral("option.ini")); }
 
-QString ProgramPaths::DefaultOutputFolder() {
-  return QDir(HomeDir()).filePath(QStringLiteral("Zantiv视频软件/输出"));
-}
+QString ProgramPaths::DefaultOutputFolder() { return QDir(HomeDir()).filePath(QStringLiteral("Zantiv视频软件/输出")); }
 
 QString ProgramPaths::DefaultSnapshotFolder() {
   return QDir(HomeDir()).filePath(QStringLiteral("Zantiv视频软件/快照"));
@@ -41,16 +37,10 @@ QString ProgramPaths::ProgramDir() {
   return QCoreApplication::applicationDirPath();
 }
 
-QString ProgramPaths::HomeFolder() {
-  return HomeDir();
-}
+QString ProgramPaths::HomeFolder() { return HomeDir(); }
 
-QString ProgramPaths::CompletionSound() {
-  return QDir(ProgramDir()).filePath(QStringLiteral("sounds/ring001.wav"));
-}
+QString ProgramPaths::CompletionSound() { return QDir(ProgramDir()).filePath(QStringLiteral("sounds/ring001.wav")); }
 
-void ProgramPaths::Override(const ProgramPathsConfig& config) {
-  Overrides() = config;
-}
+void ProgramPaths::Override(const ProgramPathsConfig& config) { Overrides() = config; }
 
 }  // namespace platform

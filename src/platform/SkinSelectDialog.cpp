@@ -46,8 +46,6 @@ SkinSelectDialog::SkinSelectDialog(const QStringList& names, const QStringList& 
   list->setCurrentRow(current >= 0 && current < names.size() ? current : 0);
 }
 
-int SkinSelectDialog::selectedSkinIndex() const {
-  return list->currentRow();
-}
+int SkinSelectDialog::selectedSkinIndex() const { return list->currentRow(); }
 
 }  // namespace platform

@@ -29,19 +29,19 @@ namespace player {
 
 // The widgets the preview works on; each outlives the controller.
 struct PreviewWidgets {
-  platform::PreviewPanel* panel = nullptr;      // the player's picture area
-  platform::PositionSlider* slider = nullptr;   // the position slider
-  QToolButton* play = nullptr;                  // "播放"
-  QToolButton* pause = nullptr;                 // "暂停"
-  QToolButton* restart = nullptr;               // "停止": reopens the file paused at its start
-  QToolButton* muteOn = nullptr;                // "静音": sound off
-  QToolButton* muteOff = nullptr;               // "静音": sound on again
-  QToolButton* snapshot = nullptr;              // "快照"
-  QToolButton* snapshotSettings = nullptr;      // "设置": opens the snapshot menu
+  platform::PreviewPanel* panel = nullptr;     // the player's picture area
+  platform::PositionSlider* slider = nullptr;  // the position slider
+  QToolButton* play = nullptr;                 // "播放"
+  QToolButton* pause = nullptr;                // "暂停"
+  QToolButton* restart = nullptr;              // "停止": reopens the file paused at its start
+  QToolButton* muteOn = nullptr;               // "静音": sound off
+  QToolButton* muteOff = nullptr;              // "静音": sound on again
+  QToolButton* snapshot = nullptr;             // "快照"
+  QToolButton* snapshotSettings = nullptr;     // "设置": opens the snapshot menu
   QMenu* snapshotMenu = nullptr;
-  QAction *openFolder = nullptr, *chooseFolder = nullptr;  // "打开快照目录", "设置快照目录"
+  QAction *openFolder = nullptr, *chooseFolder = nullptr;                  // "打开快照目录", "设置快照目录"
   QAction *bmp = nullptr, *jpg = nullptr, *gif = nullptr, *png = nullptr;  // the snapshot type marks
-  QWidget* dialogParent = nullptr;  // the window the folder dialog belongs to
+  QWidget* dialogParent = nullptr;                                         // the window the folder dialog belongs to
 };
 
 // What the preview needs from the rest of the window.
@@ -91,7 +91,7 @@ class PreviewController : public QObject {
   void pictureChanged();  // paints the player's current picture into the panel
 
   // Snapshots and the snapshot menu.
-  void takeSnapshot();             // saves the preview's picture in the snapshot folder
+  void takeSnapshot();                   // saves the preview's picture in the snapshot folder
   void markStoredSnapshotTypeOnClick();  // the type marks follow the stored type
   void showSnapshotMenuAtPointer();
   void openSnapshotFolder();
@@ -120,12 +120,12 @@ class PreviewController : public QObject {
   bool readSnapshotFolder(QString& folder);
   void markSnapshotType(QAction* item);
   QAction* snapshotTypeItem(const QString& type) const;  // bmp for anything not JPG, GIF or PNG
-  void markStoredSnapshotType();                          // marks only: nothing is written
+  void markStoredSnapshotType();                         // marks only: nothing is written
 
   PreviewWidgets w_;
   PreviewLinks links_;
   QString T_Movie_PLayer_FileName;
-  QAction* snapshotTypeMark_ = nullptr;  // the type item marked last by the program
+  QAction* snapshotTypeMark_ = nullptr;           // the type item marked last by the program
   std::unique_ptr<SnapshotSaver> snapshotSaver_;  // writes the pictures off the UI thread
 };
 

@@ -85,7 +85,8 @@ void PreviewController::takeSnapshot() {
   }
   const bool gif = type == QLatin1String("GIF");
   snapshotSaver_->Save([picture, gif] { return engine::MakeSnapshotPicture(*picture, gif); }, type.toStdString(),
-                       std::move(file), [this](const std::string& failure) {
+                       std::move(file),
+                       [this](const std::string& failure) {
                          if (!failure.empty()) links_.warn(QString::fromStdString(failure));
                        });
 }
@@ -95,9 +96,7 @@ void PreviewController::markStoredSnapshotTypeOnClick() {
   readSnapshotType(type);
 }
 
-void PreviewController::showSnapshotMenuAtPointer() {
-  w_.snapshotMenu->popup(QCursor::pos());
-}
+void PreviewController::showSnapshotMenuAtPointer() { w_.snapshotMenu->popup(QCursor::pos()); }
 
 void PreviewController::openSnapshotFolder() {
   QString folder;

@@ -18,13 +18,9 @@ struct Job {
 
 }  // namespace
 
-SnapshotSaver::SnapshotSaver(QObject* receiver) : receiver_(receiver) {
-  writer_.setMaxThreadCount(1);
-}
+SnapshotSaver::SnapshotSaver(QObject* receiver) : receiver_(receiver) { writer_.setMaxThreadCount(1); }
 
-SnapshotSaver::~SnapshotSaver() {
-  writer_.waitForDone();
-}
+SnapshotSaver::~SnapshotSaver() { writer_.waitForDone(); }
 
 void SnapshotSaver::Save(Picture picture, std::string type, SnapshotFile file, Done done) {
   // The pool takes copyable work only; the job moves in once and is shared by the copies.
@@ -39,7 +35,8 @@ void SnapshotSaver::Save(Picture picture, std::string type, SnapshotFile file, D
       if (!WriteSnapshot(snapshot, job->type, job->file, error) && error.empty()) error = "cannot write " + path;
     }
     job->picture = nullptr;  // the picture's memory goes back now, not when the report is read
-    QMetaObject::invokeMethod(receiver, [job, error] { job->done(error); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        receiver, [job, error] { job->done(error); }, Qt::QueuedConnection);
   });
 }
 

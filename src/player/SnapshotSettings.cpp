@@ -12,14 +12,10 @@ namespace {
 const QString kSection = QStringLiteral("SnapShot");
 const QString kMissing = QStringLiteral("Error");
 
-bool IsMissing(const QString& v) {
-  return v.isEmpty() || v == kMissing;
-}
+bool IsMissing(const QString& v) { return v.isEmpty() || v == kMissing; }
 
 // A relative folder would land wherever the program happened to be started from.
-bool IsMissingFolder(const QString& v) {
-  return IsMissing(v) || !QDir::isAbsolutePath(v);
-}
+bool IsMissingFolder(const QString& v) { return IsMissing(v) || !QDir::isAbsolutePath(v); }
 
 bool WriteSetting(const QString& iniPath, const QString& key, const QString& value) {
   QDir().mkpath(QFileInfo(iniPath).absolutePath());
@@ -66,9 +62,7 @@ SnapshotSetting SnapshotTypeRule(const QString& iniPath) {
   return result;
 }
 
-QString SnapshotExtension(const QString& type) {
-  return QLatin1Char('.') + type.toLower();
-}
+QString SnapshotExtension(const QString& type) { return QLatin1Char('.') + type.toLower(); }
 
 QString NextSnapshotPath(const QString& folder, const QString& movieFile, const QString& extension) {
   const QString base = QFileInfo(movieFile).completeBaseName();

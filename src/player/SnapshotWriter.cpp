@@ -1,7 +1,7 @@
 #include "player/SnapshotWriter.h"
 
-#include <csetjmp>
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -110,7 +110,8 @@ bool WriteJpeg(const engine::TSnapshotPicture& picture, FILE* file, std::string&
   jpeg_set_quality(&info, 90, TRUE);  // baseline: no progressive scan script is set
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(frame.Pixels.data() + static_cast<size_t>(info.next_scanline) * frame.Width * 3);
+    JSAMPROW row =
+        const_cast<JSAMPROW>(frame.Pixels.data() + static_cast<size_t>(info.next_scanline) * frame.Width * 3);
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);
@@ -226,9 +227,7 @@ SnapshotFile& SnapshotFile::operator=(SnapshotFile&& other) noexcept {
   return *this;
 }
 
-SnapshotFile::~SnapshotFile() {
-  Discard();
-}
+SnapshotFile::~SnapshotFile() { Discard(); }
 
 void SnapshotFile::Discard() {
   if (!stream_) return;

@@ -35,9 +35,7 @@ OnDisk Look(const QString& path) {
   return d;
 }
 
-std::optional<FileId> IdentityOf(const QString& path) {
-  return path.isEmpty() ? std::nullopt : Look(path).fileId;
-}
+std::optional<FileId> IdentityOf(const QString& path) { return path.isEmpty() ? std::nullopt : Look(path).fileId; }
 
 // Everything a name tried is checked against, gathered once per search.
 class NameSearch {
@@ -173,7 +171,8 @@ QString FreeOutputPath(const QString& outputFolder, const QString& inputPath, co
 QString FreeRenamedOutputPath(const QString& outputFolder, const QString& name, const QString& nameExtension,
                               const OutputNameRules& rules) {
   const QString extension = name.endsWith(nameExtension) ? nameExtension : QString();
-  return FirstFreeName(name.left(name.size() - extension.size()), extension, NameSearch(outputFolder, QString(), rules));
+  return FirstFreeName(name.left(name.size() - extension.size()), extension,
+                       NameSearch(outputFolder, QString(), rules));
 }
 
 }  // namespace presets

@@ -27,10 +27,9 @@ bool ReadEntry(int id, const QJsonObject& o, OutputSettings* out, QString* error
     const char* key;
     QString* field;
   };
-  const TextSlot texts[] = {{"ext", &e.ext},       {"fileExt", &e.fileExt}, {"video", &e.video},
-                            {"audio", &e.audio},   {"tag", &e.tag},         {"size", &e.size},
-                            {"rate", &e.rate},     {"ch", &e.ch},           {"sr", &e.sr},
-                            {"aspect", &e.aspect}, {"target", &e.target},   {"norm", &e.norm},
+  const TextSlot texts[] = {{"ext", &e.ext}, {"fileExt", &e.fileExt}, {"video", &e.video},   {"audio", &e.audio},
+                            {"tag", &e.tag}, {"size", &e.size},       {"rate", &e.rate},     {"ch", &e.ch},
+                            {"sr", &e.sr},   {"aspect", &e.aspect},   {"target", &e.target}, {"norm", &e.norm},
                             {"vol", &e.vol}};
   for (const auto& slot : texts) {
     const auto v = json::TextField(o, slot.key);

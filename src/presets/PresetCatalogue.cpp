@@ -48,8 +48,7 @@ bool ReadCategory(const QJsonValue& value, int index, PresetCategory* out, QStri
   const auto caption = json::TextField(o, "caption");
   const auto code = json::IntField(o, "categoryCode");
   const QJsonValue presets = o.value("presets");
-  if (!position || *position != index)
-    return Fail(error, where + QStringLiteral(" must have position %1").arg(index));
+  if (!position || *position != index) return Fail(error, where + QStringLiteral(" must have position %1").arg(index));
   if (!caption || caption->isEmpty()) return Fail(error, where + " has no caption");
   if (!code || *code < 0) return Fail(error, where + " has no valid categoryCode");
   if (!presets.isArray()) return Fail(error, where + " has no presets array");
@@ -63,8 +62,9 @@ bool ReadCategory(const QJsonValue& value, int index, PresetCategory* out, QStri
     if (!ReadPreset(list[i], where + QStringLiteral(" preset %1").arg(i), &entry, error)) return false;
     const int expected = PresetCatalogue::PresetIdOf(*code, static_cast<int>(i));
     if (entry.presetId != expected)
-      return Fail(error, QStringLiteral("preset at %1/%2 has id %3, expected %4")
-                             .arg(index).arg(i).arg(entry.presetId).arg(expected));
+      return Fail(
+          error,
+          QStringLiteral("preset at %1/%2 has id %3, expected %4").arg(index).arg(i).arg(entry.presetId).arg(expected));
     category.presets.append(entry);
   }
   *out = category;

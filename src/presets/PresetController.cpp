@@ -81,8 +81,7 @@ int PresetController::currentPresetId() const {
 
 void PresetController::fillPresetList() {
   w_.presetList->clearItems();
-  const presets::PresetCategory* category =
-      tables_.presets.catalogue.categoryAt(w_.categories->itemIndex());
+  const presets::PresetCategory* category = tables_.presets.catalogue.categoryAt(w_.categories->itemIndex());
   if (category) {
     for (const presets::PresetEntry& p : category->presets)
       w_.presetList->addItem({p.title, p.caption, category->categoryCode});
@@ -91,9 +90,7 @@ void PresetController::fillPresetList() {
   w_.presetList->setItemIndex(0);
 }
 
-void PresetController::resetSettings() {
-  settings_.Reset();
-}
+void PresetController::resetSettings() { settings_.Reset(); }
 
 void PresetController::applyPreset(PresetFor purpose) {
   resetSettings();
@@ -136,8 +133,7 @@ void PresetController::presetChosen() {
   writeListsToSelectedRow();
   // A restore passes through its category's first preset: only its end names the row.
   if (!restoringRow_) giveSelectedRowExtension(extension);
-  w_.rows->setCell(row, w_.columns.presetKey,
-                   presets::RowPresetKey({w_.categories->itemIndex(), presetPosition}));
+  w_.rows->setCell(row, w_.columns.presetKey, presets::RowPresetKey({w_.categories->itemIndex(), presetPosition}));
   w_.rows->setFocus();
 }
 

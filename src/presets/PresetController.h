@@ -39,12 +39,12 @@ class PresetController : public QObject {
   Q_OBJECT
  public:
   struct Widgets {
-    QWidget* window = nullptr;                        // the parent of the controller's message boxes
-    platform::PictureListBox* categories = nullptr;   // bsSkinOfficeComboBox2
-    platform::PictureListBox* presetList = nullptr;   // bsSkinOfficeComboBox1
+    QWidget* window = nullptr;                       // the parent of the controller's message boxes
+    platform::PictureListBox* categories = nullptr;  // bsSkinOfficeComboBox2
+    platform::PictureListBox* presetList = nullptr;  // bsSkinOfficeComboBox1
     // The six parameter lists, by optionlists::IndexOf.
     std::array<platform::TextListBox*, optionlists::kParameterCount> parameterLists{};
-    platform::JobListView* rows = nullptr;            // the job list whose selected row follows the lists
+    platform::JobListView* rows = nullptr;  // the job list whose selected row follows the lists
     // The job list's columns the presets read and write besides the parameters' own
     // (optionlists::RowColumn); the job list names them.
     struct Columns {
@@ -78,9 +78,9 @@ class PresetController : public QObject {
   presets::CurrentSettings& currentSettings() { return settings_; }
   const presets::CurrentSettings& currentSettings() const { return settings_; }
 
-  void fillPresetList();   // the preset list for the current category, its first entry chosen
-  void presetChosen();     // a preset chosen: the lists refilled, the selected row follows
-  void resetSettings();    // CurrentSettings back to its start
+  void fillPresetList();  // the preset list for the current category, its first entry chosen
+  void presetChosen();    // a preset chosen: the lists refilled, the selected row follows
+  void resetSettings();   // CurrentSettings back to its start
   void applyPreset(PresetFor purpose);
   // The job list's selection notification: restores the selected row's choices into the lists.
   void rowSelected(int row, bool selected);

@@ -5,8 +5,8 @@
 namespace shell {
 
 struct StartupOutputFolder {
-  QString folder;         // the folder in effect
-  bool writeBack = false; // store `folder` as the setting (it was missing)
+  QString folder;          // the folder in effect
+  bool writeBack = false;  // store `folder` as the setting (it was missing)
 };
 
 // `stored` is the value read with the default "Error" (a null string when the file does not

@@ -18,9 +18,7 @@ SettingsController::SettingsController(QWidget* window, Links links) : window_(w
   bsSkinData1.SetSkinIndex(1);
 }
 
-void SettingsController::attachWidgets(const Widgets& widgets) {
-  widgets_ = widgets;
-}
+void SettingsController::attachWidgets(const Widgets& widgets) { widgets_ = widgets; }
 
 void SettingsController::readSkin() {
   const QString path = platform::ProgramPaths::SettingsFile();

@@ -32,8 +32,6 @@ void SettingsWriteReport::Failed(QWidget* parent, const QString& path) {
   platform::UserDialogs().Warning(parent, kAppTitle, Message(path));
 }
 
-QString SettingsWriteReport::Message(const QString& path) {
-  return QStringLiteral("Unable to write to %1").arg(path);
-}
+QString SettingsWriteReport::Message(const QString& path) { return QStringLiteral("Unable to write to %1").arg(path); }
 
 }  // namespace shell

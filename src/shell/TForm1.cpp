@@ -3,14 +3,14 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QScreen>
-#include <QWindow>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 #include "engine/common/FFLogger.h"
 #include "engine/conversion/FFmpegVCL.h"
@@ -27,9 +27,7 @@ namespace shell {
 
 using platform::UiThreadDispatcher;
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent),
-      settings_(makeSettings()) {
+TForm1::TForm1(QWidget* parent) : QWidget(parent), settings_(makeSettings()) {
   FFLogger = std::make_unique<engine::TFFLogger>(UiThreadDispatcher(this));
   FFLogger->OnLog = [this](int thread, int level, const std::string& message) { FFLoggerLog(thread, level, message); };
   FFVCL = std::make_unique<engine::TFFmpegVCL>(UiThreadDispatcher(this));
@@ -71,13 +69,9 @@ TForm1::~TForm1() {
   if (FFLogger) FFLogger->OnLog = nullptr;
 }
 
-void TForm1::setLivePreview(bool on) {
-  FFVCL->Preview = on;
-}
+void TForm1::setLivePreview(bool on) { FFVCL->Preview = on; }
 
-bool TForm1::livePreview() const {
-  return FFVCL->Preview;
-}
+bool TForm1::livePreview() const { return FFVCL->Preview; }
 
 void TForm1::FFLoggerLog(int threadNumber, int level, const std::string& message) {
   mmoLog_.push_back(QStringLiteral("#%1.%2: %3").arg(threadNumber).arg(level).arg(QString::fromStdString(message)));
@@ -139,33 +133,23 @@ void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();  // closing is always allowed
 }
 
-void TForm1::N4Click() {
-  close();
-}
+void TForm1::N4Click() { close(); }
 
 void TForm1::N5Click() {
   if (Form2) Form2->exec();
 }
 
-void TForm1::N15Click() {
-  platform::Desktop().OpenAddress(QUrl(kHelpPage));
-}
+void TForm1::N15Click() { platform::Desktop().OpenAddress(QUrl(kHelpPage)); }
 
-void TForm1::N19Click() {
-  platform::Desktop().OpenAddress(QUrl(kHomePage));
-}
+void TForm1::N19Click() { platform::Desktop().OpenAddress(QUrl(kHomePage)); }
 
 void TForm1::N24Click() {
   if (Form5) Form5->exec();
 }
 
-void TForm1::bsSkinButton19Click() {
-  N24Click();
-}
+void TForm1::bsSkinButton19Click() { N24Click(); }
 
-void TForm1::Video_OutPut_Folder_EditClick() {
-  lvFiles->setFocus();
-}
+void TForm1::Video_OutPut_Folder_EditClick() { lvFiles->setFocus(); }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Video_OutPut_Folder_Edit && event->type() == QEvent::MouseButtonPress) {

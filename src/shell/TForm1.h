@@ -73,11 +73,11 @@ class TForm1 : public QWidget {
   // Places the window in the middle of its screen before it first shows.
   void centreOnScreen();
   void FormCloseQuery();
-  void N4Click();    // "退出"
-  void N5Click();    // "关于软件"
-  void N15Click();   // "帮助系统"
-  void N19Click();   // "官方网站"
-  void N24Click();   // "转换设置"
+  void N4Click();              // "退出"
+  void N5Click();              // "关于软件"
+  void N15Click();             // "帮助系统"
+  void N19Click();             // "官方网站"
+  void N24Click();             // "转换设置"
   void bsSkinButton19Click();  // toolbar "选项"
   void Video_OutPut_Folder_EditClick();
   // The options dialog's live-preview box: the engine previews while it is on.
@@ -110,10 +110,10 @@ class TForm1 : public QWidget {
   // ---- Preset catalogue and parameter lists: presets::PresetController ----
   presets::PresetController& presets() { return *presets_; }
   const presets::PresetController& presets() const { return *presets_; }
-  void Button2Click();  // 添加combox: fills the preset list for the current category
+  void Button2Click();                 // 添加combox: fills the preset list for the current category
   void bsSkinOfficeComboBox2Change();  // category chosen
   void bsSkinOfficeComboBox1Change();  // preset chosen
-  void Button6Click();  // 初始化数据
+  void Button6Click();                 // 初始化数据
   using PresetFor = presets::PresetFor;
   void Button5Click(PresetFor purpose);  // 根据combox添加数据
   // The job list's selection notification: restores the selected row's choices into the lists.
@@ -141,9 +141,9 @@ class TForm1 : public QWidget {
   void btnRemoveClick();
   void bsSkinButton7Click();  // "删除", "删除选择"
   void btnClearClick();
-  void bsSkinButton8Click();  // "清空", "清空文件"
-  void bsSkinButton3Click();  // "上移"
-  void bsSkinButton4Click();  // "下移"
+  void bsSkinButton8Click();   // "清空", "清空文件"
+  void bsSkinButton3Click();   // "上移"
+  void bsSkinButton4Click();   // "下移"
   void bsSkinButton21Click();  // "重命名"
   void N26Click();             // "重新命名"
   void lvFilesDblClick();
@@ -151,7 +151,7 @@ class TForm1 : public QWidget {
 
   // ---- Conversion run ----
   conversion::RunController& run() { return *run_; }
-  void bsSkinButton2Click();   // "开始", "开始转换"
+  void bsSkinButton2Click();  // "开始", "开始转换"
   void btnStartClick();
   void button28Click();        // 新添加: one engine task per row, in row order
   void Button22Click();        // 工作中设置为不能: locks the settings while a run works
@@ -172,8 +172,8 @@ class TForm1 : public QWidget {
   // ---- Preview ----
   // The preview and its snapshots: the player, the file it shows, the snapshot menu.
   player::PreviewController& preview() { return *preview_; }
-  void Button31Click();  // 打开播放视频: opens the preview's file, paused
-  void StopPreviewPlayer();  // stops the preview, waiting for its threads
+  void Button31Click();        // 打开播放视频: opens the preview's file, paused
+  void StopPreviewPlayer();    // stops the preview, waiting for its threads
   void bsSkinButton13Click();  // "播放"
   void bsSkinButton14Click();  // "暂停"
   void bsSkinButton15Click();  // "停止": reopens the file paused at its start
@@ -202,14 +202,14 @@ class TForm1 : public QWidget {
 
   // ---- Widgets; each has its field name as object name, by which tests find it ----
   QMenuBar* bsSkinMainMenuBar1;
-  QMenu* bsSkinPopupMenu1;  // the add menu of the toolbar button "添加"
-  QMenu* bsSkinPopupMenu2;  // the snapshot menu of the preview's "设置" button
-  QAction *N2, *N3, *N21, *N4;            // 文件
-  QAction *N6, *N7, *N9, *N10, *N26;      // 编辑
-  QAction *N12, *N13, *N16, *N17;         // 动作
-  QAction *N24, *N23;                     // 功能
-  QAction *N15, *N19, *N5;                // 帮助
-  QAction *N1111, *N2222, *N3331;         // the add menu
+  QMenu* bsSkinPopupMenu1;                                     // the add menu of the toolbar button "添加"
+  QMenu* bsSkinPopupMenu2;                                     // the snapshot menu of the preview's "设置" button
+  QAction *N2, *N3, *N21, *N4;                                 // 文件
+  QAction *N6, *N7, *N9, *N10, *N26;                           // 编辑
+  QAction *N12, *N13, *N16, *N17;                              // 动作
+  QAction *N24, *N23;                                          // 功能
+  QAction *N15, *N19, *N5;                                     // 帮助
+  QAction *N1111, *N2222, *N3331;                              // the add menu
   QAction *MenuItem1, *MenuItem2, *BMP1, *JPG1, *GIF1, *PNG1;  // the snapshot menu
 
   QWidget* bsSkinToolBar2;
@@ -220,11 +220,11 @@ class TForm1 : public QWidget {
   QToolButton* bsSkinButton12;          // "继续"
   QToolButton* bsSkinButton19;          // "选项"
 
-  QGroupBox* bsSkinPanel3;  // "视频预览"
+  QGroupBox* bsSkinPanel3;         // "视频预览"
   platform::PreviewPanel* Panel6;  // the player's picture area
   platform::PositionSlider* bsSkinSlider1;
-  QToolButton *bsSkinButton13, *bsSkinButton14, *bsSkinButton15, *bsSkinButton16, *bsSkinButton20,
-      *bsSkinButton22, *bsSkinButton23;
+  QToolButton *bsSkinButton13, *bsSkinButton14, *bsSkinButton15, *bsSkinButton16, *bsSkinButton20, *bsSkinButton22,
+      *bsSkinButton23;
 
   QWidget* bsSkinPanel1;  // the job list panel
   platform::JobListView* lvFiles;
@@ -234,13 +234,13 @@ class TForm1 : public QWidget {
   QLabel* Image1;
 
   QTabWidget* bsSkinPageControl1;
-  QWidget* bsSkinTabSheet1;  // "常规设置"
-  QWidget* bsSkinTabSheet2;  // "音视频高级设置"
+  QWidget* bsSkinTabSheet1;                         // "常规设置"
+  QWidget* bsSkinTabSheet2;                         // "音视频高级设置"
   platform::PictureListBox* bsSkinOfficeComboBox2;  // categories
   platform::PictureListBox* bsSkinOfficeComboBox1;  // presets
   QLineEdit* Video_OutPut_Folder_Edit;
-  QPushButton* bsSkinButton5;  // "浏览..."
-  QPushButton* bsSkinButton6;  // "打开"
+  QPushButton* bsSkinButton5;               // "浏览..."
+  QPushButton* bsSkinButton6;               // "打开"
   platform::TextListBox* bsSkinComboBox1;   // frame size
   platform::TextListBox* bsSkinComboBox2;   // video bitrate
   platform::TextListBox* bsSkinComboBox9;   // frame rate

@@ -67,5 +67,4 @@ void TForm1::N26Click() { jobList_->renameSelectedRow(); }
 void TForm1::lvFilesDblClick() { jobList_->openRenameEditor(); }
 void TForm1::edtExit() { jobList_->commitRename(); }
 
-
 }  // namespace shell

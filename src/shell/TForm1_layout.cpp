@@ -42,8 +42,8 @@ QAction* Entry(QMenu* menu, const QString& text, const char* name, bool enabled 
   return a;
 }
 
-QToolButton* ToolbarButton(QWidget* bar, const QString& text, const char* icon, const char* name, int x,
-                           bool enabled, int width = 76) {
+QToolButton* ToolbarButton(QWidget* bar, const QString& text, const char* icon, const char* name, int x, bool enabled,
+                           int width = 76) {
   auto* b = Named(new QToolButton(bar), name);
   b->setText(text);
   b->setIcon(Icon(icon));
@@ -148,8 +148,8 @@ void TForm1::buildMenus() {
 void TForm1::buildToolbar() {
   bsSkinToolBar2 = Named(new QWidget(this), "bsSkinToolBar2");
   bsSkinToolBar2->setGeometry(0, 22, 839, 79);
-  bsSkinMenuSpeedButton1 = ToolbarButton(bsSkinToolBar2, QStringLiteral("添加"), "tb_add", "bsSkinMenuSpeedButton1", 9,
-                                         true, 96);
+  bsSkinMenuSpeedButton1 =
+      ToolbarButton(bsSkinToolBar2, QStringLiteral("添加"), "tb_add", "bsSkinMenuSpeedButton1", 9, true, 96);
   bsSkinMenuSpeedButton1->setMenu(bsSkinPopupMenu1);
   bsSkinMenuSpeedButton1->setPopupMode(QToolButton::InstantPopup);
   bsSkinButton2 = ToolbarButton(bsSkinToolBar2, QStringLiteral("开始"), "tb_start", "bsSkinButton2", 117, false);

@@ -23,8 +23,7 @@ void TForm1::createPresets() {
   widgets.parameterLists[IndexOf(OptionParameter::SampleRate)] = bsSkinComboBox10;
   widgets.parameterLists[IndexOf(OptionParameter::AspectMode)] = bsSkinComboBox4;
   widgets.rows = lvFiles;
-  widgets.columns = {joblist::kColInputFile, joblist::kColOutputName, joblist::kColPresetKey,
-                     joblist::kColOptionIndex};
+  widgets.columns = {joblist::kColInputFile, joblist::kColOutputName, joblist::kColPresetKey, joblist::kColOptionIndex};
   presets::PresetController::Links links;
   links.freeRowOutputPath = [this](int row, const QString& name, const QString& extension) {
     return jobList_->freeRowOutputPath(row, name, extension);

@@ -68,9 +68,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   connect(bsSkinButton1, &QPushButton::clicked, this, [this] { bsSkinButton1Click(); });
 }
 
-void TForm2::bsSkinButton1Click() {
-  accept();
-}
+void TForm2::bsSkinButton1Click() { accept(); }
 
 void TForm2::OpenLink(const QString& address) {
   if (address.isEmpty() || address == QStringLiteral("mailto:")) return;

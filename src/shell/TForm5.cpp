@@ -33,9 +33,7 @@ T* Named(T* w, const char* name) {
 }
 
 // A value is missing when it reads as empty or as the read default "Error".
-bool IsMissing(const QString& v) {
-  return v.isEmpty() || v == kMissing;
-}
+bool IsMissing(const QString& v) { return v.isEmpty() || v == kMissing; }
 
 // A radio group kept in option.ini as the position of its checked box: "0" for the first.
 using RadioGroup = std::vector<QRadioButton*>;
@@ -48,9 +46,7 @@ RadioGroup PriorityGroup(const TForm5& f) {
   return {f.bsSkinCheckRadioBox9, f.bsSkinCheckRadioBox10, f.bsSkinCheckRadioBox11, f.bsSkinCheckRadioBox12};
 }
 
-RadioGroup OverwriteGroup(const TForm5& f) {
-  return {f.bsSkinCheckRadioBox3, f.bsSkinCheckRadioBox6};
-}
+RadioGroup OverwriteGroup(const TForm5& f) { return {f.bsSkinCheckRadioBox3, f.bsSkinCheckRadioBox6}; }
 
 // Checks the box whose position `stored` is; false, checking nothing, when it is no box's.
 bool CheckStoredBox(const RadioGroup& group, const QString& stored) {
@@ -97,10 +93,14 @@ void TForm5::buildControls() {
   // Page "CPU设置".
   bsSkinPanel4 = Named(new QGroupBox(QStringLiteral("转换时CPU利用方式"), bsSkinTabSheet1), "bsSkinPanel4");
   bsSkinPanel4->setGeometry(12, 12, 496, 150);
-  bsSkinCheckRadioBox9 = Named(new QRadioButton(QStringLiteral("系统空闲时进行"), bsSkinPanel4), "bsSkinCheckRadioBox9");
-  bsSkinCheckRadioBox10 = Named(new QRadioButton(QStringLiteral("最低优先级进行"), bsSkinPanel4), "bsSkinCheckRadioBox10");
-  bsSkinCheckRadioBox11 = Named(new QRadioButton(QStringLiteral("较低优先级进行"), bsSkinPanel4), "bsSkinCheckRadioBox11");
-  bsSkinCheckRadioBox12 = Named(new QRadioButton(QStringLiteral("正常优先级进行"), bsSkinPanel4), "bsSkinCheckRadioBox12");
+  bsSkinCheckRadioBox9 =
+      Named(new QRadioButton(QStringLiteral("系统空闲时进行"), bsSkinPanel4), "bsSkinCheckRadioBox9");
+  bsSkinCheckRadioBox10 =
+      Named(new QRadioButton(QStringLiteral("最低优先级进行"), bsSkinPanel4), "bsSkinCheckRadioBox10");
+  bsSkinCheckRadioBox11 =
+      Named(new QRadioButton(QStringLiteral("较低优先级进行"), bsSkinPanel4), "bsSkinCheckRadioBox11");
+  bsSkinCheckRadioBox12 =
+      Named(new QRadioButton(QStringLiteral("正常优先级进行"), bsSkinPanel4), "bsSkinCheckRadioBox12");
   int y = 28;
   for (QRadioButton* r : {bsSkinCheckRadioBox9, bsSkinCheckRadioBox10, bsSkinCheckRadioBox11, bsSkinCheckRadioBox12}) {
     r->setGeometry(20, y, 300, 24);
@@ -109,26 +109,33 @@ void TForm5::buildControls() {
 
   bsSkinPanel2 = Named(new QGroupBox(QStringLiteral("转换参数"), bsSkinTabSheet1), "bsSkinPanel2");
   bsSkinPanel2->setGeometry(12, 176, 496, 160);
-  auto* label = Named(new QLabel(QStringLiteral("程序最大运行线程数--（同时进行转换的文件个数）"), bsSkinPanel2), "bsSkinStdLabel1");
+  auto* label = Named(new QLabel(QStringLiteral("程序最大运行线程数--（同时进行转换的文件个数）"), bsSkinPanel2),
+                      "bsSkinStdLabel1");
   label->setGeometry(20, 30, 330, 24);
   bsSkinComboBox2 = Named(new QComboBox(bsSkinPanel2), "bsSkinComboBox2");
   for (int i = 1; i <= 19; ++i) bsSkinComboBox2->addItem(QString::number(i));
   bsSkinComboBox2->setGeometry(360, 30, 80, 24);
-  bsSkinCheckRadioBox7 = Named(new QCheckBox(QStringLiteral("启用多线程模式   （同时进行转换的视频个数）"), bsSkinPanel2), "bsSkinCheckRadioBox7");
+  bsSkinCheckRadioBox7 =
+      Named(new QCheckBox(QStringLiteral("启用多线程模式   （同时进行转换的视频个数）"), bsSkinPanel2),
+            "bsSkinCheckRadioBox7");
   bsSkinCheckRadioBox7->setGeometry(20, 66, 330, 24);
   bsSkinCheckRadioBox7->setChecked(true);
   bsSkinCheckRadioBox7->setVisible(false);
-  bsSkinCheckRadioBox8 = Named(new QCheckBox(QStringLiteral("转换时进行实时视频预览"), bsSkinPanel2), "bsSkinCheckRadioBox8");
+  bsSkinCheckRadioBox8 =
+      Named(new QCheckBox(QStringLiteral("转换时进行实时视频预览"), bsSkinPanel2), "bsSkinCheckRadioBox8");
   bsSkinCheckRadioBox8->setGeometry(20, 100, 330, 24);
   connect(bsSkinCheckRadioBox8, &QCheckBox::clicked, this, [this] { bsSkinCheckRadioBox8Click(); });
 
   // Page "常规设置".
   bsSkinPanel3 = Named(new QGroupBox(QStringLiteral("转换工作完成后"), bsSkinTabSheet2), "bsSkinPanel3");
   bsSkinPanel3->setGeometry(12, 12, 496, 150);
-  bsSkinCheckRadioBox1 = Named(new QRadioButton(QStringLiteral("自动打开输出文件夹"), bsSkinPanel3), "bsSkinCheckRadioBox1");
-  bsSkinCheckRadioBox2 = Named(new QRadioButton(QStringLiteral("自动关闭计算机"), bsSkinPanel3), "bsSkinCheckRadioBox2");
+  bsSkinCheckRadioBox1 =
+      Named(new QRadioButton(QStringLiteral("自动打开输出文件夹"), bsSkinPanel3), "bsSkinCheckRadioBox1");
+  bsSkinCheckRadioBox2 =
+      Named(new QRadioButton(QStringLiteral("自动关闭计算机"), bsSkinPanel3), "bsSkinCheckRadioBox2");
   bsSkinCheckRadioBox4 = Named(new QRadioButton(QStringLiteral(" 播放提示音乐"), bsSkinPanel3), "bsSkinCheckRadioBox4");
-  bsSkinCheckRadioBox5 = Named(new QRadioButton(QStringLiteral("不进行任何操作"), bsSkinPanel3), "bsSkinCheckRadioBox5");
+  bsSkinCheckRadioBox5 =
+      Named(new QRadioButton(QStringLiteral("不进行任何操作"), bsSkinPanel3), "bsSkinCheckRadioBox5");
   y = 28;
   for (QRadioButton* r : {bsSkinCheckRadioBox1, bsSkinCheckRadioBox2, bsSkinCheckRadioBox4, bsSkinCheckRadioBox5}) {
     r->setGeometry(20, y, 300, 24);
@@ -136,8 +143,10 @@ void TForm5::buildControls() {
   }
   bsSkinPanel1 = Named(new QGroupBox(QStringLiteral("如果输出文件存在时"), bsSkinTabSheet2), "bsSkinPanel1");
   bsSkinPanel1->setGeometry(12, 176, 496, 100);
-  bsSkinCheckRadioBox3 = Named(new QRadioButton(QStringLiteral("直接覆盖输出文件"), bsSkinPanel1), "bsSkinCheckRadioBox3");
-  bsSkinCheckRadioBox6 = Named(new QRadioButton(QStringLiteral("自动重命名输出文件"), bsSkinPanel1), "bsSkinCheckRadioBox6");
+  bsSkinCheckRadioBox3 =
+      Named(new QRadioButton(QStringLiteral("直接覆盖输出文件"), bsSkinPanel1), "bsSkinCheckRadioBox3");
+  bsSkinCheckRadioBox6 =
+      Named(new QRadioButton(QStringLiteral("自动重命名输出文件"), bsSkinPanel1), "bsSkinCheckRadioBox6");
   bsSkinCheckRadioBox3->setGeometry(20, 28, 300, 24);
   bsSkinCheckRadioBox6->setGeometry(20, 56, 300, 24);
 
@@ -159,9 +168,7 @@ void TForm5::setDefaults() {
   bsSkinCheckRadioBox8->setChecked(false);
 }
 
-void TForm5::FormCreate() {
-  Button1Click();
-}
+void TForm5::FormCreate() { Button1Click(); }
 
 void TForm5::Button1Click() {
   const QString path = platform::ProgramPaths::SettingsFile();
@@ -234,9 +241,7 @@ void TForm5::bsSkinButton6Click() {
   accept();
 }
 
-void TForm5::bsSkinButton1Click() {
-  reject();
-}
+void TForm5::bsSkinButton1Click() { reject(); }
 
 void TForm5::bsSkinCheckRadioBox8Click() {
   if (onLivePreview_) onLivePreview_(bsSkinCheckRadioBox8->isChecked());
@@ -261,9 +266,7 @@ int TForm5::simultaneousConversions() const {
   return ok ? n : 1;
 }
 
-bool TForm5::livePreview() const {
-  return bsSkinCheckRadioBox8->isChecked();
-}
+bool TForm5::livePreview() const { return bsSkinCheckRadioBox8->isChecked(); }
 
 AfterDoneAction TForm5::afterDoneAction() const {
   if (bsSkinCheckRadioBox2->isChecked()) return AfterDoneAction::PowerOff;
@@ -272,8 +275,6 @@ AfterDoneAction TForm5::afterDoneAction() const {
   return AfterDoneAction::OpenOutputFolder;
 }
 
-bool TForm5::overwriteOutput() const {
-  return bsSkinCheckRadioBox3->isChecked();
-}
+bool TForm5::overwriteOutput() const { return bsSkinCheckRadioBox3->isChecked(); }
 
 }  // namespace shell

@@ -33,10 +33,10 @@ class TForm5 : public QDialog {
 
   // The dialog's procedures.
   void FormCreate();
-  void Button1Click();             // reads [Options] into the controls, repairing the file
-  bool Button2Click();             // writes the controls into [Options]; false when the write failed
-  void bsSkinButton6Click();       // OK
-  void bsSkinButton1Click();       // Cancel
+  void Button1Click();        // reads [Options] into the controls, repairing the file
+  bool Button2Click();        // writes the controls into [Options]; false when the write failed
+  void bsSkinButton6Click();  // OK
+  void bsSkinButton1Click();  // Cancel
   void bsSkinCheckRadioBox8Click();
 
   // Sets the live-preview box and tells the engine, even when the state does not change.

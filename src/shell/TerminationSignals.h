@@ -5,11 +5,11 @@
 // into a pipe (the one thing a handler may safely do); a socket notifier reads it in the event
 // loop. One object at a time; it keeps the handlers until it is destroyed, and restores the
 // previous ones then.
+#include <signal.h>
 #include <QSocketNotifier>
 #include <array>
 #include <functional>
 #include <memory>
-#include <signal.h>
 
 namespace shell {
 

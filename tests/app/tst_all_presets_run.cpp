@@ -74,7 +74,8 @@ Played Play(const QString& path) {
       p.sampleRate = st->codecpar->sample_rate;
     }
     dec[k] = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (!dec[k] || avcodec_parameters_to_context(dec[k], st->codecpar) < 0 || avcodec_open2(dec[k], codec, nullptr) < 0) {
+    if (!dec[k] || avcodec_parameters_to_context(dec[k], st->codecpar) < 0 ||
+        avcodec_open2(dec[k], codec, nullptr) < 0) {
       p.error = QString("no decoder for stream %1").arg(streams[k]);
       avcodec_free_context(&dec[k]);
     }
@@ -168,8 +169,7 @@ class TestAllPresetsRun : public QObject {
         k.audioOnly = entry->noVideo;
         k.target = entry->target;
         k.norm = entry->norm;
-        QCOMPARE(f_->lvFiles->cell(k.row, joblist::kColPresetKey),
-                 QString::number((c + 1) * 100 + p));
+        QCOMPARE(f_->lvFiles->cell(k.row, joblist::kColPresetKey), QString::number((c + 1) * 100 + p));
         cases_ << k;
       }
     }
@@ -195,8 +195,7 @@ class TestAllPresetsRun : public QObject {
 
   void outputPlays_data() {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < cases_.size(); ++i)
-      QTest::addRow("%d", cases_[i].presetId) << i;
+    for (int i = 0; i < cases_.size(); ++i) QTest::addRow("%d", cases_[i].presetId) << i;
   }
   void outputPlays() {
     QFETCH(int, index);
@@ -220,8 +219,8 @@ class TestAllPresetsRun : public QObject {
   void discOutputsFollowTheirStandard_data() {
     QTest::addColumn<int>("index");
     for (int i = 0; i < cases_.size(); ++i)
-      if (!cases_[i].target.isEmpty()) QTest::addRow("%d %s %s", cases_[i].presetId, qPrintable(cases_[i].target),
-                                                     qPrintable(cases_[i].norm)) << i;
+      if (!cases_[i].target.isEmpty())
+        QTest::addRow("%d %s %s", cases_[i].presetId, qPrintable(cases_[i].target), qPrintable(cases_[i].norm)) << i;
   }
   void discOutputsFollowTheirStandard() {
     QFETCH(int, index);
@@ -242,11 +241,21 @@ class TestAllPresetsRun : public QObject {
     const Played p = Play(output);
     QVERIFY2(p.opened, qPrintable(output));
     const QString got = QString("%1 %2x%3 %4/%5 fps, %6 %7 Hz")
-                            .arg(p.videoCodec).arg(p.width).arg(p.height).arg(p.frameRate.num).arg(p.frameRate.den)
-                            .arg(p.audioCodec).arg(p.sampleRate);
+                            .arg(p.videoCodec)
+                            .arg(p.width)
+                            .arg(p.height)
+                            .arg(p.frameRate.num)
+                            .arg(p.frameRate.den)
+                            .arg(p.audioCodec)
+                            .arg(p.sampleRate);
     const QString wanted = QString("%1 %2x%3 %4/%5 fps, %6 %7 Hz")
-                               .arg(standard.video).arg(standard.width).arg(standard.height).arg(rate.num)
-                               .arg(rate.den).arg(standard.audio).arg(standard.sampleRate);
+                               .arg(standard.video)
+                               .arg(standard.width)
+                               .arg(standard.height)
+                               .arg(rate.num)
+                               .arg(rate.den)
+                               .arg(standard.audio)
+                               .arg(standard.sampleRate);
     QCOMPARE(got, wanted);
     ++standard_;
   }

@@ -55,7 +55,8 @@ class TestCategoryIcons : public QObject {
     QTest::addColumn<int>("code");
     QTest::addColumn<QList<Family>>("colours");
     using F = Family;
-    QTest::newRow("28 WMA: orange play button on a light-blue tile") << 28 << QList<F>{F::Orange, F::LightBlue, F::White};
+    QTest::newRow("28 WMA: orange play button on a light-blue tile")
+        << 28 << QList<F>{F::Orange, F::LightBlue, F::White};
     QTest::newRow("30 WAV: white note on a purple disc") << 30 << QList<F>{F::Purple, F::White};
     QTest::newRow("29 MP3: red headphones under MP3") << 29 << QList<F>{F::Red, F::Black};
     QTest::newRow("1 audio: silver CD, green note") << 1 << QList<F>{F::Silver, F::Green};
@@ -99,7 +100,8 @@ class TestCategoryIcons : public QObject {
           for (int x = 0; x < 32; ++x) {
             const QColor a = images[i].pixelColor(x, y), b = images[j].pixelColor(x, y);
             if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) +
-                    std::abs(a.alpha() - b.alpha()) > 120)
+                    std::abs(a.alpha() - b.alpha()) >
+                120)
               ++differing;
           }
         QVERIFY2(differing > 150, qPrintable(QString("icons %1 and %2").arg(kCodes[i]).arg(kCodes[j])));

@@ -21,8 +21,9 @@ QStringList Row(const QList<QPair<int, QString>>& set) {
 
 // The fields the row mapping may touch, in one comparable text.
 QString Fields(const engine::TOutputOptions& o) {
-  return QStringLiteral("vc=%1 vp=%2 ac=%3 ch=%4 tag=%5 ext=%6 size=%7 vb=%8 fr=%9 ab=%10 sr=%11 ar=%12 novideo=%13 "
-                        "target=%14 norm=%15 name=%16 lang=%17")
+  return QStringLiteral(
+             "vc=%1 vp=%2 ac=%3 ch=%4 tag=%5 ext=%6 size=%7 vb=%8 fr=%9 ab=%10 sr=%11 ar=%12 novideo=%13 "
+             "target=%14 norm=%15 name=%16 lang=%17")
       .arg(QString::fromStdString(o.VideoCodec), QString::fromStdString(o.VideoPreset),
            QString::fromStdString(o.AudioCodec))
       .arg(o.AudioChannels)
@@ -71,10 +72,12 @@ class TestConversionCells : public QObject {
     engine::TOutputOptions notSet = Defaults();
     notSet.VideoBitrate = -1000;
     notSet.AudioChannels = -1;
-    QTest::newRow("not-set texts: AUTO, -1000, -2000")
-        << Row({{kColAudioCodec, "AUTO"}, {kColSampleRate, "AUTO"}, {kColVideoBitrate, "-1000"},
-                {kColAudioBitrate, "-2000"}, {kColAudioChannels, "-1"}})
-        << notSet;
+    QTest::newRow("not-set texts: AUTO, -1000, -2000") << Row({{kColAudioCodec, "AUTO"},
+                                                               {kColSampleRate, "AUTO"},
+                                                               {kColVideoBitrate, "-1000"},
+                                                               {kColAudioBitrate, "-2000"},
+                                                               {kColAudioChannels, "-1"}})
+                                                       << notSet;
 
     engine::TOutputOptions full = Defaults();
     full.AudioCodec = "wmav2";
@@ -89,12 +92,19 @@ class TestConversionCells : public QObject {
     full.DisableVideo = true;
     full.TargetType = engine::ttSVCD;
     full.NormType = engine::ntNTSC;
-    QTest::newRow("every column set")
-        << Row({{kColAudioCodec, "wmav2"}, {kColAudioChannels, "2"}, {kColFileExt, ".wmv"},
-                {kColFrameSize, "320*240"}, {kColVideoBitrate, "768000"}, {kColFrameRate, "29.97"},
-                {kColAudioBitrate, "128000"}, {kColSampleRate, "44100"}, {kColAspect, "4:3"},
-                {kColDisableVideo, "True"}, {kColTargetType, "svcd"}, {kColNormType, "NTSC"}})
-        << full;
+    QTest::newRow("every column set") << Row({{kColAudioCodec, "wmav2"},
+                                              {kColAudioChannels, "2"},
+                                              {kColFileExt, ".wmv"},
+                                              {kColFrameSize, "320*240"},
+                                              {kColVideoBitrate, "768000"},
+                                              {kColFrameRate, "29.97"},
+                                              {kColAudioBitrate, "128000"},
+                                              {kColSampleRate, "44100"},
+                                              {kColAspect, "4:3"},
+                                              {kColDisableVideo, "True"},
+                                              {kColTargetType, "svcd"},
+                                              {kColNormType, "NTSC"}})
+                                      << full;
 
     engine::TOutputOptions caseSensitive = Defaults();
     QTest::newRow("texts compare case-sensitively")
@@ -125,16 +135,33 @@ class TestConversionCells : public QObject {
     QTest::addColumn<QString>("speed");
     QTest::addColumn<QString>("time");
     QTest::addColumn<QString>("converted");
-    QTest::newRow("start") << 0LL << 10000000LL << 0 << 0LL << "0%" << "" << "00:00:00" << "0MB";
-    QTest::newRow("truncated percent") << 3999999LL << 10000000LL << 25 << 1572864LL << "39%" << "25" << "00:00:03"
+    QTest::newRow("start") << 0LL << 10000000LL << 0 << 0LL << "0%"
+                           << ""
+                           << "00:00:00"
+                           << "0MB";
+    QTest::newRow("truncated percent") << 3999999LL << 10000000LL << 25 << 1572864LL << "39%"
+                                       << "25"
+                                       << "00:00:03"
                                        << "1.5MB";
-    QTest::newRow("length unknown") << 5000000LL << 0LL << 30 << 131072LL << "N/A" << "30" << "00:00:05" << "0.12MB";
-    QTest::newRow("negative length") << 5000000LL << -1LL << 0 << 0LL << "N/A" << "" << "00:00:05" << "0MB";
-    QTest::newRow("past the end") << 10100000LL << 10000000LL << 1 << 0LL << "101%" << "1" << "00:00:10" << "0MB";
-    QTest::newRow("hours") << 3725000000LL << 7450000000LL << 0 << 0LL << "50%" << "" << "01:02:05" << "0MB";
+    QTest::newRow("length unknown") << 5000000LL << 0LL << 30 << 131072LL << "N/A"
+                                    << "30"
+                                    << "00:00:05"
+                                    << "0.12MB";
+    QTest::newRow("negative length") << 5000000LL << -1LL << 0 << 0LL << "N/A"
+                                     << ""
+                                     << "00:00:05"
+                                     << "0MB";
+    QTest::newRow("past the end") << 10100000LL << 10000000LL << 1 << 0LL << "101%"
+                                  << "1"
+                                  << "00:00:10"
+                                  << "0MB";
+    QTest::newRow("hours") << 3725000000LL << 7450000000LL << 0 << 0LL << "50%"
+                           << ""
+                           << "01:02:05"
+                           << "0MB";
     QTest::newRow("huge times do not overflow")
-        << std::numeric_limits<qint64>::max() << std::numeric_limits<qint64>::max() << 0 << 0LL << "100%" << ""
-        << joblist::SecToDate(std::numeric_limits<qint64>::max() / 1000000) << "0MB";
+        << std::numeric_limits<qint64>::max() << std::numeric_limits<qint64>::max() << 0 << 0LL << "100%"
+        << "" << joblist::SecToDate(std::numeric_limits<qint64>::max() / 1000000) << "0MB";
   }
   void progressTexts() {
     QFETCH(qint64, current);

@@ -83,7 +83,7 @@ class TestConversionRun : public QObject {
   Q_OBJECT
 
   QTemporaryDir media_;
-  QStringList clips_;  // three 1 s clips with picture and sound
+  QStringList clips_;      // three 1 s clips with picture and sound
   QStringList longClips_;  // three 2 s clips
   std::unique_ptr<testsupport::WindowFixture> fixture_;
   testsupport::TempProgramPaths* paths_ = nullptr;
@@ -108,10 +108,18 @@ class TestConversionRun : public QObject {
   }
   void setAfterDone(conversion::AfterDoneAction action) {
     switch (action) {
-      case conversion::AfterDoneAction::OpenOutputFolder: options_->bsSkinCheckRadioBox1->setChecked(true); break;
-      case conversion::AfterDoneAction::PowerOff: options_->bsSkinCheckRadioBox2->setChecked(true); break;
-      case conversion::AfterDoneAction::PlaySound: options_->bsSkinCheckRadioBox4->setChecked(true); break;
-      case conversion::AfterDoneAction::Nothing: options_->bsSkinCheckRadioBox5->setChecked(true); break;
+      case conversion::AfterDoneAction::OpenOutputFolder:
+        options_->bsSkinCheckRadioBox1->setChecked(true);
+        break;
+      case conversion::AfterDoneAction::PowerOff:
+        options_->bsSkinCheckRadioBox2->setChecked(true);
+        break;
+      case conversion::AfterDoneAction::PlaySound:
+        options_->bsSkinCheckRadioBox4->setChecked(true);
+        break;
+      case conversion::AfterDoneAction::Nothing:
+        options_->bsSkinCheckRadioBox5->setChecked(true);
+        break;
     }
   }
   QString cell(int row, int column) const { return f_->lvFiles->cell(row, column); }
@@ -163,21 +171,27 @@ class TestConversionRun : public QObject {
     for (QWidget* w : {static_cast<QWidget*>(f_->bsSkinComboBox1), static_cast<QWidget*>(f_->bsSkinComboBox2),
                        static_cast<QWidget*>(f_->bsSkinComboBox3), static_cast<QWidget*>(f_->bsSkinComboBox4),
                        static_cast<QWidget*>(f_->bsSkinComboBox9), static_cast<QWidget*>(f_->bsSkinComboBox10),
-                       static_cast<QWidget*>(f_->bsSkinOfficeComboBox2), static_cast<QWidget*>(f_->bsSkinOfficeComboBox1),
-                       static_cast<QWidget*>(f_->bsSkinButton5)}) {
+                       static_cast<QWidget*>(f_->bsSkinOfficeComboBox2),
+                       static_cast<QWidget*>(f_->bsSkinOfficeComboBox1), static_cast<QWidget*>(f_->bsSkinButton5)}) {
       settings = settings && w->isEnabled();
       settingsOff = settingsOff && !w->isEnabled();
     }
     QString shown;
     if (f_->bsSkinButton11->isVisibleTo(f_)) shown += "pause";
     if (f_->bsSkinButton12->isVisibleTo(f_)) shown += "resume";
-    return QStringLiteral("add=%1%2 remove=%3 rename=%4 clear=%5 start=%6 stop=%7 pause=%8 resume=%9 settings=%10 shown=%11")
+    return QStringLiteral(
+               "add=%1%2 remove=%3 rename=%4 clear=%5 start=%6 stop=%7 pause=%8 resume=%9 settings=%10 shown=%11")
         .arg(f_->bsSkinMenuSpeedButton1->isEnabled() ? 1 : 0)
-        .arg(addMenus ? "1" : addMenusOff ? "0" : "?")
+        .arg(addMenus      ? "1"
+             : addMenusOff ? "0"
+                           : "?")
         .arg(Pair(f_->bsSkinButton7, f_->N9), Pair(f_->bsSkinButton21, f_->N26), Pair(f_->bsSkinButton8, f_->N10),
              Pair(f_->bsSkinButton2, f_->N12), Pair(f_->bsSkinButton10, f_->N13), Pair(f_->bsSkinButton11, f_->N16),
              Pair(f_->bsSkinButton12, f_->N17))
-        .arg(settings ? "1" : settingsOff ? "0" : "?", shown);
+        .arg(settings      ? "1"
+             : settingsOff ? "0"
+                           : "?",
+             shown);
   }
 
  private slots:
@@ -203,9 +217,7 @@ class TestConversionRun : public QObject {
     setThreads(1);
     setAfterDone(conversion::AfterDoneAction::Nothing);
   }
-  void cleanup() {
-    fixture_.reset();
-  }
+  void cleanup() { fixture_.reset(); }
 
   void fullRunConvertsEveryRow_data() {
     QTest::addColumn<int>("category");
@@ -240,8 +252,9 @@ class TestConversionRun : public QObject {
     }
     // Each task was built from its own row, in row order.
     for (int r = 0; r < 3; ++r)
-      QCOMPARE(QFile::decodeName(QByteArray::fromStdString(f_->jobList().jobSlots()[static_cast<size_t>(r)].IO1.FileName)),
-               cell(r, joblist::kColInputFile));
+      QCOMPARE(
+          QFile::decodeName(QByteArray::fromStdString(f_->jobList().jobSlots()[static_cast<size_t>(r)].IO1.FileName)),
+          cell(r, joblist::kColInputFile));
     QCOMPARE(f_->FFVCL->TaskCount(), 0);
     QVERIFY(dialogs_->messages.isEmpty());
     QVERIFY(desktop_->openedFolders.isEmpty());
@@ -278,10 +291,14 @@ class TestConversionRun : public QObject {
   void controlsFollowTheRun_data() {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("expected");
-    const QString idle = "add=11 remove=11 rename=11 clear=11 start=11 stop=00 pause=00 resume=00 settings=1 shown=pause";
-    const QString busy = "add=00 remove=00 rename=00 clear=00 start=00 stop=11 pause=11 resume=00 settings=0 shown=pause";
-    const QString paused = "add=00 remove=00 rename=00 clear=00 start=00 stop=11 pause=00 resume=11 settings=0 shown=resume";
-    const QString done = "add=11 remove=00 rename=00 clear=11 start=11 stop=00 pause=00 resume=00 settings=1 shown=pause";
+    const QString idle =
+        "add=11 remove=11 rename=11 clear=11 start=11 stop=00 pause=00 resume=00 settings=1 shown=pause";
+    const QString busy =
+        "add=00 remove=00 rename=00 clear=00 start=00 stop=11 pause=11 resume=00 settings=0 shown=pause";
+    const QString paused =
+        "add=00 remove=00 rename=00 clear=00 start=00 stop=11 pause=00 resume=11 settings=0 shown=resume";
+    const QString done =
+        "add=11 remove=00 rename=00 clear=11 start=11 stop=00 pause=00 resume=00 settings=1 shown=pause";
     QTest::newRow("files added") << QStringList() << idle;
     QTest::newRow("busy") << QStringList({"start"}) << busy;
     QTest::newRow("paused from the toolbar") << QStringList({"start", "pause"}) << paused;
@@ -334,15 +351,16 @@ class TestConversionRun : public QObject {
   // ended with, not those of its first report, and the run ends without waiting for "继续".
   void taskFinishedAtThePauseShowsItsFinalFigures() {
     std::atomic<bool> converted{false}, paused{false};
-    QVERIFY(f_->FFVCL->SetConverter([&](const engine::TInputOptions& in, const engine::TOutputOptions& out,
-                                        const engine::ConversionControl& control, engine::ConversionProgress& progress) {
-      const engine::ConversionResult result = engine::ConvertTask(in, out, control, progress);
-      converted = true;
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (!paused && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      return result;
-    }));
+    QVERIFY(
+        f_->FFVCL->SetConverter([&](const engine::TInputOptions& in, const engine::TOutputOptions& out,
+                                    const engine::ConversionControl& control, engine::ConversionProgress& progress) {
+          const engine::ConversionResult result = engine::ConvertTask(in, out, control, progress);
+          converted = true;
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+          while (!paused && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          return result;
+        }));
     addFiles({clips_[0]});
     f_->bsSkinButton2->click();
     QTRY_VERIFY_WITH_TIMEOUT(converted, kRunTimeout);
@@ -581,12 +599,18 @@ class TestConversionRun : public QObject {
     QTest::addColumn<bool>("overwrite");
     QTest::addColumn<QString>("existing");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("preset chosen for the row") << "preset" << false << "clip0.mp3" << "clip0_1.mp3";
-    QTest::newRow("row renamed") << "rename" << false << "holiday.wma" << "holiday_1.wma";
-    QTest::newRow("output folder changed") << "folder" << false << "clip0.wma" << "clip0_1.wma";
-    QTest::newRow("preset chosen, overwriting chosen") << "preset" << true << "clip0.mp3" << "clip0.mp3";
-    QTest::newRow("row renamed, overwriting chosen") << "rename" << true << "holiday.wma" << "holiday.wma";
-    QTest::newRow("output folder changed, overwriting chosen") << "folder" << true << "clip0.wma" << "clip0.wma";
+    QTest::newRow("preset chosen for the row") << "preset" << false << "clip0.mp3"
+                                               << "clip0_1.mp3";
+    QTest::newRow("row renamed") << "rename" << false << "holiday.wma"
+                                 << "holiday_1.wma";
+    QTest::newRow("output folder changed") << "folder" << false << "clip0.wma"
+                                           << "clip0_1.wma";
+    QTest::newRow("preset chosen, overwriting chosen") << "preset" << true << "clip0.mp3"
+                                                       << "clip0.mp3";
+    QTest::newRow("row renamed, overwriting chosen") << "rename" << true << "holiday.wma"
+                                                     << "holiday.wma";
+    QTest::newRow("output folder changed, overwriting chosen") << "folder" << true << "clip0.wma"
+                                                               << "clip0.wma";
   }
   void existingFileKeptUnlessOverwritingIsChosen() {
     QFETCH(QString, change);
@@ -639,7 +663,8 @@ class TestConversionRun : public QObject {
     QTest::addColumn<int>("folders");
     QTest::addColumn<int>("powerOffs");
     QTest::addColumn<int>("sounds");
-    QTest::newRow("open the output folder") << int(conversion::AfterDoneAction::OpenOutputFolder) << true << 1 << 0 << 0;
+    QTest::newRow("open the output folder")
+        << int(conversion::AfterDoneAction::OpenOutputFolder) << true << 1 << 0 << 0;
     QTest::newRow("power off") << int(conversion::AfterDoneAction::PowerOff) << true << 0 << 1 << 0;
     QTest::newRow("play the sound") << int(conversion::AfterDoneAction::PlaySound) << true << 0 << 0 << 1;
     QTest::newRow("sound file missing") << int(conversion::AfterDoneAction::PlaySound) << false << 0 << 0 << 0;
@@ -686,7 +711,7 @@ class TestConversionRun : public QObject {
     QVERIFY(QFile::copy(clips_[2], doomed));
     addFiles({clips_[0], clips_[1], doomed});
     f_->lvFiles->setCell(0, joblist::kColFrameSize, QStringLiteral("abc"));  // would warn at once
-    QVERIFY(QFile::remove(doomed));  // refused at the start: would warn too
+    QVERIFY(QFile::remove(doomed));                                          // refused at the start: would warn too
     f_->bsSkinButton2->click();
     f_->close();
     QVERIFY(f_->closing());
@@ -721,7 +746,8 @@ class TestConversionRun : public QObject {
 
     slow.mayFinish = true;
     QTRY_VERIFY_WITH_TIMEOUT(stopOver(), kRunTimeout);
-    QCOMPARE(controls(), "add=11 remove=00 rename=00 clear=11 start=11 stop=00 pause=00 resume=00 settings=1 shown=pause");
+    QCOMPARE(controls(),
+             "add=11 remove=00 rename=00 clear=11 start=11 stop=00 pause=00 resume=00 settings=1 shown=pause");
     QCOMPARE(slow.finished.load(), 2);
     QCOMPARE(slow.converting.load(), 2);  // the waiting task never started
     QCOMPARE(f_->FFVCL->TaskCount(), 0);
@@ -750,7 +776,8 @@ class TestConversionRun : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(stopOver(), kRunTimeout);
     QCOMPARE(slow.converting.load(), 2);
     QCOMPARE(column(joblist::kColProgress), QStringList({"N/A", "N/A", "100%"}));
-    QCOMPARE(column(joblist::kColConvertedSize), QStringList({"0MB", "0MB", joblist::SizeText(QFileInfo(outputOf(2)).size())}));
+    QCOMPARE(column(joblist::kColConvertedSize),
+             QStringList({"0MB", "0MB", joblist::SizeText(QFileInfo(outputOf(2)).size())}));
     QVERIFY(dialogs_->messages.isEmpty());
   }
 

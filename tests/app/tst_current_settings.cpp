@@ -34,10 +34,10 @@ QString Describe(const CurrentSettings& s) {
 // Settings left over from an earlier file, none of them a reset value.
 CurrentSettings Leftovers() {
   CurrentSettings s;
-  for (QString* t : {&s.Video_OutPutFileName, &s.Video_FileExt, &s.Video_VideoCodec, &s.Video_VideoTag,
-                     &s.Video_FrameSize, &s.Video_FrameRate, &s.Video_FrameAspectRatio, &s.Video_AudioCodec,
-                     &s.Video_AudioChannels, &s.Video_AudioSampleRate, &s.Video_AudioVolume, &s.Video_TargetType,
-                     &s.Video_NormType})
+  for (QString* t :
+       {&s.Video_OutPutFileName, &s.Video_FileExt, &s.Video_VideoCodec, &s.Video_VideoTag, &s.Video_FrameSize,
+        &s.Video_FrameRate, &s.Video_FrameAspectRatio, &s.Video_AudioCodec, &s.Video_AudioChannels,
+        &s.Video_AudioSampleRate, &s.Video_AudioVolume, &s.Video_TargetType, &s.Video_NormType})
     *t = "left over";
   s.Video_AddFileName = "/clips/talk.avi";
   s.Video_VideoBitrate = 555000;
@@ -84,27 +84,30 @@ class TestCurrentSettings : public QObject {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("outputName");
     QTest::addColumn<QStringList>("columns");  // 11 to 24
-    QTest::newRow("2900 audio only") << 2900 << "/clips/talk.avi" << "talk.wma"
-                                     << QStringList{"", "wmav2", "2", "", ".wma", "", "-1", "", "128000", "48000", "",
-                                                    "True", "", ""};
-    QTest::newRow("2504 disc") << 2504 << "/clips/talk.avi" << "talk.mpg"
-                               << QStringList{"", "", "", "", "", "", "-1000", "", "-1000", "", "", "False", "dvd", "PAL"};
-    QTest::newRow("206 .ra name, .rm stored") << 206 << "/clips/song.flac" << "song.ra"
-                                              << QStringList{"", "", "2", "", ".rm", "", "-1", "", "128000", "48000",
-                                                             "", "True", "", ""};
-    QTest::newRow("3209 3gp") << 3209 << "/clips/a.b.mkv" << "a.b.3gp"
-                              << QStringList{"h263", "libfaac", "2", "", ".3gp", "176*144", "128000", "12", "48000",
-                                             "32000", "", "False", "", ""};
-    QTest::newRow("1600 tag and size kept empty") << 1600 << "/clips/clip" << "clip.avi"
-                                                  << QStringList{"mpeg4", "libmp3lame", "2", "DX50", ".avi", "",
-                                                                 "816000", "25", "128000", "44100", "", "False", "",
-                                                                 ""};
-    QTest::newRow("909 title's extension") << 909 << "/clips/x.avi" << "x.avi"
-                                           << QStringList{"msmpeg4v1", "libmp3lame", "2", "", ".avi", "1280*720",
-                                                          "1200000", "25", "128000", "48000", "", "False", "", ""};
-    QTest::newRow("2001 aspect") << 2001 << "/clips/x.mov" << "x.mp4"
-                                 << QStringList{"mpeg4", "libfaac", "2", "", ".mp4", "640*480", "768000", "25",
-                                                "128000", "48000", "16:9", "False", "", ""};
+    QTest::newRow("2900 audio only") << 2900 << "/clips/talk.avi"
+                                     << "talk.wma" << QStringList{"", "wmav2",  "2",     "", ".wma", "", "-1",
+                                                                  "", "128000", "48000", "", "True", "", ""};
+    QTest::newRow("2504 disc") << 2504 << "/clips/talk.avi"
+                               << "talk.mpg" << QStringList{"", "",      "", "", "",      "",    "-1000",
+                                                            "", "-1000", "", "", "False", "dvd", "PAL"};
+    QTest::newRow("206 .ra name, .rm stored")
+        << 206 << "/clips/song.flac"
+        << "song.ra" << QStringList{"", "", "2", "", ".rm", "", "-1", "", "128000", "48000", "", "True", "", ""};
+    QTest::newRow("3209 3gp") << 3209 << "/clips/a.b.mkv"
+                              << "a.b.3gp" << QStringList{"h263", "libfaac", "2",     "", ".3gp",  "176*144", "128000",
+                                                          "12",   "48000",   "32000", "", "False", "",        ""};
+    QTest::newRow("1600 tag and size kept empty")
+        << 1600 << "/clips/clip"
+        << "clip.avi" << QStringList{"mpeg4", "libmp3lame", "2",     "DX50", ".avi",  "", "816000",
+                                     "25",    "128000",     "44100", "",     "False", "", ""};
+    QTest::newRow("909 title's extension")
+        << 909 << "/clips/x.avi"
+        << "x.avi" << QStringList{"msmpeg4v1", "libmp3lame", "2",     "", ".avi",  "1280*720", "1200000",
+                                  "25",        "128000",     "48000", "", "False", "",         ""};
+    QTest::newRow("2001 aspect") << 2001 << "/clips/x.mov"
+                                 << "x.mp4"
+                                 << QStringList{"mpeg4", "libfaac", "2",     "",     ".mp4",  "640*480", "768000",
+                                                "25",    "128000",  "48000", "16:9", "False", "",        ""};
   }
 
   // The add: the entry's values and the free output path; the volume is carried but never shown.

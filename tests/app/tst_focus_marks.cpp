@@ -19,13 +19,13 @@
 namespace {
 
 // The Tab stops of each page, in Tab order, with one row in the list.
-const QStringList kShared = {"bsSkinMenuSpeedButton1", "bsSkinButton2", "bsSkinButton19", "bsSkinButton13",
-                             "bsSkinButton14", "bsSkinButton15", "bsSkinButton16", "bsSkinButton22",
-                             "bsSkinButton23", "lvFiles", "bsSkinButton7", "bsSkinButton8",
-                             "bsSkinButton4", "bsSkinButton3", "bsSkinButton21", "qt_tabwidget_tabbar"};
-const QStringList kGeneralPage = kShared + QStringList{"bsSkinOfficeComboBox2", "bsSkinOfficeComboBox1",
-                                                       "bsSkinButton5", "bsSkinButton6"};
-const QStringList kAdvancedPage = kShared + QStringList{"bsSkinComboBox1", "bsSkinComboBox2", "bsSkinComboBox9",
+const QStringList kShared = {"bsSkinMenuSpeedButton1", "bsSkinButton2",  "bsSkinButton19", "bsSkinButton13",
+                             "bsSkinButton14",         "bsSkinButton15", "bsSkinButton16", "bsSkinButton22",
+                             "bsSkinButton23",         "lvFiles",        "bsSkinButton7",  "bsSkinButton8",
+                             "bsSkinButton4",          "bsSkinButton3",  "bsSkinButton21", "qt_tabwidget_tabbar"};
+const QStringList kGeneralPage =
+    kShared + QStringList{"bsSkinOfficeComboBox2", "bsSkinOfficeComboBox1", "bsSkinButton5", "bsSkinButton6"};
+const QStringList kAdvancedPage = kShared + QStringList{"bsSkinComboBox1", "bsSkinComboBox2",  "bsSkinComboBox9",
                                                         "bsSkinComboBox3", "bsSkinComboBox10", "bsSkinComboBox4"};
 
 // The names of the Tab stops of `window`, from the one after `start` round to `start`.
@@ -42,9 +42,7 @@ QStringList TabChain(QWidget* start) {
 
 // The least area a focus mark around `size` must change: nine tenths of a frame two pixels
 // thick, the rest left to rounded corners and to text the frame touches.
-int PlainMarkArea(const QSize& size) {
-  return (4 * (size.width() + size.height()) - 16) * 9 / 10;
-}
+int PlainMarkArea(const QSize& size) { return (4 * (size.width() + size.height()) - 16) * 9 / 10; }
 
 // The part of the window a stop's focus speaks for: the current row of the list, the current
 // tab of the tab bar, else the whole control. In the window's coordinates.
@@ -107,8 +105,7 @@ class TestFocusMarks : public QObject {
     QTest::addColumn<int>("page");
     for (int i = 0; i < shell::SkinStore::Names().size(); ++i) {
       for (int page : {0, 1})
-        QTest::newRow(qPrintable(QString("%1, page %2").arg(shell::SkinStore::Names()[i]).arg(page + 1)))
-            << i << page;
+        QTest::newRow(qPrintable(QString("%1, page %2").arg(shell::SkinStore::Names()[i]).arg(page + 1))) << i << page;
     }
   }
   void everyTabStopShowsItsFocus() {

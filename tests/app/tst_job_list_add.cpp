@@ -76,9 +76,9 @@ class PaintsWhileAdding : public QObject {
 // are made from. "1" enabled, "0" disabled.
 QString AddLockedStates(const shell::TForm1& f) {
   QString s;
-  QList<const QWidget*> widgets{f.bsSkinMenuSpeedButton1, f.bsSkinButton7, f.bsSkinButton21,
-                                f.bsSkinButton8,          f.bsSkinButton2, f.bsSkinButton3,
-                                f.bsSkinButton4,          f.bsSkinButton5, f.lvFiles,
+  QList<const QWidget*> widgets{f.bsSkinMenuSpeedButton1, f.bsSkinButton7,        f.bsSkinButton21,
+                                f.bsSkinButton8,          f.bsSkinButton2,        f.bsSkinButton3,
+                                f.bsSkinButton4,          f.bsSkinButton5,        f.lvFiles,
                                 f.bsSkinOfficeComboBox2,  f.bsSkinOfficeComboBox1};
   for (optionlists::OptionParameter p : optionlists::kOptionIndexOrder) widgets << f.presets().parameterList(p);
   for (const QWidget* w : widgets) s += w->isEnabled() ? '1' : '0';
@@ -118,8 +118,8 @@ class TestJobListAdd : public QObject {
     QString error;
     QVERIFY2(testsupport::MakeClip(clip_, 1, 160, 120, "25", true, &error), qPrintable(error));
     QVERIFY2(testsupport::MakeClip(tone_, 1, 0, 0, "25", true, &error), qPrintable(error));
-    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t", "1", "-c:v",
-                                     "libx264", "-f", "h264", raw_},
+    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-t", "1", "-c:v", "libx264",
+                                     "-f", "h264", raw_},
                                     &error),
              qPrintable(error));
     QFile t(text_);
@@ -135,16 +135,17 @@ class TestJobListAdd : public QObject {
     f_ = windows_->form1.get();
     QDir().mkpath(outputFolder());
   }
-  void cleanup() {
-    fixture_.reset();
-  }
+  void cleanup() { fixture_.reset(); }
 
   void oneFileAddsARowWithItsTaskAndRecords_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("duration");
-    QTest::newRow("video with sound") << "clip.mp4" << "00:00:01";
-    QTest::newRow("sound only") << "tone.wav" << "00:00:01";
-    QTest::newRow("duration unknown") << "raw.h264" << "N/A";
+    QTest::newRow("video with sound") << "clip.mp4"
+                                      << "00:00:01";
+    QTest::newRow("sound only") << "tone.wav"
+                                << "00:00:01";
+    QTest::newRow("duration unknown") << "raw.h264"
+                                      << "N/A";
   }
   void oneFileAddsARowWithItsTaskAndRecords() {
     QFETCH(QString, file);
@@ -418,7 +419,7 @@ class TestJobListAdd : public QObject {
     const QString inOutput = copyOf(clip_, QDir(outputFolder()).filePath("clip.avi"));
     platform::JobListView& list = *f_->lvFiles;
     const auto addWith = [&](int preset, const QString& file) {
-      list.setItemIndex(-1);  // the choice is for the next file, not for a row
+      list.setItemIndex(-1);                       // the choice is for the next file, not for a row
       f_->bsSkinOfficeComboBox2->setItemIndex(4);  // Android视频
       f_->bsSkinOfficeComboBox1->setItemIndex(preset);
       dialogs_->openFileAnswers.push_back(file);
@@ -455,7 +456,8 @@ class TestJobListAdd : public QObject {
     for (int row : {0, 1, 2}) list.setItemIndex(row);
     QCOMPARE(Column(list, joblist::kColOutputName), QStringList({"movie.mp4", "film.mp4", "clip_1.avi"}));
     // The engine's records keep the name the row had when it was added or renamed.
-    QCOMPARE(QFileInfo(QString::fromStdString(f_->jobList().jobSlots()[1].OO1.FileName)).fileName(), QString("film.mp4"));
+    QCOMPARE(QFileInfo(QString::fromStdString(f_->jobList().jobSlots()[1].OO1.FileName)).fileName(),
+             QString("film.mp4"));
   }
 
   // Files added with a disc preset carry no frame size, frame rate, bitrate or sample rate of
@@ -482,7 +484,7 @@ class TestJobListAdd : public QObject {
       QCOMPARE(list.cell(r, joblist::kColFrameSize), QString());
       QCOMPARE(list.cell(r, joblist::kColTargetType), QString("vcd"));
     }
-    QCOMPARE(list.cell(0, joblist::kColVideoBitrate), QString("-1"));  // unset, as the engine's record has it
+    QCOMPARE(list.cell(0, joblist::kColVideoBitrate), QString("-1"));     // unset, as the engine's record has it
     QCOMPARE(list.cell(1, joblist::kColVideoBitrate), QString("-1000"));  // the selected row, restored
 
     // A list the user changed before adding is the user's value.
@@ -663,11 +665,10 @@ class TestJobListAdd : public QObject {
     QCoreApplication::processEvents();
     // The whole selected row, its cells as painted, lies inside the list's visible area.
     const QRect row = list.cellRect(list.itemIndex(), 0).united(list.cellRect(list.itemIndex(), 3));
-    QVERIFY2(list.viewport()->rect().contains(row),
-             qPrintable(QString("row at y %1..%2, visible 0..%3")
-                            .arg(row.top())
-                            .arg(row.bottom())
-                            .arg(list.viewport()->height())));
+    QVERIFY2(
+        list.viewport()->rect().contains(row),
+        qPrintable(
+            QString("row at y %1..%2, visible 0..%3").arg(row.top()).arg(row.bottom()).arg(list.viewport()->height())));
     // The grab shows the selection's colour along the row: in each pixel column of the row,
     // between the focus frame a focused list draws around it, some pixel has that colour.
     const QImage shot = list.viewport()->grab().toImage();

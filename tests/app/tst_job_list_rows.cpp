@@ -122,9 +122,7 @@ class TestJobListRows : public QObject {
     windows_ = &fixture_->windows;
     f_ = windows_->form1.get();
   }
-  void cleanup() {
-    fixture_.reset();
-  }
+  void cleanup() { fixture_.reset(); }
 
   void removeTakesTheRowsOwnTask_data() {
     QTest::addColumn<int>("row");
@@ -291,16 +289,26 @@ class TestJobListRows : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("cell");
     QTest::addColumn<bool>("editorStays");
-    QTest::newRow("plain name") << "holiday" << "holiday.wma" << false;
-    QTest::newRow("own extension kept") << "song.mp3" << "song.mp3.wma" << false;
-    QTest::newRow("points inside") << "a.b.c" << "a.b.c.wma" << false;
-    QTest::newRow("empty") << "" << "b.wma" << true;
-    QTest::newRow("up and out") << "../x" << "b.wma" << true;
-    QTest::newRow("into a folder") << "a/b" << "b.wma" << true;
-    QTest::newRow("dot dot") << ".." << "b.wma" << true;
-    QTest::newRow("control character") << "x\ty" << "b.wma" << true;
-    QTest::newRow("another row's name") << "a" << "a_1.wma" << false;
-    QTest::newRow("its own name") << "b" << "b.wma" << false;
+    QTest::newRow("plain name") << "holiday"
+                                << "holiday.wma" << false;
+    QTest::newRow("own extension kept") << "song.mp3"
+                                        << "song.mp3.wma" << false;
+    QTest::newRow("points inside") << "a.b.c"
+                                   << "a.b.c.wma" << false;
+    QTest::newRow("empty") << ""
+                           << "b.wma" << true;
+    QTest::newRow("up and out") << "../x"
+                                << "b.wma" << true;
+    QTest::newRow("into a folder") << "a/b"
+                                   << "b.wma" << true;
+    QTest::newRow("dot dot") << ".."
+                             << "b.wma" << true;
+    QTest::newRow("control character") << "x\ty"
+                                       << "b.wma" << true;
+    QTest::newRow("another row's name") << "a"
+                                        << "a_1.wma" << false;
+    QTest::newRow("its own name") << "b"
+                                  << "b.wma" << false;
   }
   void renameCommitsAPlainNameWithThePresetsExtension() {
     QFETCH(QString, typed);
@@ -443,8 +451,9 @@ class TestJobListRows : public QObject {
     }
     const auto [roomTop, roomBottom] = InkRows(room, room.rect(), background);
     QVERIFY(roomTop >= 0);
-    QVERIFY2(bottom - top >= roomBottom - roomTop,
-             qPrintable(QString("the text shows %1 rows of its %2").arg(bottom - top + 1).arg(roomBottom - roomTop + 1)));
+    QVERIFY2(
+        bottom - top >= roomBottom - roomTop,
+        qPrintable(QString("the text shows %1 rows of its %2").arg(bottom - top + 1).arg(roomBottom - roomTop + 1)));
   }
 
   // A name longer than the column shows whole while it is edited, and as it is typed longer: the

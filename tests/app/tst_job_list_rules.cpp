@@ -112,7 +112,8 @@ class TestJobListRules : public QObject {
       d.selectNameFilter(joblist::DialogNameFilter(f));
       QCOMPARE(model->nameFilters(), joblist::CaseInsensitivePatterns(f.mask));
     }
-    QCOMPARE(model->nameFilters(), QStringList() << "*.[aA][iI][fF]" << "*.[aA][iI][fF][fF]");
+    QCOMPARE(model->nameFilters(), QStringList() << "*.[aA][iI][fF]"
+                                                 << "*.[aA][iI][fF][fF]");
   }
 
   void folderListingHoldsTheFolderFilesSortedByName() {
@@ -136,8 +137,8 @@ class TestJobListRules : public QObject {
     QCOMPARE(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
     close(s);
 
-    const QStringList expected = {d.filePath(".hidden.mp4"), d.filePath("C.wav"), d.filePath("a.txt"),
-                                  d.filePath("b.mp4"), d.filePath("link.mp4"), d.filePath("noextension")};
+    const QStringList expected = {d.filePath(".hidden.mp4"), d.filePath("C.wav"),    d.filePath("a.txt"),
+                                  d.filePath("b.mp4"),       d.filePath("link.mp4"), d.filePath("noextension")};
     QStringList leftOut;
     const auto listed = joblist::GetFilenames(dir.path(), &leftOut);
     QVERIFY(listed);
@@ -247,35 +248,103 @@ class TestJobListRules : public QObject {
     QTest::addColumn<int>("outAudioBitrate");
     QTest::addColumn<int>("outTarget");
     QTest::addColumn<int>("outNorm");
-    QTest::newRow("reset settings") << "" << "" << "" << "" << "256" << -1 << -1 << "" << ""
-                                    << "" << "" << "" << -1 << -1 << 256 << -1 << -1 << int(engine::ttIgnore)
+    QTest::newRow("reset settings") << ""
+                                    << ""
+                                    << ""
+                                    << ""
+                                    << "256" << -1 << -1 << ""
+                                    << ""
+                                    << ""
+                                    << ""
+                                    << "" << -1 << -1 << 256 << -1 << -1 << int(engine::ttIgnore)
                                     << int(engine::ntAuto);
-    QTest::newRow("libx264 brings its preset") << "libx264" << "aac" << "2" << "44100" << "256" << 768000 << 128000
-                                               << "" << "" << "libx264" << "libx264-default" << "aac" << 2 << 44100
-                                               << 256 << 768000 << 128000 << int(engine::ttIgnore)
-                                               << int(engine::ntAuto);
-    QTest::newRow("other codec, no preset") << "mpeg4" << "libmp3lame" << "1" << "22050" << "200" << 400000 << 64000
-                                            << "" << "" << "mpeg4" << "" << "libmp3lame" << 1 << 22050 << 200
-                                            << 400000 << 64000 << int(engine::ttIgnore) << int(engine::ntAuto);
-    QTest::newRow("automatic values are not set") << "" << "AUTO" << "" << "AUTO" << "256" << -1000 << -1000 << ""
-                                                  << "" << "" << "" << "" << -1 << -1 << 256 << -1 << -1
-                                                  << int(engine::ttIgnore) << int(engine::ntAuto);
-    QTest::newRow("audio bitrate -2000 is not set") << "" << "" << "" << "" << "256" << -1 << -2000 << "" << ""
-                                                    << "" << "" << "" << -1 << -1 << 256 << -1 << -1
-                                                    << int(engine::ttIgnore) << int(engine::ntAuto);
-    QTest::newRow("vcd PAL") << "mpeg1video" << "mp2" << "2" << "44100" << "256" << -1 << -1 << "vcd" << "PAL"
-                             << "mpeg1video" << "" << "mp2" << 2 << 44100 << 256 << -1 << -1 << int(engine::ttVCD)
-                             << int(engine::ntPAL);
-    QTest::newRow("svcd NTSC") << "" << "" << "" << "" << "256" << -1 << -1 << "svcd" << "NTSC" << "" << "" << ""
-                               << -1 << -1 << 256 << -1 << -1 << int(engine::ttSVCD) << int(engine::ntNTSC);
-    QTest::newRow("dvd") << "" << "" << "" << "" << "256" << -1 << -1 << "dvd" << "" << "" << "" << "" << -1 << -1
-                         << 256 << -1 << -1 << int(engine::ttDVD) << int(engine::ntAuto);
-    QTest::newRow("letter case matters") << "" << "auto" << "" << "" << "256" << -1 << -1 << "VCD" << "ntsc" << ""
-                                         << "" << "auto" << -1 << -1 << 256 << -1 << -1 << int(engine::ttIgnore)
+    QTest::newRow("libx264 brings its preset")
+        << "libx264"
+        << "aac"
+        << "2"
+        << "44100"
+        << "256" << 768000 << 128000 << ""
+        << ""
+        << "libx264"
+        << "libx264-default"
+        << "aac" << 2 << 44100 << 256 << 768000 << 128000 << int(engine::ttIgnore) << int(engine::ntAuto);
+    QTest::newRow("other codec, no preset")
+        << "mpeg4"
+        << "libmp3lame"
+        << "1"
+        << "22050"
+        << "200" << 400000 << 64000 << ""
+        << ""
+        << "mpeg4"
+        << ""
+        << "libmp3lame" << 1 << 22050 << 200 << 400000 << 64000 << int(engine::ttIgnore) << int(engine::ntAuto);
+    QTest::newRow("automatic values are not set")
+        << ""
+        << "AUTO"
+        << ""
+        << "AUTO"
+        << "256" << -1000 << -1000 << ""
+        << ""
+        << ""
+        << ""
+        << "" << -1 << -1 << 256 << -1 << -1 << int(engine::ttIgnore) << int(engine::ntAuto);
+    QTest::newRow("audio bitrate -2000 is not set")
+        << ""
+        << ""
+        << ""
+        << ""
+        << "256" << -1 << -2000 << ""
+        << ""
+        << ""
+        << ""
+        << "" << -1 << -1 << 256 << -1 << -1 << int(engine::ttIgnore) << int(engine::ntAuto);
+    QTest::newRow("vcd PAL") << "mpeg1video"
+                             << "mp2"
+                             << "2"
+                             << "44100"
+                             << "256" << -1 << -1 << "vcd"
+                             << "PAL"
+                             << "mpeg1video"
+                             << ""
+                             << "mp2" << 2 << 44100 << 256 << -1 << -1 << int(engine::ttVCD) << int(engine::ntPAL);
+    QTest::newRow("svcd NTSC") << ""
+                               << ""
+                               << ""
+                               << ""
+                               << "256" << -1 << -1 << "svcd"
+                               << "NTSC"
+                               << ""
+                               << ""
+                               << "" << -1 << -1 << 256 << -1 << -1 << int(engine::ttSVCD) << int(engine::ntNTSC);
+    QTest::newRow("dvd") << ""
+                         << ""
+                         << ""
+                         << ""
+                         << "256" << -1 << -1 << "dvd"
+                         << ""
+                         << ""
+                         << ""
+                         << "" << -1 << -1 << 256 << -1 << -1 << int(engine::ttDVD) << int(engine::ntAuto);
+    QTest::newRow("letter case matters") << ""
+                                         << "auto"
+                                         << ""
+                                         << ""
+                                         << "256" << -1 << -1 << "VCD"
+                                         << "ntsc"
+                                         << ""
+                                         << ""
+                                         << "auto" << -1 << -1 << 256 << -1 << -1 << int(engine::ttIgnore)
                                          << int(engine::ntAuto);
     QTest::newRow("numbers that are no numbers stay unset")
-        << "" << "" << "two" << "48k" << "" << -1 << -1 << "" << "" << "" << "" << "" << -1 << -1 << -1 << -1 << -1
-        << int(engine::ttIgnore) << int(engine::ntAuto);
+        << ""
+        << ""
+        << "two"
+        << "48k"
+        << "" << -1 << -1 << ""
+        << ""
+        << ""
+        << ""
+        << "" << -1 << -1 << -1 << -1 << -1 << int(engine::ttIgnore) << int(engine::ntAuto);
   }
   void settingsToOutputOptions() {
     presets::CurrentSettings s;

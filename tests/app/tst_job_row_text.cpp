@@ -32,17 +32,28 @@ class TestJobRowText : public QObject {
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
-    QTest::newRow("nothing") << qint64(0) << "C" << "0MB";
-    QTest::newRow("one MiB") << qint64(1048576) << "C" << "1MB";
-    QTest::newRow("one and a half") << qint64(1572864) << "C" << "1.5MB";
-    QTest::newRow("12.5 hundredths go to 12") << qint64(131072) << "C" << "0.12MB";
-    QTest::newRow("37.5 hundredths go to 38") << qint64(393216) << "C" << "0.38MB";
-    QTest::newRow("two decimals") << qint64(123456789) << "C" << "117.74MB";
-    QTest::newRow("tenth without trailing zero") << qint64(1153434) << "C" << "1.1MB";
-    QTest::newRow("hundredth keeps its zero") << qint64(1059062) << "C" << "1.01MB";
-    QTest::newRow("no group separator") << qint64(1048576) * 12345 << "de_DE" << "12345MB";
-    QTest::newRow("locale's separator") << qint64(1572864) << "de_DE" << "1,5MB";
-    QTest::newRow("a few bytes") << qint64(5) << "C" << "0MB";
+    QTest::newRow("nothing") << qint64(0) << "C"
+                             << "0MB";
+    QTest::newRow("one MiB") << qint64(1048576) << "C"
+                             << "1MB";
+    QTest::newRow("one and a half") << qint64(1572864) << "C"
+                                    << "1.5MB";
+    QTest::newRow("12.5 hundredths go to 12") << qint64(131072) << "C"
+                                              << "0.12MB";
+    QTest::newRow("37.5 hundredths go to 38") << qint64(393216) << "C"
+                                              << "0.38MB";
+    QTest::newRow("two decimals") << qint64(123456789) << "C"
+                                  << "117.74MB";
+    QTest::newRow("tenth without trailing zero") << qint64(1153434) << "C"
+                                                 << "1.1MB";
+    QTest::newRow("hundredth keeps its zero") << qint64(1059062) << "C"
+                                              << "1.01MB";
+    QTest::newRow("no group separator") << qint64(1048576) * 12345 << "de_DE"
+                                        << "12345MB";
+    QTest::newRow("locale's separator") << qint64(1572864) << "de_DE"
+                                        << "1,5MB";
+    QTest::newRow("a few bytes") << qint64(5) << "C"
+                                 << "0MB";
   }
   void sizeText() {
     QFETCH(qint64, bytes);

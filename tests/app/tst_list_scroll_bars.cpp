@@ -30,9 +30,7 @@ int WholeEntries(const QAbstractItemView* view) {
 }
 
 // Where `w` lies in its window, and the window's picture.
-QRect InWindow(const QWidget* w, const QRect& r) {
-  return QRect(w->mapTo(w->window(), r.topLeft()), r.size());
-}
+QRect InWindow(const QWidget* w, const QRect& r) { return QRect(w->mapTo(w->window(), r.topLeft()), r.size()); }
 
 }  // namespace
 
@@ -46,15 +44,14 @@ class TestListScrollBars : public QObject {
     QTest::addColumn<int>("skin");
     QTest::addColumn<QString>("list");
     QTest::addColumn<bool>("holdsMore");
-    const QList<std::pair<const char*, bool>> lists = {
-        {"bsSkinOfficeComboBox2", true},  // 18 categories
-        {"bsSkinOfficeComboBox1", true},  // 16 presets
-        {"bsSkinComboBox1", true},        // 27 frame sizes
-        {"bsSkinComboBox2", true},        // 11 video bitrates
-        {"bsSkinComboBox9", true},        // 10 frame rates
-        {"bsSkinComboBox3", false},       // 5 audio bitrates
-        {"bsSkinComboBox10", false},      // 4 sample rates
-        {"bsSkinComboBox4", false}};      // 5 aspect modes
+    const QList<std::pair<const char*, bool>> lists = {{"bsSkinOfficeComboBox2", true},  // 18 categories
+                                                       {"bsSkinOfficeComboBox1", true},  // 16 presets
+                                                       {"bsSkinComboBox1", true},        // 27 frame sizes
+                                                       {"bsSkinComboBox2", true},        // 11 video bitrates
+                                                       {"bsSkinComboBox9", true},        // 10 frame rates
+                                                       {"bsSkinComboBox3", false},       // 5 audio bitrates
+                                                       {"bsSkinComboBox10", false},      // 4 sample rates
+                                                       {"bsSkinComboBox4", false}};      // 5 aspect modes
     for (int i = 0; i < shell::SkinStore::Names().size(); ++i) {
       for (const auto& [name, more] : lists)
         QTest::newRow(qPrintable(QString("%1 %2").arg(shell::SkinStore::Names()[i], name))) << i << name << more;

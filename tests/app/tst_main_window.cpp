@@ -1,4 +1,5 @@
 // The main window's frame: entries, toolbar, regions, focus, the web entries and the about box.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -7,9 +8,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTabWidget>
-#include <QAbstractItemView>
 #include <QScreen>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QWindow>
 #include <QtTest>
@@ -94,21 +94,55 @@ class TestMainWindow : public QObject {
       bool enabled;
       bool shown;
     } rows[] = {
-        {"N2", true, true},  {"N3", true, true},   {"N21", true, true},  {"N4", true, true},
-        {"N6", true, true},  {"N7", true, true},   {"N9", false, true},  {"N10", false, true},
-        {"N26", false, true}, {"N12", false, true}, {"N13", false, true}, {"N16", false, true},
-        {"N17", false, true}, {"N24", true, true},  {"N23", true, true},  {"N15", true, true},
-        {"N19", true, true}, {"N5", true, true},   {"N1111", true, true}, {"N2222", true, true},
-        {"N3331", true, true}, {"MenuItem1", true, true}, {"MenuItem2", true, true}, {"BMP1", true, true},
-        {"JPG1", true, true}, {"GIF1", true, true}, {"PNG1", true, true},
-        {"bsSkinButton13", true, true}, {"bsSkinButton14", true, true}, {"bsSkinButton15", true, true},
-        {"bsSkinButton22", true, true}, {"bsSkinButton23", true, true},
-        {"bsSkinMenuSpeedButton1", true, true}, {"bsSkinButton2", false, true}, {"bsSkinButton10", false, true},
-        {"bsSkinButton11", false, true}, {"bsSkinButton12", false, false}, {"bsSkinButton19", true, true},
-        {"bsSkinButton7", false, true}, {"bsSkinButton8", false, true}, {"bsSkinButton4", true, true},
-        {"bsSkinButton3", true, true}, {"bsSkinButton21", false, true}, {"bsSkinButton16", true, true},
-        {"bsSkinButton20", true, false}, {"edt", true, false}, {"bsSkinPanel5", true, true},
-        {"bsSkinButton5", true, true}, {"bsSkinButton6", true, true},
+        {"N2", true, true},
+        {"N3", true, true},
+        {"N21", true, true},
+        {"N4", true, true},
+        {"N6", true, true},
+        {"N7", true, true},
+        {"N9", false, true},
+        {"N10", false, true},
+        {"N26", false, true},
+        {"N12", false, true},
+        {"N13", false, true},
+        {"N16", false, true},
+        {"N17", false, true},
+        {"N24", true, true},
+        {"N23", true, true},
+        {"N15", true, true},
+        {"N19", true, true},
+        {"N5", true, true},
+        {"N1111", true, true},
+        {"N2222", true, true},
+        {"N3331", true, true},
+        {"MenuItem1", true, true},
+        {"MenuItem2", true, true},
+        {"BMP1", true, true},
+        {"JPG1", true, true},
+        {"GIF1", true, true},
+        {"PNG1", true, true},
+        {"bsSkinButton13", true, true},
+        {"bsSkinButton14", true, true},
+        {"bsSkinButton15", true, true},
+        {"bsSkinButton22", true, true},
+        {"bsSkinButton23", true, true},
+        {"bsSkinMenuSpeedButton1", true, true},
+        {"bsSkinButton2", false, true},
+        {"bsSkinButton10", false, true},
+        {"bsSkinButton11", false, true},
+        {"bsSkinButton12", false, false},
+        {"bsSkinButton19", true, true},
+        {"bsSkinButton7", false, true},
+        {"bsSkinButton8", false, true},
+        {"bsSkinButton4", true, true},
+        {"bsSkinButton3", true, true},
+        {"bsSkinButton21", false, true},
+        {"bsSkinButton16", true, true},
+        {"bsSkinButton20", true, false},
+        {"edt", true, false},
+        {"bsSkinPanel5", true, true},
+        {"bsSkinButton5", true, true},
+        {"bsSkinButton6", true, true},
     };
     for (const auto& r : rows) QTest::newRow(r.name) << r.name << r.enabled << r.shown;
   }
@@ -154,7 +188,8 @@ class TestMainWindow : public QObject {
     for (int c = 0; c < form.lvFiles->columnCount(); ++c) {
       if (!form.lvFiles->isColumnHidden(c)) visibleCaptions << form.lvFiles->horizontalHeaderItem(c)->text();
     }
-    QCOMPARE(visibleCaptions, QStringList({"输入文件", "视频时间", "文件大小", "输出文件", "转换进度", "当前时间", "转换大小"}));
+    QCOMPARE(visibleCaptions,
+             QStringList({"输入文件", "视频时间", "文件大小", "输出文件", "转换进度", "当前时间", "转换大小"}));
     const QStringList hints{"播放", "暂停", "停止", "静音", "快照", "设置"};
     for (QToolButton* b : {form.bsSkinButton13, form.bsSkinButton14, form.bsSkinButton15, form.bsSkinButton16,
                            form.bsSkinButton22, form.bsSkinButton23}) {
@@ -218,7 +253,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.bsSkinOfficeComboBox1));
 
     form.lvFiles->setFocus();
-    emit qGuiApp->focusWindowChanged(nullptr);  // another application took the focus...
+    emit qGuiApp->focusWindowChanged(nullptr);              // another application took the focus...
     emit qGuiApp->focusWindowChanged(form.windowHandle());  // ...and gave it back
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.lvFiles));
 

@@ -20,9 +20,9 @@ struct CategoryFixture {
   int code;
   int presets;
 };
-constexpr CategoryFixture kCategories[] = {
-    {28, 4}, {30, 4}, {29, 4}, {1, 13}, {19, 12}, {10, 5}, {3, 14}, {12, 11}, {4, 15},
-    {5, 5},  {31, 16}, {8, 10}, {9, 8}, {15, 7}, {17, 7}, {18, 7}, {21, 13}, {24, 7}};
+constexpr CategoryFixture kCategories[] = {{28, 4}, {30, 4},  {29, 4}, {1, 13}, {19, 12}, {10, 5},
+                                           {3, 14}, {12, 11}, {4, 15}, {5, 5},  {31, 16}, {8, 10},
+                                           {9, 8},  {15, 7},  {17, 7}, {18, 7}, {21, 13}, {24, 7}};
 
 QByteArray ResourceJson() {
   QFile file(OptionListTable::kResourcePath);
@@ -89,8 +89,7 @@ class TstOptionListTable : public QObject {
   void keyedByEveryPresetOfTheCatalogue() {
     QSet<int> expected;
     for (const CategoryFixture& c : kCategories)
-      for (int position = 0; position < c.presets; ++position)
-        expected.insert(position + (c.code + 1) * 100);
+      for (int position = 0; position < c.presets; ++position) expected.insert(position + (c.code + 1) * 100);
     const QList<int> ids = table_.presetIds();
     QCOMPARE(ids.size(), 162);
     QCOMPARE(QSet<int>(ids.begin(), ids.end()), expected);
@@ -110,8 +109,8 @@ class TstOptionListTable : public QObject {
       if (!entry->audioOnly) continue;
       audioOnly.insert(id);
       QCOMPARE(entry->choice(OptionParameter::FrameSize).items, QStringList{"该格式无视频"});
-      for (OptionParameter p : {OptionParameter::VideoBitrate, OptionParameter::FrameRate,
-                                OptionParameter::AspectMode}) {
+      for (OptionParameter p :
+           {OptionParameter::VideoBitrate, OptionParameter::FrameRate, OptionParameter::AspectMode}) {
         QCOMPARE(entry->choice(p).items, QStringList{"无视频"});
         QCOMPARE(entry->choice(p).defaultPosition, 0);
       }
@@ -168,36 +167,28 @@ class TstOptionListTable : public QObject {
     QTest::addColumn<QStringList>("listNames");
     QTest::addColumn<Texts>("defaults");
     QTest::addColumn<bool>("audioOnly");
-    QTest::newRow("2900 start-up")
-        << 2900 << QStringList{"F1", "V1", "R1", "A1", "S1", "M1"}
-        << Texts{"该格式无视频", "无视频", "无视频", "224 kbps", "48000", "无视频"} << true;
+    QTest::newRow("2900 start-up") << 2900 << QStringList{"F1", "V1", "R1", "A1", "S1", "M1"}
+                                   << Texts{"该格式无视频", "无视频", "无视频", "224 kbps", "48000", "无视频"} << true;
     QTest::newRow("212 narrow-band speech")
         << 212 << QStringList{"F1", "V1", "R1", "A2", "S2", "M1"}
         << Texts{"该格式无视频", "无视频", "无视频", "7.4 kbps", "8000", "无视频"} << true;
     QTest::newRow("400") << 400 << QStringList{"F7", "V4", "R3", "A3", "S3", "M2"}
-                         << Texts{"320*240", "1000 kbps", "25.00", "128 kbps", "48000", "保持原视频模式"}
-                         << false;
+                         << Texts{"320*240", "1000 kbps", "25.00", "128 kbps", "48000", "保持原视频模式"} << false;
     QTest::newRow("408") << 408 << QStringList{"F8", "V4", "R3", "A3", "S3", "M2"}
-                         << Texts{"640*480", "768 kbps", "25.00", "128 kbps", "48000", "保持原视频模式"}
-                         << false;
+                         << Texts{"640*480", "768 kbps", "25.00", "128 kbps", "48000", "保持原视频模式"} << false;
     QTest::newRow("508") << 508 << QStringList{"F11", "V4", "R3", "A3", "S3", "M2"}
-                         << Texts{"480*320", "768 kbps", "25.00", "128 kbps", "48000", "保持原视频模式"}
-                         << false;
+                         << Texts{"480*320", "768 kbps", "25.00", "128 kbps", "48000", "保持原视频模式"} << false;
     QTest::newRow("1601") << 1601 << QStringList{"F6", "V2", "R2", "A1", "S1", "M2"}
-                          << Texts{"1280*720", "1600 kbps", "29.97", "128 kbps", "48000", "保持原视频模式"}
-                          << false;
+                          << Texts{"1280*720", "1600 kbps", "29.97", "128 kbps", "48000", "保持原视频模式"} << false;
     QTest::newRow("2001") << 2001 << QStringList{"F3", "V3", "R3", "A3", "S3", "M2"}
-                          << Texts{"640*480", "768 kbps", "25.00", "128 kbps", "48000", "宽屏视频16:9模式"}
-                          << false;
+                          << Texts{"640*480", "768 kbps", "25.00", "128 kbps", "48000", "宽屏视频16:9模式"} << false;
     QTest::newRow("2207") << 2207 << QStringList{"F16", "V19", "R7", "A5", "S2", "M3"}
-                          << Texts{"176*144", "128 kbps", "12", "12 kbps", "8000", "保持原视频模式"}
-                          << false;
+                          << Texts{"176*144", "128 kbps", "12", "12 kbps", "8000", "保持原视频模式"} << false;
     QTest::newRow("2504 DVD PAL opens at NTSC rate")
         << 2504 << QStringList{"F6", "V5", "R4", "A1", "S1", "M2"}
         << Texts{"704*480", "1200 kbps", "29.97", "128 kbps", "44100", "保持原视频模式"} << false;
     QTest::newRow("3209") << 3209 << QStringList{"F16", "V19", "R7", "A4", "S6", "M2"}
-                          << Texts{"176*144", "128 kbps", "12", "48 kbps", "32000", "保持原视频模式"}
-                          << false;
+                          << Texts{"176*144", "128 kbps", "12", "48 kbps", "32000", "保持原视频模式"} << false;
     QTest::newRow("3215 the audio-only smartphone preset")
         << 3215 << QStringList{"F1", "V1", "R1", "A1", "S1", "M1"}
         << Texts{"该格式无视频", "无视频", "无视频", "128 kbps", "44100", "无视频"} << true;
@@ -224,8 +215,8 @@ class TstOptionListTable : public QObject {
     // 408's video bitrates, in order, with the default on "768 kbps".
     const auto p408 = table_.entry(408);
     QCOMPARE(p408->choice(OptionParameter::VideoBitrate).items,
-             (QStringList{"192 kbps", "384 kbps", "600 kbps", "768 kbps", "1000 kbps", "1200 kbps",
-                          "1500 kbps", "1800 kbps", "2000 kbps"}));
+             (QStringList{"192 kbps", "384 kbps", "600 kbps", "768 kbps", "1000 kbps", "1200 kbps", "1500 kbps",
+                          "1800 kbps", "2000 kbps"}));
     QCOMPARE(p408->choice(OptionParameter::VideoBitrate).defaultPosition, 3);
 
     // F4 holds "1920*1200" twice; the positions after it count both.
@@ -238,9 +229,8 @@ class TstOptionListTable : public QObject {
 
     // Not sorted by value: F3 has "176*144" before "160*120".
     QCOMPARE(table_.valueList("F3")->items.mid(1, 3), (QStringList{"128*96", "176*144", "160*120"}));
-    QCOMPARE(table_.valueList("A2")->items,
-             (QStringList{"4.75 kbps", "5.15 kbps", "5.9 kbps", "6.7 kbps", "7.4 kbps", "7.95 kbps",
-                          "10.2 kbps", "12.2 kbps"}));
+    QCOMPARE(table_.valueList("A2")->items, (QStringList{"4.75 kbps", "5.15 kbps", "5.9 kbps", "6.7 kbps", "7.4 kbps",
+                                                         "7.95 kbps", "10.2 kbps", "12.2 kbps"}));
   }
 
   // A category's first preset and a later one can show the same text at different
@@ -297,20 +287,18 @@ class TstOptionListTable : public QObject {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("fault");
     QTest::newRow("not JSON") << QByteArray("{\"valueLists\": [") << "not valid JSON";
-    QTest::newRow("no presets array")
-        << Edited([](QJsonObject& root) { root.remove("presets"); }) << "\"presets\"";
+    QTest::newRow("no presets array") << Edited([](QJsonObject& root) { root.remove("presets"); }) << "\"presets\"";
     QTest::newRow("cell without position")
         << Edited(EditPreset(408, [](QJsonObject& row) { row["videoBitrate"] = QJsonArray{"V4"}; }))
         << "preset 408: videoBitrate needs";
     QTest::newRow("default past the end")
         << Edited(EditPreset(408, [](QJsonObject& row) { row["videoBitrate"] = Cell("V4", 9); }))
         << "preset 408: default 9 lies outside V4";
-    QTest::newRow("negative default")
-        << Edited(EditPreset(2001, [](QJsonObject& row) { row["aspectMode"] = Cell("M2", -1); }))
-        << "preset 2001: default -1 lies outside M2";
-    QTest::newRow("unknown list")
-        << Edited(EditPreset(400, [](QJsonObject& row) { row["frameRate"] = Cell("R9", 0); }))
-        << "preset 400: frameRate names the unknown list R9";
+    QTest::newRow("negative default") << Edited(EditPreset(2001, [](QJsonObject& row) {
+      row["aspectMode"] = Cell("M2", -1);
+    })) << "preset 2001: default -1 lies outside M2";
+    QTest::newRow("unknown list") << Edited(EditPreset(400, [](QJsonObject& row) { row["frameRate"] = Cell("R9", 0); }))
+                                  << "preset 400: frameRate names the unknown list R9";
     QTest::newRow("list of another parameter")
         << Edited(EditPreset(400, [](QJsonObject& row) { row["sampleRate"] = Cell("A3", 2); }))
         << "preset 400: sampleRate names A3, a list of audioBitrate";
@@ -331,9 +319,8 @@ class TstOptionListTable : public QObject {
       presets.removeLast();
       root["presets"] = presets;
     }) << "161 preset rows, not 162";
-    QTest::newRow("a preset twice")
-        << Edited(EditPreset(2901, [](QJsonObject& row) { row["presetId"] = 2900; }))
-        << "preset 2900 has two rows";
+    QTest::newRow("a preset twice") << Edited(EditPreset(2901, [](QJsonObject& row) { row["presetId"] = 2900; }))
+                                    << "preset 2900 has two rows";
     QTest::newRow("list too long for two digits")
         << Edited(EditList("F4", [](QJsonArray& items) { items.append("3840*2160"); }))
         << "value list F4 holds 29 items, not 1 to 28";
@@ -342,15 +329,12 @@ class TstOptionListTable : public QObject {
     QTest::newRow("bitrate without its blank")
         << Edited(EditList("V4", [](QJsonArray& items) { items[3] = "768kbps"; }))
         << "value list V4 has the unreadable item \"768kbps\"";
-    QTest::newRow("decimal comma")
-        << Edited(EditList("A2", [](QJsonArray& items) { items[0] = "4,75 kbps"; }))
-        << "value list A2 has the unreadable item \"4,75 kbps\"";
-    QTest::newRow("frame size with an x")
-        << Edited(EditList("F7", [](QJsonArray& items) { items[3] = "320x240"; }))
-        << "value list F7 has the unreadable item \"320x240\"";
-    QTest::newRow("unknown aspect text")
-        << Edited(EditList("M2", [](QJsonArray& items) { items[1] = "4:3"; }))
-        << "value list M2 has the unreadable item \"4:3\"";
+    QTest::newRow("decimal comma") << Edited(EditList("A2", [](QJsonArray& items) { items[0] = "4,75 kbps"; }))
+                                   << "value list A2 has the unreadable item \"4,75 kbps\"";
+    QTest::newRow("frame size with an x") << Edited(EditList("F7", [](QJsonArray& items) { items[3] = "320x240"; }))
+                                          << "value list F7 has the unreadable item \"320x240\"";
+    QTest::newRow("unknown aspect text") << Edited(EditList("M2", [](QJsonArray& items) { items[1] = "4:3"; }))
+                                         << "value list M2 has the unreadable item \"4:3\"";
     QTest::newRow("no-video list with a choice")
         << Edited(EditList("V1", [](QJsonArray& items) { items.append("768 kbps"); }))
         << "value list V1 must hold \"无视频\" alone";
@@ -369,8 +353,8 @@ class TstOptionListTable : public QObject {
   void reloadingRefusedTableLeavesNothingBehind() {
     OptionListTable table;
     QVERIFY(table.loadFromJson(ResourceJson()));
-    QVERIFY(!table.loadFromJson(
-        Edited(EditPreset(408, [](QJsonObject& row) { row["videoBitrate"] = Cell("V4", 9); }))));
+    QVERIFY(
+        !table.loadFromJson(Edited(EditPreset(408, [](QJsonObject& row) { row["videoBitrate"] = Cell("V4", 9); }))));
     QVERIFY(table.isEmpty());
     QVERIFY(table.valueLists().isEmpty());
   }

@@ -16,7 +16,6 @@ using testsupport::WriteAll;
 
 namespace {
 
-
 QString Stored(const QString& settings) {
   return platform::IniFile(settings).ReadString("OutPath", "OutPath", "<none>");
 }
@@ -29,16 +28,32 @@ class TestOutputFolder : public QObject {
   // stored: "<nofile>" = no option.ini, "<missing>" = file without the key; "$ROOT" = the test's folder.
   void startUpFolder_data() {
     QTest::addColumn<QString>("stored");
-    QTest::addColumn<QString>("shown");       // "$DEFAULT" = the default output folder
+    QTest::addColumn<QString>("shown");  // "$DEFAULT" = the default output folder
     QTest::addColumn<QString>("storedAfter");
-    QTest::newRow("first start") << "<nofile>" << "$DEFAULT" << "$DEFAULT";
-    QTest::newRow("key missing") << "<missing>" << "$DEFAULT" << "$DEFAULT";
-    QTest::newRow("empty") << "" << "$DEFAULT" << "$DEFAULT";
-    QTest::newRow("Error") << "Error" << "$DEFAULT" << "$DEFAULT";
-    QTest::newRow("existing folder") << "$ROOT/mine" << "$ROOT/mine" << "$ROOT/mine";
-    QTest::newRow("deleted since: created again, kept") << "$ROOT/gone/deeper" << "$ROOT/gone/deeper" << "$ROOT/gone/deeper";
-    QTest::newRow("relative path counts as missing") << "out/here" << "$DEFAULT" << "$DEFAULT";
-    QTest::newRow("folder with a colon and a backslash") << "$ROOT/a:b\\c" << "$ROOT/a:b\\c" << "$ROOT/a:b\\c";
+    QTest::newRow("first start") << "<nofile>"
+                                 << "$DEFAULT"
+                                 << "$DEFAULT";
+    QTest::newRow("key missing") << "<missing>"
+                                 << "$DEFAULT"
+                                 << "$DEFAULT";
+    QTest::newRow("empty") << ""
+                           << "$DEFAULT"
+                           << "$DEFAULT";
+    QTest::newRow("Error") << "Error"
+                           << "$DEFAULT"
+                           << "$DEFAULT";
+    QTest::newRow("existing folder") << "$ROOT/mine"
+                                     << "$ROOT/mine"
+                                     << "$ROOT/mine";
+    QTest::newRow("deleted since: created again, kept") << "$ROOT/gone/deeper"
+                                                        << "$ROOT/gone/deeper"
+                                                        << "$ROOT/gone/deeper";
+    QTest::newRow("relative path counts as missing") << "out/here"
+                                                     << "$DEFAULT"
+                                                     << "$DEFAULT";
+    QTest::newRow("folder with a colon and a backslash") << "$ROOT/a:b\\c"
+                                                         << "$ROOT/a:b\\c"
+                                                         << "$ROOT/a:b\\c";
   }
   void startUpFolder() {
     QFETCH(QString, stored);

@@ -34,15 +34,24 @@ class TestOutputNaming : public QObject {
   void presetTitleExtension_data() {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("extension");
-    QTest::newRow("three letters") << "MP3 - MPEG Layer-3音频格式(*.mp3)" << ".mp3";
-    QTest::newRow("flac") << "FLAC-音频格式(*.flac)" << ".flac";
-    QTest::newRow("aiff") << "AIFF - 音频交换文件格式(*.aiff)" << ".aiff";
-    QTest::newRow("ra") << "RA - RealAudio音频格式(*.ra)" << ".ra";
-    QTest::newRow("rm") << "RM(*.rm)" << ".rm";
-    QTest::newRow("mpeg") << "MPEG(*.mpeg)" << ".mpeg";
-    QTest::newRow("lac with a second bracket") << "ALAC(*.lac))" << ".alac";
-    QTest::newRow("case counts") << "FLAC(*.FLAC)" << "FLAC";
-    QTest::newRow("too short") << "(*.)" << "";
+    QTest::newRow("three letters") << "MP3 - MPEG Layer-3音频格式(*.mp3)"
+                                   << ".mp3";
+    QTest::newRow("flac") << "FLAC-音频格式(*.flac)"
+                          << ".flac";
+    QTest::newRow("aiff") << "AIFF - 音频交换文件格式(*.aiff)"
+                          << ".aiff";
+    QTest::newRow("ra") << "RA - RealAudio音频格式(*.ra)"
+                        << ".ra";
+    QTest::newRow("rm") << "RM(*.rm)"
+                        << ".rm";
+    QTest::newRow("mpeg") << "MPEG(*.mpeg)"
+                          << ".mpeg";
+    QTest::newRow("lac with a second bracket") << "ALAC(*.lac))"
+                                               << ".alac";
+    QTest::newRow("case counts") << "FLAC(*.FLAC)"
+                                 << "FLAC";
+    QTest::newRow("too short") << "(*.)"
+                               << "";
   }
   void presetTitleExtension() {
     QFETCH(QString, title);
@@ -54,15 +63,33 @@ class TestOutputNaming : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("result");
-    QTest::newRow("path") << "/media/clip.avi" << ".mp4" << "clip.mp4";
-    QTest::newRow("several dots") << "/media/a.b.c.mkv" << ".mp4" << "a.b.c.mp4";
-    QTest::newRow("no dot") << "/media/clip" << ".mp4" << "clip.mp4";
-    QTest::newRow("hidden file") << "/media/.clip" << ".mp4" << ".clip.mp4";
-    QTest::newRow("hidden file with extension") << "/media/.clip.avi" << ".mp4" << ".clip.mp4";
-    QTest::newRow("dot only in the folder") << "/media/v1.0/clip" << ".mp4" << "clip.mp4";
-    QTest::newRow("colon and backslash are name characters") << "/media/a:b\\c.avi" << ".mp4" << "a:b\\c.mp4";
-    QTest::newRow("row name numbered") << "clip_1.avi" << ".flac" << "clip_1.flac";
-    QTest::newRow("row name two dots") << "a.b.avi" << ".flac" << "a.b.flac";
+    QTest::newRow("path") << "/media/clip.avi"
+                          << ".mp4"
+                          << "clip.mp4";
+    QTest::newRow("several dots") << "/media/a.b.c.mkv"
+                                  << ".mp4"
+                                  << "a.b.c.mp4";
+    QTest::newRow("no dot") << "/media/clip"
+                            << ".mp4"
+                            << "clip.mp4";
+    QTest::newRow("hidden file") << "/media/.clip"
+                                 << ".mp4"
+                                 << ".clip.mp4";
+    QTest::newRow("hidden file with extension") << "/media/.clip.avi"
+                                                << ".mp4"
+                                                << ".clip.mp4";
+    QTest::newRow("dot only in the folder") << "/media/v1.0/clip"
+                                            << ".mp4"
+                                            << "clip.mp4";
+    QTest::newRow("colon and backslash are name characters") << "/media/a:b\\c.avi"
+                                                             << ".mp4"
+                                                             << "a:b\\c.mp4";
+    QTest::newRow("row name numbered") << "clip_1.avi"
+                                       << ".flac"
+                                       << "clip_1.flac";
+    QTest::newRow("row name two dots") << "a.b.avi"
+                                       << ".flac"
+                                       << "a.b.flac";
   }
   void nameWithExtension() {
     QFETCH(QString, name);
@@ -83,36 +110,35 @@ class TestOutputNaming : public QObject {
     const QString clip = "$IN/clip.avi";
     QTest::newRow("plain name free") << clip << none << none << false << none << none << "clip.mp4";
     QTest::newRow("plain taken") << clip << QStringList{"clip.mp4"} << none << false << none << none << "clip_1.mp4";
-    QTest::newRow("plain and _1 taken") << clip << QStringList{"clip.mp4", "clip_1.mp4"} << none << false << none << none
-                                        << "clip_2.mp4";
+    QTest::newRow("plain and _1 taken") << clip << QStringList{"clip.mp4", "clip_1.mp4"} << none << false << none
+                                        << none << "clip_2.mp4";
     QTest::newRow("first free number") << clip << QStringList{"clip.mp4", "clip_2.mp4"} << none << false << none << none
                                        << "clip_1.mp4";
-    QTest::newRow("numbers only when plain taken") << clip << QStringList{"clip_1.mp4"} << none << false << none << none
-                                                   << "clip.mp4";
-    QTest::newRow("overwrite an existing file") << clip << QStringList{"clip.mp4"} << none << true << none << none
-                                                << "clip.mp4";
-    QTest::newRow("a folder leaves the name free") << clip << none << QStringList{"clip.mp4"} << false << none << none
-                                                   << "clip.mp4";
-    QTest::newRow("several dots numbered") << "$IN/a.b.c.mkv" << QStringList{"a.b.c.mp4"} << none << false << none
-                                           << none << "a.b.c_1.mp4";
+    QTest::newRow("numbers only when plain taken")
+        << clip << QStringList{"clip_1.mp4"} << none << false << none << none << "clip.mp4";
+    QTest::newRow("overwrite an existing file")
+        << clip << QStringList{"clip.mp4"} << none << true << none << none << "clip.mp4";
+    QTest::newRow("a folder leaves the name free")
+        << clip << none << QStringList{"clip.mp4"} << false << none << none << "clip.mp4";
+    QTest::newRow("several dots numbered")
+        << "$IN/a.b.c.mkv" << QStringList{"a.b.c.mp4"} << none << false << none << none << "a.b.c_1.mp4";
     QTest::newRow("input without extension") << "$IN/clip" << none << none << false << none << none << "clip.mp4";
     QTest::newRow("Linux name with colon and backslash")
         << "$IN/a:b\\c.avi" << QStringList{"a:b\\c.mp4"} << none << false << none << none << "a:b\\c_1.mp4";
     QTest::newRow("another row's output") << "$IN/other/clip.wmv" << none << none << false << QStringList{"clip.mp4"}
                                           << QStringList{clip} << "clip_1.mp4";
-    QTest::newRow("row output and disk together") << clip << QStringList{"clip_1.mp4"} << none << false
-                                                  << QStringList{"clip.mp4"} << none << "clip_2.mp4";
+    QTest::newRow("row output and disk together")
+        << clip << QStringList{"clip_1.mp4"} << none << false << QStringList{"clip.mp4"} << none << "clip_2.mp4";
     QTest::newRow("another row's output even when overwriting")
         << clip << none << none << true << QStringList{"clip.mp4"} << none << "clip_1.mp4";
     QTest::newRow("a row's input is not its output")
         << clip << none << none << false << QStringList{"clip.avi"} << QStringList{clip} << "clip.mp4";
     QTest::newRow("another row's input even when overwriting")
         << clip << QStringList{"clip.mp4"} << none << true << none << QStringList{"$OUT/clip.mp4"} << "clip_1.mp4";
-    QTest::newRow("another row's input, written unclean")
-        << clip << QStringList{"clip.mp4"} << none << true << none << QStringList{"$OUT/./sub/../clip.mp4"}
-        << "clip_1.mp4";
-    QTest::newRow("own input in the output folder") << "$OUT/clip.mp4" << QStringList{"clip.mp4"} << none << true << none
-                                                    << none << "clip_1.mp4";
+    QTest::newRow("another row's input, written unclean") << clip << QStringList{"clip.mp4"} << none << true << none
+                                                          << QStringList{"$OUT/./sub/../clip.mp4"} << "clip_1.mp4";
+    QTest::newRow("own input in the output folder")
+        << "$OUT/clip.mp4" << QStringList{"clip.mp4"} << none << true << none << none << "clip_1.mp4";
   }
   void freeOutputPath() {
     QFETCH(QString, input);
@@ -143,9 +169,12 @@ class TestOutputNaming : public QObject {
     QTest::addColumn<bool>("overwrite");
     QTest::addColumn<QString>("linkTarget");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("symbolic link to the input") << true << "$IN/clip.avi" << "clip_1.mp4";
-    QTest::newRow("link leading nowhere") << false << "$IN/missing.mp4" << "clip_1.mp4";
-    QTest::newRow("link to another file, overwriting") << true << "$IN/other.mp4" << "clip.mp4";
+    QTest::newRow("symbolic link to the input") << true << "$IN/clip.avi"
+                                                << "clip_1.mp4";
+    QTest::newRow("link leading nowhere") << false << "$IN/missing.mp4"
+                                          << "clip_1.mp4";
+    QTest::newRow("link to another file, overwriting") << true << "$IN/other.mp4"
+                                                       << "clip.mp4";
   }
   void linksOnTheWay() {
     QFETCH(bool, overwrite);
@@ -170,7 +199,9 @@ class TestOutputNaming : public QObject {
     QVERIFY(QDir(root.path()).mkpath("in") && QDir(root.path()).mkpath("out"));
     const QString rowInput = Expand("$IN/clip.mp4", root);
     QVERIFY(Touch(rowInput));
-    QCOMPARE(::link(QFile::encodeName(rowInput).constData(), QFile::encodeName(Expand("$OUT/clip.mp4", root)).constData()), 0);
+    QCOMPARE(
+        ::link(QFile::encodeName(rowInput).constData(), QFile::encodeName(Expand("$OUT/clip.mp4", root)).constData()),
+        0);
     presets::TakenOutputNames rows;
     rows.addInput(rowInput);
     presets::OutputNameRules rules;
@@ -199,7 +230,7 @@ class TestOutputNaming : public QObject {
     rules.ownOutputName = "movie.mp4";
     QCOMPARE(freeName("movie.mp4"), QString("movie_1.mp4"));  // the other row still has it
     rows.removeOutputName("movie.mp4");
-    QCOMPARE(freeName("movie.mp4"), QString("movie.mp4"));    // only the row itself has it
+    QCOMPARE(freeName("movie.mp4"), QString("movie.mp4"));  // only the row itself has it
     rules.ownOutputName.clear();
     QCOMPARE(freeName("movie.mp4"), QString("movie_1.mp4"));
     rows.removeOutputName("movie.mp4");

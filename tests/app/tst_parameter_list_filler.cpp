@@ -94,18 +94,16 @@ class TstParameterListFiller : public QObject {
     FakeLists lists;
     QVERIFY(FillParameterLists(lists, table_, 2900));
     const QStringList expected = {
-        "clear frameSize", "clear videoBitrate", "clear audioBitrate", "clear aspectMode",
-        "clear frameRate", "clear sampleRate",
-        "enable frameSize", "enable videoBitrate", "enable audioBitrate", "enable aspectMode",
-        "enable frameRate", "enable sampleRate",
-        "fill frameSize", "select frameSize 0", "fill videoBitrate", "select videoBitrate 0",
-        "fill frameRate", "select frameRate 0", "fill audioBitrate", "select audioBitrate 14",
-        "fill sampleRate", "select sampleRate 5", "fill aspectMode", "select aspectMode 0",
-        "disable frameSize", "disable videoBitrate", "disable aspectMode", "disable frameRate"};
+        "clear frameSize",     "clear videoBitrate",   "clear audioBitrate", "clear aspectMode",
+        "clear frameRate",     "clear sampleRate",     "enable frameSize",   "enable videoBitrate",
+        "enable audioBitrate", "enable aspectMode",    "enable frameRate",   "enable sampleRate",
+        "fill frameSize",      "select frameSize 0",   "fill videoBitrate",  "select videoBitrate 0",
+        "fill frameRate",      "select frameRate 0",   "fill audioBitrate",  "select audioBitrate 14",
+        "fill sampleRate",     "select sampleRate 5",  "fill aspectMode",    "select aspectMode 0",
+        "disable frameSize",   "disable videoBitrate", "disable aspectMode", "disable frameRate"};
     QCOMPARE(lists.log, expected);
     QCOMPARE(lists.changes, kAllKeys);
-    QCOMPARE(lists.shownTexts(),
-             (QStringList{"该格式无视频", "无视频", "无视频", "224 kbps", "48000", "无视频"}));
+    QCOMPARE(lists.shownTexts(), (QStringList{"该格式无视频", "无视频", "无视频", "224 kbps", "48000", "无视频"}));
   }
 
   // The frame-size handler runs while the other lists are still empty.
@@ -130,34 +128,32 @@ class TstParameterListFiller : public QObject {
     QTest::addColumn<QStringList>("changes");
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QStringList>("disabled");
-    QTest::newRow("audio-only then video") << 2900 << false << 400
-        << QStringList{"frameSize", "videoBitrate", "frameRate", "audioBitrate", "aspectMode"}
-        << QStringList{"320*240", "1000 kbps", "25.00", "128 kbps", "48000", "保持原视频模式"}
-        << QStringList{};
-    QTest::newRow("video then audio-only") << 400 << false << 3000
-        << QStringList{"frameSize", "videoBitrate", "frameRate", "audioBitrate", "aspectMode"}
-        << QStringList{"该格式无视频", "无视频", "无视频", "192 kbps", "48000", "无视频"}
-        << kPictureKeys;
-    QTest::newRow("same default texts, no handler") << 1600 << false << 1800 << QStringList{}
-        << QStringList{"保持原分辨率", "816 kbps", "25.00", "128 kbps", "44100", "保持原视频模式"}
-        << QStringList{};
-    QTest::newRow("same preset again, no handler") << 2900 << false << 2900 << QStringList{}
-        << QStringList{"该格式无视频", "无视频", "无视频", "224 kbps", "48000", "无视频"}
-        << kPictureKeys;
-    QTest::newRow("during a run, video preset") << 400 << true << 408
-        << QStringList{"frameSize", "videoBitrate"}
-        << QStringList{"640*480", "768 kbps", "25.00", "128 kbps", "48000", "保持原视频模式"}
-        << QStringList{};
-    QTest::newRow("during a run, audio-only preset") << 2900 << true << 2901
-        << QStringList{"audioBitrate", "sampleRate"}
-        << QStringList{"该格式无视频", "无视频", "无视频", "112 kbps", "22050", "无视频"}
-        << kPictureKeys;
+    QTest::newRow("audio-only then video")
+        << 2900 << false << 400 << QStringList{"frameSize", "videoBitrate", "frameRate", "audioBitrate", "aspectMode"}
+        << QStringList{"320*240", "1000 kbps", "25.00", "128 kbps", "48000", "保持原视频模式"} << QStringList{};
+    QTest::newRow("video then audio-only")
+        << 400 << false << 3000 << QStringList{"frameSize", "videoBitrate", "frameRate", "audioBitrate", "aspectMode"}
+        << QStringList{"该格式无视频", "无视频", "无视频", "192 kbps", "48000", "无视频"} << kPictureKeys;
+    QTest::newRow("same default texts, no handler")
+        << 1600 << false << 1800 << QStringList{}
+        << QStringList{"保持原分辨率", "816 kbps", "25.00", "128 kbps", "44100", "保持原视频模式"} << QStringList{};
+    QTest::newRow("same preset again, no handler")
+        << 2900 << false << 2900 << QStringList{}
+        << QStringList{"该格式无视频", "无视频", "无视频", "224 kbps", "48000", "无视频"} << kPictureKeys;
+    QTest::newRow("during a run, video preset")
+        << 400 << true << 408 << QStringList{"frameSize", "videoBitrate"}
+        << QStringList{"640*480", "768 kbps", "25.00", "128 kbps", "48000", "保持原视频模式"} << QStringList{};
+    QTest::newRow("during a run, audio-only preset")
+        << 2900 << true << 2901 << QStringList{"audioBitrate", "sampleRate"}
+        << QStringList{"该格式无视频", "无视频", "无视频", "112 kbps", "22050", "无视频"} << kPictureKeys;
     QTest::newRow("no preset chosen") << 400 << true << -1 << QStringList{}
-        << QStringList{"320*240", "1000 kbps", "25.00", "128 kbps", "48000", "保持原视频模式"}
-        << QStringList{};
+                                      << QStringList{"320*240",  "1000 kbps", "25.00",
+                                                     "128 kbps", "48000",     "保持原视频模式"}
+                                      << QStringList{};
     QTest::newRow("id without an entry") << 2900 << false << 2899 << QStringList{}
-        << QStringList{"该格式无视频", "无视频", "无视频", "224 kbps", "48000", "无视频"}
-        << QStringList{};
+                                         << QStringList{"该格式无视频", "无视频", "无视频",
+                                                        "224 kbps",     "48000",  "无视频"}
+                                         << QStringList{};
   }
   void presetAfterPreset() {
     QFETCH(int, before);
@@ -186,8 +182,8 @@ class TstParameterListFiller : public QObject {
     FillParameterLists(lists, table_, 2900);
     FillParameterLists(lists, table_, 408);
     QCOMPARE(lists.at(OptionParameter::VideoBitrate).items,
-             (QStringList{"192 kbps", "384 kbps", "600 kbps", "768 kbps", "1000 kbps", "1200 kbps",
-                          "1500 kbps", "1800 kbps", "2000 kbps"}));
+             (QStringList{"192 kbps", "384 kbps", "600 kbps", "768 kbps", "1000 kbps", "1200 kbps", "1500 kbps",
+                          "1800 kbps", "2000 kbps"}));
     QCOMPARE(lists.at(OptionParameter::VideoBitrate).position, 3);
   }
 
@@ -200,11 +196,13 @@ class TstParameterListFiller : public QObject {
     QTest::addColumn<QString>("listPairs");
     QTest::addColumn<QStringList>("restoredFromNotified");
     // 500 selects "480*320" at 7, 508 the same text at 6; F11's item 7 is "480*368".
-    QTest::newRow("508 after 500") << 500 << 508 << "070302000703" << "060302000703"
-        << QStringList{"480*368", "768 kbps", "25.00", "128 kbps", "48000", "保持原视频模式"};
+    QTest::newRow("508 after 500") << 500 << 508 << "070302000703"
+                                   << "060302000703" << QStringList{"480*368",  "768 kbps", "25.00",
+                                                                    "128 kbps", "48000",    "保持原视频模式"};
     // 2000's audio lists sit at 10 and 5; 2001's A3 and S3 are shorter and show the same texts.
-    QTest::newRow("2001 after 2000") << 2000 << 2001 << "120310020705" << "120302020703"
-        << QStringList{"640*480", "768 kbps", "25.00", "128 kbps", "48000", "宽屏视频16:9模式"};
+    QTest::newRow("2001 after 2000") << 2000 << 2001 << "120310020705"
+                                     << "120302020703" << QStringList{"640*480",  "768 kbps", "25.00",
+                                                                      "128 kbps", "48000",    "宽屏视频16:9模式"};
   }
   void rowCellsFollowTheListsNotTheNotifications() {
     QFETCH(int, firstPreset);

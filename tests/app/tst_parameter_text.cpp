@@ -12,8 +12,8 @@ namespace {
 constexpr int kKeeps = -99999;  // marks "the setting keeps its value" in the bitrate tables
 std::optional<int> FromMarker(int v) { return v == kKeeps ? std::nullopt : std::optional<int>(v); }
 
-OptionPositions Positions(int frameSize, int videoBitrate, int frameRate, int audioBitrate,
-                          int sampleRate, int aspect) {
+OptionPositions Positions(int frameSize, int videoBitrate, int frameRate, int audioBitrate, int sampleRate,
+                          int aspect) {
   return {frameSize, videoBitrate, frameRate, audioBitrate, sampleRate, aspect};
 }
 }  // namespace

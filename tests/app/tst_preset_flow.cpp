@@ -2,8 +2,8 @@
 // category and preset choice, the fill rule, parameter changes, the row write and the row restore.
 #include <QDir>
 #include <QLineEdit>
-#include <QTabWidget>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QtTest>
 
 #include <memory>
@@ -24,7 +24,7 @@ namespace {
 
 // The lists in fill order: frame size, video bitrate, frame rate, audio bitrate, sample rate, aspect.
 QList<platform::TextListBox*> Lists(const shell::TForm1& f) {
-  return {f.bsSkinComboBox1, f.bsSkinComboBox2, f.bsSkinComboBox9,
+  return {f.bsSkinComboBox1, f.bsSkinComboBox2,  f.bsSkinComboBox9,
           f.bsSkinComboBox3, f.bsSkinComboBox10, f.bsSkinComboBox4};
 }
 
@@ -94,19 +94,17 @@ class TestPresetFlow : public QObject {
     windows_ = &fixture_->windows;
     f_ = windows_->form1.get();
   }
-  void cleanup() {
-    fixture_.reset();
-  }
+  void cleanup() { fixture_.reset(); }
 
   void startUpShowsTheFirstCategoryWithPreset2900() {
     QVERIFY(dialogs_->messages.isEmpty());
     const struct {
       const char* caption;
       int code;
-    } categories[] = {{"WMA音频", 28},     {"WAV音频", 30},  {"MP3音频", 29},   {"常用音频", 1},  {"Android视频", 19},
-                      {"MP4视频", 10},     {"iPod视频", 3},  {"iPad视频", 12},  {"iPhone视频", 4}, {"PSP视频", 5},
-                      {"智能手机", 31},    {"XboX视频", 8},  {"PMP视频", 9},    {"AVI视频", 15},  {"WMV视频", 17},
-                      {"ASF视频", 18},     {"MTS视频", 21},  {"VCD视频", 24}};
+    } categories[] = {{"WMA音频", 28},  {"WAV音频", 30}, {"MP3音频", 29},  {"常用音频", 1},   {"Android视频", 19},
+                      {"MP4视频", 10},  {"iPod视频", 3}, {"iPad视频", 12}, {"iPhone视频", 4}, {"PSP视频", 5},
+                      {"智能手机", 31}, {"XboX视频", 8}, {"PMP视频", 9},   {"AVI视频", 15},   {"WMV视频", 17},
+                      {"ASF视频", 18},  {"MTS视频", 21}, {"VCD视频", 24}};
     QCOMPARE(f_->bsSkinOfficeComboBox2->count(), 18);
     for (int i = 0; i < 18; ++i) {
       const auto item = f_->bsSkinOfficeComboBox2->item(i);
@@ -131,10 +129,14 @@ class TestPresetFlow : public QObject {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("firstTitle");
     QTest::addColumn<QString>("firstFrameSize");
-    QTest::newRow("常用音频") << 3 << 13 << 1 << "MP3 - MPEG Layer-3音频格式(*.mp3)" << "该格式无视频";
-    QTest::newRow("智能手机, the largest") << 10 << 16 << 31 << "智能手机标准MP4视频(*.mp4)" << "保持原分辨率";
-    QTest::newRow("VCD视频, the last") << 17 << 7 << 24 << "VCD - PAL视频格式(*.mpg)" << "320*240";
-    QTest::newRow("MP4视频") << 5 << 5 << 10 << "MP4机播放的MP4视频格式(*.mp4)" << "320*240";
+    QTest::newRow("常用音频") << 3 << 13 << 1 << "MP3 - MPEG Layer-3音频格式(*.mp3)"
+                              << "该格式无视频";
+    QTest::newRow("智能手机, the largest") << 10 << 16 << 31 << "智能手机标准MP4视频(*.mp4)"
+                                           << "保持原分辨率";
+    QTest::newRow("VCD视频, the last") << 17 << 7 << 24 << "VCD - PAL视频格式(*.mpg)"
+                                       << "320*240";
+    QTest::newRow("MP4视频") << 5 << 5 << 10 << "MP4机播放的MP4视频格式(*.mp4)"
+                             << "320*240";
   }
   void categoryChoiceFillsItsPresets() {
     QFETCH(int, category);
@@ -247,14 +249,26 @@ class TestPresetFlow : public QObject {
 
   // A new extension never gives a row another row's output or an input as its output.
   void presetChoiceKeepsOutputsApart_data() {
-    QTest::addColumn<QString>("otherInput");   // "$OUT" = the output folder
+    QTest::addColumn<QString>("otherInput");  // "$OUT" = the output folder
     QTest::addColumn<QString>("otherOutput");
     QTest::addColumn<QString>("rowInput");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("another row's output") << "/m/a.avi" << "a.mp3" << "/n/a.avi" << "a_1.mp3";
-    QTest::newRow("its own input") << "/m/b.avi" << "b.wma" << "$OUT/a.mp3" << "a_1.mp3";
-    QTest::newRow("another row's input") << "$OUT/a.mp3" << "a_9.wma" << "/n/a.avi" << "a_1.mp3";
-    QTest::newRow("free") << "/m/b.avi" << "b.wma" << "/n/a.avi" << "a.mp3";
+    QTest::newRow("another row's output") << "/m/a.avi"
+                                          << "a.mp3"
+                                          << "/n/a.avi"
+                                          << "a_1.mp3";
+    QTest::newRow("its own input") << "/m/b.avi"
+                                   << "b.wma"
+                                   << "$OUT/a.mp3"
+                                   << "a_1.mp3";
+    QTest::newRow("another row's input") << "$OUT/a.mp3"
+                                         << "a_9.wma"
+                                         << "/n/a.avi"
+                                         << "a_1.mp3";
+    QTest::newRow("free") << "/m/b.avi"
+                          << "b.wma"
+                          << "/n/a.avi"
+                          << "a.mp3";
   }
   void presetChoiceKeepsOutputsApart() {
     QFETCH(QString, otherInput);
@@ -278,10 +292,14 @@ class TestPresetFlow : public QObject {
     QTest::addColumn<int>("preset");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("norm");
-    QTest::newRow("2500 VCD PAL") << 17 << 0 << "vcd" << "PAL";
-    QTest::newRow("2503 SVCD NTSC") << 17 << 3 << "svcd" << "NTSC";
-    QTest::newRow("2504 DVD PAL") << 17 << 4 << "dvd" << "PAL";
-    QTest::newRow("2212 VCD among the MTS presets") << 16 << 12 << "vcd" << "PAL";
+    QTest::newRow("2500 VCD PAL") << 17 << 0 << "vcd"
+                                  << "PAL";
+    QTest::newRow("2503 SVCD NTSC") << 17 << 3 << "svcd"
+                                    << "NTSC";
+    QTest::newRow("2504 DVD PAL") << 17 << 4 << "dvd"
+                                  << "PAL";
+    QTest::newRow("2212 VCD among the MTS presets") << 16 << 12 << "vcd"
+                                                    << "PAL";
   }
   void discPresetRowsLeaveValuesToTheStandard() {
     QFETCH(int, category);
@@ -290,9 +308,7 @@ class TestPresetFlow : public QObject {
     QFETCH(QString, norm);
     const int row = AddWmaRow("/media/clip.avi");
     const int other = AddWmaRow("/media/other.avi");
-    const auto settings = [this, row] {
-      return f_->lvFiles->rowCells(row).mid(joblist::kFirstSettingsColumn);
-    };
+    const auto settings = [this, row] { return f_->lvFiles->rowCells(row).mid(joblist::kFirstSettingsColumn); };
     f_->lvFiles->setItemIndex(row);
     Choose(*f_, category, preset);
     QStringList standard{"", "", "", "", "", "", "-1000", "", "-1000", "", "", "False", target, norm};
@@ -310,7 +326,8 @@ class TestPresetFlow : public QObject {
     QCOMPARE(settings(), standard);
 
     // What the user picks is written as on any other row, and a restore keeps it.
-    const auto lists = f_->presets().tables().optionLists.entry(f_->presets().tables().presets.catalogue.presetIdAt(category, preset));
+    const auto lists =
+        f_->presets().tables().optionLists.entry(f_->presets().tables().presets.catalogue.presetIdAt(category, preset));
     QVERIFY(lists.has_value());
     const int bitrateDefault = lists->choice(OptionParameter::VideoBitrate).defaultPosition;
     f_->bsSkinComboBox2->setItemIndex(7);  // "2000 kbps"
@@ -364,8 +381,8 @@ class TestPresetFlow : public QObject {
     const int second = AddWmaRow("/media/second.avi");
     f_->lvFiles->setItemIndex(first);
     f_->bsSkinOfficeComboBox2->setItemIndex(5);  // 1100
-    f_->bsSkinComboBox1->setItemIndex(7);         // "384*288"
-    f_->bsSkinComboBox3->setItemIndex(3);         // "40 kbps"
+    f_->bsSkinComboBox1->setItemIndex(7);        // "384*288"
+    f_->bsSkinComboBox3->setItemIndex(3);        // "40 kbps"
     const QStringList changed = f_->lvFiles->rowCells(first);
     QCOMPARE(changed[joblist::kColFrameSize], QString("384*288"));
     QCOMPARE(changed[joblist::kColAudioBitrate], QString("40000"));
@@ -441,13 +458,20 @@ class TestPresetFlow : public QObject {
   void aRowThatNamesNoChoiceChangesNothing_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("options");
-    QTest::newRow("key not a number") << "abc" << "000014000005";
-    QTest::newRow("key empty") << "" << "000014000005";
-    QTest::newRow("key with a sign") << "-100" << "000014000005";
-    QTest::newRow("category beyond the list") << "1900" << "000014000005";
-    QTest::newRow("preset beyond its category") << "117" << "000014000005";
-    QTest::newRow("pair not a number") << "100" << "0000x4000005";
-    QTest::newRow("options too short") << "100" << "00001400";
+    QTest::newRow("key not a number") << "abc"
+                                      << "000014000005";
+    QTest::newRow("key empty") << ""
+                               << "000014000005";
+    QTest::newRow("key with a sign") << "-100"
+                                     << "000014000005";
+    QTest::newRow("category beyond the list") << "1900"
+                                              << "000014000005";
+    QTest::newRow("preset beyond its category") << "117"
+                                                << "000014000005";
+    QTest::newRow("pair not a number") << "100"
+                                       << "0000x4000005";
+    QTest::newRow("options too short") << "100"
+                                       << "00001400";
   }
   void aRowThatNamesNoChoiceChangesNothing() {
     QFETCH(QString, key);

@@ -113,11 +113,11 @@ class TestPresetTables : public QObject {
     const struct {
       const char* caption;
       int code, presets;
-    } rows[] = {{"WMA音频", 28, 4},   {"WAV音频", 30, 4},     {"MP3音频", 29, 4},  {"常用音频", 1, 13},
-                {"Android视频", 19, 12}, {"MP4视频", 10, 5},  {"iPod视频", 3, 14}, {"iPad视频", 12, 11},
-                {"iPhone视频", 4, 15}, {"PSP视频", 5, 5},     {"智能手机", 31, 16}, {"XboX视频", 8, 10},
-                {"PMP视频", 9, 8},     {"AVI视频", 15, 7},    {"WMV视频", 17, 7},  {"ASF视频", 18, 7},
-                {"MTS视频", 21, 13},   {"VCD视频", 24, 7}};
+    } rows[] = {{"WMA音频", 28, 4},      {"WAV音频", 30, 4}, {"MP3音频", 29, 4},   {"常用音频", 1, 13},
+                {"Android视频", 19, 12}, {"MP4视频", 10, 5}, {"iPod视频", 3, 14},  {"iPad视频", 12, 11},
+                {"iPhone视频", 4, 15},   {"PSP视频", 5, 5},  {"智能手机", 31, 16}, {"XboX视频", 8, 10},
+                {"PMP视频", 9, 8},       {"AVI视频", 15, 7}, {"WMV视频", 17, 7},   {"ASF视频", 18, 7},
+                {"MTS视频", 21, 13},     {"VCD视频", 24, 7}};
     int position = 0;
     for (const auto& r : rows) {
       QTest::addRow("%d %s", position, r.caption) << position << QString::fromUtf8(r.caption) << r.code << r.presets;
@@ -177,17 +177,19 @@ class TestPresetTables : public QObject {
       } else if (id != 206) {
         QCOMPARE(e.fileExt, e.ext);
       }
-      if (!e.noVideo && e.target.isEmpty()) QVERIFY2(e.vbit >= 128000 && e.vbit <= 2000000, qPrintable(QString::number(id)));
+      if (!e.noVideo && e.target.isEmpty())
+        QVERIFY2(e.vbit >= 128000 && e.vbit <= 2000000, qPrintable(QString::number(id)));
       if (e.video == "libx264") x264.insert(id);
       if (e.ch == "1") mono.insert(id);
     }
     QSet<int> expectedAudio{3215};
-    for (int first : {2900, 3000, 3100}) for (int i = 0; i < 4; ++i) expectedAudio.insert(first + i);
+    for (int first : {2900, 3000, 3100})
+      for (int i = 0; i < 4; ++i) expectedAudio.insert(first + i);
     for (int id = 200; id <= 212; ++id) expectedAudio.insert(id);
     QCOMPARE(audioOnly, expectedAudio);
     QCOMPARE(disc, (QSet<int>{2210, 2211, 2212, 2500, 2501, 2502, 2503, 2504, 2505, 2506}));
-    QCOMPARE(x264, (QSet<int>{400, 405, 409, 503, 504, 506, 601, 602, 604, 900, 1004, 1102, 1103, 1104, 1301, 1303,
-                              1306, 1601, 2004, 2201, 3200, 3203}));
+    QCOMPARE(x264, (QSet<int>{400,  405,  409,  503,  504,  506,  601,  602,  604,  900,  1004,
+                              1102, 1103, 1104, 1301, 1303, 1306, 1601, 2004, 2201, 3200, 3203}));
     QCOMPARE(mono, (QSet<int>{212, 2207}));
     QCOMPARE(names.size(), 22);
   }
@@ -209,18 +211,29 @@ class TestPresetTables : public QObject {
     mts3gp.ch = "1";
     mts3gp.aspect = "4:3";
     QTest::newRow("2207 3gp mono 4:3") << 2207 << mts3gp;
-    QTest::newRow("408 bitrate 768 kbps") << 408 << Video(".mp4", "libxvid", "libfaac", "640*480", "25", 768000, 128000, "48000");
-    QTest::newRow("409 like 405") << 409 << Video(".mp4", "libx264", "libfaac", "640*480", "25", 1200000, 128000, "48000");
-    QTest::newRow("901 title's .mpg") << 901 << Video(".mpg", "mpeg2video", "ac3", "1280*720", "25", 1200000, 192000, "48000");
-    QTest::newRow("906 title's .wmv") << 906 << Video(".wmv", "wmv2", "libmp3lame", "1280*720", "25", 1200000, 128000, "48000");
-    QTest::newRow("909 title's .avi") << 909 << Video(".avi", "msmpeg4v1", "libmp3lame", "1280*720", "25", 1200000, 128000, "48000");
-    QTest::newRow("3200 title's .mp4") << 3200 << Video(".mp4", "libx264", "libmp3lame", "", "25", 1000000, 128000, "48000");
-    QTest::newRow("2007 mov without video encoder") << 2007 << Video(".mov", "", "libfaac", "", "25", 768000, 128000, "48000");
-    QTest::newRow("2009 mpg without audio encoder") << 2009 << Video(".mpg", "mpeg2video", "", "640*480", "25", 600000, 128000, "44100");
+    QTest::newRow("408 bitrate 768 kbps")
+        << 408 << Video(".mp4", "libxvid", "libfaac", "640*480", "25", 768000, 128000, "48000");
+    QTest::newRow("409 like 405") << 409
+                                  << Video(".mp4", "libx264", "libfaac", "640*480", "25", 1200000, 128000, "48000");
+    QTest::newRow("901 title's .mpg") << 901
+                                      << Video(".mpg", "mpeg2video", "ac3", "1280*720", "25", 1200000, 192000, "48000");
+    QTest::newRow("906 title's .wmv") << 906
+                                      << Video(".wmv", "wmv2", "libmp3lame", "1280*720", "25", 1200000, 128000,
+                                               "48000");
+    QTest::newRow("909 title's .avi") << 909
+                                      << Video(".avi", "msmpeg4v1", "libmp3lame", "1280*720", "25", 1200000, 128000,
+                                               "48000");
+    QTest::newRow("3200 title's .mp4") << 3200
+                                       << Video(".mp4", "libx264", "libmp3lame", "", "25", 1000000, 128000, "48000");
+    QTest::newRow("2007 mov without video encoder")
+        << 2007 << Video(".mov", "", "libfaac", "", "25", 768000, 128000, "48000");
+    QTest::newRow("2009 mpg without audio encoder")
+        << 2009 << Video(".mpg", "mpeg2video", "", "640*480", "25", 600000, 128000, "44100");
     OutputSettings divx = Video(".avi", "mpeg4", "libmp3lame", "", "25", 816000, 128000, "44100");
     divx.tag = "DX50";
     QTest::newRow("1604 like 1600") << 1604 << divx;
-    QTest::newRow("1904 asf row of the wmv table") << 1904 << Video(".asf", "msmpeg4", "wmav2", "", "25", 728000, 128000, "44100");
+    QTest::newRow("1904 asf row of the wmv table")
+        << 1904 << Video(".asf", "msmpeg4", "wmav2", "", "25", 728000, 128000, "44100");
     OutputSettings wide = Video(".mp4", "mpeg4", "libfaac", "1280*720", "29.97", 1200000, 128000, "48000");
     wide.aspect = "16:9";
     QTest::newRow("2002 16:9") << 2002 << wide;
@@ -237,20 +250,28 @@ class TestPresetTables : public QObject {
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("2900") << 2900 << "高清晰WMA音频格式(*.wma)" << "WMA音频格式，可以转换高清晰的微软WMA音频格式";
-    QTest::newRow("3001 blank after MP3") << 3001 << "高压缩MP3音频格式(*.mp3)" << "MP3 音频格式，可以转换高压缩的MP3音频格式";
+    QTest::newRow("2900") << 2900 << "高清晰WMA音频格式(*.wma)"
+                          << "WMA音频格式，可以转换高清晰的微软WMA音频格式";
+    QTest::newRow("3001 blank after MP3") << 3001 << "高压缩MP3音频格式(*.mp3)"
+                                          << "MP3 音频格式，可以转换高压缩的MP3音频格式";
     QTest::newRow("200 plain commas") << 200 << "MP3 - MPEG Layer-3音频格式(*.mp3)"
                                       << "最流行的音频格式,具有体积小,音质高的特点,几乎成为网上音乐的代名词";
-    QTest::newRow("212") << 212 << "AMR-手机音频格式(*.amr)" << "AMR是流行的手机数字音乐文件格式之一";
+    QTest::newRow("212") << 212 << "AMR-手机音频格式(*.amr)"
+                         << "AMR是流行的手机数字音乐文件格式之一";
     QTest::newRow("1302 blank before pattern") << 1302 << "iPad MPEG-4视频格式 XviD编码 (*.mp4)"
                                                << "为iPad优化的MPEG-4视频预置方案.(XviD视频编码)";
     QTest::newRow("2506 two blanks") << 2506 << "VOB  - DVD视频格式(*.vob)"
                                      << "标准的VOB文件格式，VOB由视频、声音、字幕数据流组成的DVD电影文件";
-    QTest::newRow("3209") << 3209 << "手机3GP视频(*.3gp)" << "手机3GP视频,早期智能机视频格式";
-    QTest::newRow("3215 last of largest") << 3215 << "手机MP3格式音频(*.mp3)" << "各种手机适用的MP3音频格式预置方案";
-    QTest::newRow("902 same texts as 901") << 902 << "Xbox360 MCE HD MPEG-2视频(*.mpg)" << "为Xbox360优化的高清晰MPEG-2视频预置方案";
-    QTest::newRow("909") << 909 << "Xbox360 MCE 高清晰AVI视频(*.avi)" << "为Xbox360优化的AVI视频预置方案.(微软编码2)";
-    QTest::newRow("2504") << 2504 << "DVD - PAL视频格式(*.mpg)" << "DVD视频格式，采用PAL制式的DVD视频格式，可以用于刻录DVD光盘";
+    QTest::newRow("3209") << 3209 << "手机3GP视频(*.3gp)"
+                          << "手机3GP视频,早期智能机视频格式";
+    QTest::newRow("3215 last of largest") << 3215 << "手机MP3格式音频(*.mp3)"
+                                          << "各种手机适用的MP3音频格式预置方案";
+    QTest::newRow("902 same texts as 901") << 902 << "Xbox360 MCE HD MPEG-2视频(*.mpg)"
+                                           << "为Xbox360优化的高清晰MPEG-2视频预置方案";
+    QTest::newRow("909") << 909 << "Xbox360 MCE 高清晰AVI视频(*.avi)"
+                         << "为Xbox360优化的AVI视频预置方案.(微软编码2)";
+    QTest::newRow("2504") << 2504 << "DVD - PAL视频格式(*.mpg)"
+                          << "DVD视频格式，采用PAL制式的DVD视频格式，可以用于刻录DVD光盘";
   }
   void presetTexts() {
     QFETCH(int, id);
@@ -319,11 +340,15 @@ class TestPresetTables : public QObject {
     auto field = [](const char* id, const char* key, QJsonValue value) {
       return JsonEdit([=](QJsonObject& o) {
         QJsonObject e = o[id].toObject();
-        if (value.isUndefined()) e.remove(key); else e[key] = value;
+        if (value.isUndefined())
+          e.remove(key);
+        else
+          e[key] = value;
         o[id] = e;
       });
     };
-    QTest::newRow("field missing") << field("2900", "sr", QJsonValue::Undefined) << "entry 2900 has no text field \"sr\"";
+    QTest::newRow("field missing") << field("2900", "sr", QJsonValue::Undefined)
+                                   << "entry 2900 has no text field \"sr\"";
     QTest::newRow("bitrate as text") << field("408", "vbit", "768000") << "entry 408 has no whole-number \"vbit\"";
     QTest::newRow("bitrate not whole") << field("408", "vbit", 768000.5) << "entry 408 has no whole-number \"vbit\"";
     QTest::newRow("flag as text") << field("200", "noVideo", "True") << "entry 200 has no Boolean";
@@ -345,10 +370,10 @@ class TestPresetTables : public QObject {
   void tablesThatDisagreeAreRefused_data() {
     QTest::addColumn<JsonEdit>("edit");
     QTest::addColumn<QString>("fault");
-    QTest::newRow("preset without settings") << JsonEdit([](QJsonObject& o) { o.remove("1606"); })
-                                             << "preset 1606 has no output settings";
-    QTest::newRow("settings without preset") << JsonEdit([](QJsonObject& o) { o["3216"] = o["3215"]; })
-                                             << "output settings 3216 belong to no preset";
+    QTest::newRow("preset without settings")
+        << JsonEdit([](QJsonObject& o) { o.remove("1606"); }) << "preset 1606 has no output settings";
+    QTest::newRow("settings without preset")
+        << JsonEdit([](QJsonObject& o) { o["3216"] = o["3215"]; }) << "output settings 3216 belong to no preset";
     QTest::newRow("extension other than the title's") << JsonEdit([](QJsonObject& o) {
       QJsonObject e = o["909"].toObject();
       e["ext"] = ".mp4";

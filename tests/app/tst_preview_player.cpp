@@ -14,9 +14,9 @@
 
 #include <memory>
 
+#include "engine/conversion/FFmpegVCL.h"
 #include "joblist/JobRow.h"
 #include "platform/IniFile.h"
-#include "engine/conversion/FFmpegVCL.h"
 #include "platform/JobListView.h"
 #include "platform/PictureListBox.h"
 #include "platform/PositionSlider.h"
@@ -97,9 +97,7 @@ class TestPreviewPlayer : public QObject {
     windows_ = &fixture_->windows;
     f_ = windows_->form1.get();
   }
-  void cleanup() {
-    fixture_.reset();
-  }
+  void cleanup() { fixture_.reset(); }
 
   void selectingARowOpensItPausedAtTheStart() {
     addRows({"long.mp4", "small.mp4"});
@@ -401,10 +399,14 @@ class TestPreviewPlayer : public QObject {
     QTest::addColumn<QString>("aspect");
     QTest::addColumn<int>("rotate");
     QTest::addColumn<double>("shape");
-    QTest::newRow("DVD 16:9") << "720x576" << "16:9" << 0 << 16.0 / 9;
-    QTest::newRow("DVD 4:3") << "720x576" << "4:3" << 0 << 4.0 / 3;
-    QTest::newRow("HDV 1440x1080 16:9") << "1440x1080" << "16:9" << 0 << 16.0 / 9;
-    QTest::newRow("DVD 16:9 turned upright") << "720x576" << "16:9" << 90 << 9.0 / 16;
+    QTest::newRow("DVD 16:9") << "720x576"
+                              << "16:9" << 0 << 16.0 / 9;
+    QTest::newRow("DVD 4:3") << "720x576"
+                             << "4:3" << 0 << 4.0 / 3;
+    QTest::newRow("HDV 1440x1080 16:9") << "1440x1080"
+                                        << "16:9" << 0 << 16.0 / 9;
+    QTest::newRow("DVD 16:9 turned upright") << "720x576"
+                                             << "16:9" << 90 << 9.0 / 16;
   }
   void anAnamorphicPictureKeepsItsDisplayShape() {
     QFETCH(QString, size);
@@ -434,7 +436,8 @@ class TestPreviewPlayer : public QObject {
     const double seen = double(lit.width()) / lit.height();
     QVERIFY2(std::abs(seen - shape) < 0.03, qPrintable(QString("%1 x %2").arg(lit.width()).arg(lit.height())));
     // The snapshot keeps the frame's own pixels.
-    QCOMPARE(f_->preview().FFPlayer->CurrentFrame().Width, rotate ? size.section('x', 1).toInt() : size.section('x', 0, 0).toInt());
+    QCOMPARE(f_->preview().FFPlayer->CurrentFrame().Width,
+             rotate ? size.section('x', 1).toInt() : size.section('x', 0, 0).toInt());
   }
 
   // The live preview of a run paints into the same panel; once the run is over the panel shows

@@ -32,11 +32,14 @@ constexpr int kRunTimeout = 300000;
 QString Probe(const QString& path) {
   const MediaFacts f = ReadMediaFacts(path);
   if (!f.opened) return "does not open";
-  QString text = f.videoCodec.isEmpty()
-                     ? QStringLiteral("no picture")
-                     : QStringLiteral("%1x%2 dar %3:%4 %5/%6 fps")
-                           .arg(f.width).arg(f.height).arg(f.displayAspect.num).arg(f.displayAspect.den)
-                           .arg(f.frameRate.num).arg(f.frameRate.den);
+  QString text = f.videoCodec.isEmpty() ? QStringLiteral("no picture")
+                                        : QStringLiteral("%1x%2 dar %3:%4 %5/%6 fps")
+                                              .arg(f.width)
+                                              .arg(f.height)
+                                              .arg(f.displayAspect.num)
+                                              .arg(f.displayAspect.den)
+                                              .arg(f.frameRate.num)
+                                              .arg(f.frameRate.den);
   if (!f.audioCodec.isEmpty()) text += QStringLiteral(", %1 Hz %2 ch").arg(f.sampleRate).arg(f.channels);
   return text;
 }

@@ -1,19 +1,19 @@
 // Start-up, the options dialog and option.ini, through the real windows.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
-#include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QtTest>
 
+#include "platform/IniFile.h"
 #include "shell/Application.h"
 #include "shell/SettingsWriteReport.h"
 #include "shell/TForm1.h"
 #include "shell/TForm5.h"
-#include "platform/IniFile.h"
 #include "support/FakeDesktop.h"
 #include "support/TestFiles.h"
 
@@ -21,8 +21,6 @@ using testsupport::ReadAll;
 using testsupport::WriteAll;
 
 namespace {
-
-
 
 QByteArray OptionsFile(const QMap<QString, QString>& override, const QString& drop = {}) {
   QMap<QString, QString> values{{"Thread_Count", "4"},
@@ -63,7 +61,8 @@ class TestShellSettings : public QObject {
     const QString out = paths.home() + "/Zantiv视频软件/输出";
     QCOMPARE(QString::fromUtf8(ReadAll(paths.settingsFile())),
              "[OutPath]\nOutPath=" + out +
-                 "\n[Skin]\nSetSkin=0\n[Options]\nThread_Count=0\nAfter_Done=0\nThread_Priority=3\nOverwrite_File=1\nShow_Preview=0\n");
+                 "\n[Skin]\nSetSkin=0\n[Options]\nThread_Count=0\nAfter_Done=0\nThread_Priority=3\nOverwrite_File="
+                 "1\nShow_Preview=0\n");
     QVERIFY(QFileInfo(out).isDir());
     QCOMPARE(w.form1->settings().outputFolder(), out);
     QCOMPARE(w.form1->Video_OutPut_Folder_Edit->text(), out);
@@ -139,10 +138,10 @@ class TestShellSettings : public QObject {
     shell::ShowMainWindow(w);
     QCOMPARE(w.form1->settings().outputFolder(), paths.home() + "/Zantiv视频软件/输出");
     QCOMPARE(ControlState(*w.form5), (QMap<QString, QString>{{"Thread_Count", "1"},
-                                                              {"After_Done", "0"},
-                                                              {"Thread_Priority", "3"},
-                                                              {"Overwrite_File", "1"},
-                                                              {"Show_Preview", "0"}}));
+                                                             {"After_Done", "0"},
+                                                             {"Thread_Priority", "3"},
+                                                             {"Overwrite_File", "1"},
+                                                             {"Show_Preview", "0"}}));
     const QString file = QString::fromUtf8(ReadAll(paths.settingsFile()));
     QVERIFY(file.startsWith("\x01\x02 junk ]]] [\n"));  // what was there stays
     QCOMPARE(platform::IniFile(paths.settingsFile()).ReadString("Options", "Show_Preview", "x"), QString("0"));
@@ -197,9 +196,18 @@ class TestShellSettings : public QObject {
       row("leading zero", QString("0") + k.listed, k.defaultShown, k.defaultValue);
       row("out of range", k.outOfRange, k.defaultShown, k.defaultValue);
     }
-    QTest::addRow("Thread_Count 0 shows 1 and stays") << "Thread_Count" << "0" << "1" << "0";
-    QTest::addRow("Thread_Count 19") << "Thread_Count" << "19" << "19" << "19";
-    QTest::addRow("Thread_Count a word") << "Thread_Count" << "four" << "1" << "0";
+    QTest::addRow("Thread_Count 0 shows 1 and stays") << "Thread_Count"
+                                                      << "0"
+                                                      << "1"
+                                                      << "0";
+    QTest::addRow("Thread_Count 19") << "Thread_Count"
+                                     << "19"
+                                     << "19"
+                                     << "19";
+    QTest::addRow("Thread_Count a word") << "Thread_Count"
+                                         << "four"
+                                         << "1"
+                                         << "0";
   }
   void optionsReaderRepairsEachKey() {
     QFETCH(QString, key);
@@ -235,7 +243,8 @@ class TestShellSettings : public QObject {
   void okWritesExactlyTheFiveKeys() {
     testsupport::TempProgramPaths paths;
     testsupport::FakeDialogs dialogs;
-    QVERIFY(WriteAll(paths.settingsFile(), "[OutPath]\nOutPath=/tmp\n[Options]\nThread_Count=0\nExtra=keep\n[Skin]\nSetSkin=5\n"));
+    QVERIFY(WriteAll(paths.settingsFile(),
+                     "[OutPath]\nOutPath=/tmp\n[Options]\nThread_Count=0\nExtra=keep\n[Skin]\nSetSkin=5\n"));
     shell::TForm5 form([](bool) {});
     form.bsSkinComboBox2->setCurrentIndex(5);
     form.bsSkinCheckRadioBox5->setChecked(true);

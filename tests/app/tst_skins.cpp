@@ -49,8 +49,8 @@ QRect IndicatorIn(const QAbstractButton* box, const QWidget* top) {
   QStyleOptionButton opt;
   opt.initFrom(box);
   const bool radio = qobject_cast<const QRadioButton*>(box) != nullptr;
-  const QRect r = box->style()->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator,
-                                               &opt, box);
+  const QRect r =
+      box->style()->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &opt, box);
   return RectIn(box, top, r);
 }
 
@@ -58,7 +58,6 @@ QRect IndicatorIn(const QAbstractButton* box, const QWidget* top) {
 QColor BesideCaption(const QImage& grab, const QWidget* box, const QWidget* top) {
   return ModeColour(grab, RectIn(box, top, QRect(box->width() - 40, 2, 36, box->height() - 4)));
 }
-
 
 QString StoredSkin(const QString& settings) {
   return platform::IniFile(settings).ReadString("Skin", "SetSkin", "<none>");
@@ -179,9 +178,9 @@ class TestSkins : public QObject {
 
     options.bsSkinPageControl1->setCurrentIndex(1);
     const QImage page2 = options.grab().toImage();
-    for (QAbstractButton* box : std::initializer_list<QAbstractButton*>{
-             options.bsSkinCheckRadioBox2, options.bsSkinCheckRadioBox4, options.bsSkinCheckRadioBox5,
-             options.bsSkinCheckRadioBox3}) {
+    for (QAbstractButton* box :
+         std::initializer_list<QAbstractButton*>{options.bsSkinCheckRadioBox2, options.bsSkinCheckRadioBox4,
+                                                 options.bsSkinCheckRadioBox5, options.bsSkinCheckRadioBox3}) {
       const QColor background = BesideCaption(page2, box, &options);
       QVERIFY2(testsupport::PixelsUnlike(page2, IndicatorIn(box, &options), background, 90) >= 20,
                qPrintable(box->objectName()));
@@ -205,10 +204,9 @@ class TestSkins : public QObject {
       return InkContrast(page, text, ModeColour(page, text));
     };
     const double enabled = textContrast(main.bsSkinComboBox3);
-    for (const QWidget* list : {static_cast<const QWidget*>(main.bsSkinComboBox1),
-                                static_cast<const QWidget*>(main.bsSkinComboBox2),
-                                static_cast<const QWidget*>(main.bsSkinComboBox9),
-                                static_cast<const QWidget*>(main.bsSkinComboBox4)}) {
+    for (const QWidget* list :
+         {static_cast<const QWidget*>(main.bsSkinComboBox1), static_cast<const QWidget*>(main.bsSkinComboBox2),
+          static_cast<const QWidget*>(main.bsSkinComboBox9), static_cast<const QWidget*>(main.bsSkinComboBox4)}) {
       const double disabled = textContrast(list);
       QVERIFY2(disabled <= enabled * 0.6,
                qPrintable(QString("%1: %2 against enabled %3").arg(list->objectName()).arg(disabled).arg(enabled)));
@@ -227,12 +225,10 @@ class TestSkins : public QObject {
     shell::TForm2& about = *f.windows.form2;
     main.show();
     const QImage window = main.grab().toImage();
-    for (const QWidget* b : {static_cast<const QWidget*>(main.bsSkinButton13),
-                             static_cast<const QWidget*>(main.bsSkinButton14),
-                             static_cast<const QWidget*>(main.bsSkinButton15),
-                             static_cast<const QWidget*>(main.bsSkinButton16),
-                             static_cast<const QWidget*>(main.bsSkinButton22),
-                             static_cast<const QWidget*>(main.bsSkinButton23)}) {
+    for (const QWidget* b :
+         {static_cast<const QWidget*>(main.bsSkinButton13), static_cast<const QWidget*>(main.bsSkinButton14),
+          static_cast<const QWidget*>(main.bsSkinButton15), static_cast<const QWidget*>(main.bsSkinButton16),
+          static_cast<const QWidget*>(main.bsSkinButton22), static_cast<const QWidget*>(main.bsSkinButton23)}) {
       const QRect inside = RectIn(b, &main, b->rect().adjusted(2, 2, -2, -2));
       const double c = InkContrast(window, inside, ModeColour(window, inside));
       QVERIFY2(c >= 4.5, qPrintable(QString("%1: %2").arg(b->objectName()).arg(c)));

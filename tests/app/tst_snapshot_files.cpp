@@ -106,23 +106,30 @@ class TestSnapshotFiles : public QObject {
   void initTestCase() {
     av_log_set_level(AV_LOG_ERROR);  // palettegen reports every palette it makes
   }
-  void init() {
-    QFile::remove(ini());
-  }
+  void init() { QFile::remove(ini()); }
 
   void typeRuleRepairsAnythingButTheFourNames_data() {
     QTest::addColumn<QByteArray>("iniText");  // empty: no file at all
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("stored");  // Picture afterwards
-    QTest::newRow("no file") << QByteArray() << "BMP" << "BMP";
-    QTest::newRow("no key") << QByteArray("[SnapShot]\nDir=/x\n") << "BMP" << "BMP";
-    QTest::newRow("empty") << QByteArray("[SnapShot]\nPicture=\n") << "BMP" << "BMP";
-    QTest::newRow("Error") << QByteArray("[SnapShot]\nPicture=Error\n") << "BMP" << "BMP";
-    QTest::newRow("lower case") << QByteArray("[SnapShot]\nPicture=jpg\n") << "BMP" << "BMP";
-    QTest::newRow("other") << QByteArray("[SnapShot]\nPicture=TIFF\n") << "BMP" << "BMP";
-    QTest::newRow("JPG kept") << QByteArray("[SnapShot]\nPicture=JPG\n") << "JPG" << "JPG";
-    QTest::newRow("GIF kept") << QByteArray("[snapshot]\npicture=GIF\n") << "GIF" << "GIF";
-    QTest::newRow("PNG kept") << QByteArray("[SnapShot]\nPicture=PNG\n") << "PNG" << "PNG";
+    QTest::newRow("no file") << QByteArray() << "BMP"
+                             << "BMP";
+    QTest::newRow("no key") << QByteArray("[SnapShot]\nDir=/x\n") << "BMP"
+                            << "BMP";
+    QTest::newRow("empty") << QByteArray("[SnapShot]\nPicture=\n") << "BMP"
+                           << "BMP";
+    QTest::newRow("Error") << QByteArray("[SnapShot]\nPicture=Error\n") << "BMP"
+                           << "BMP";
+    QTest::newRow("lower case") << QByteArray("[SnapShot]\nPicture=jpg\n") << "BMP"
+                                << "BMP";
+    QTest::newRow("other") << QByteArray("[SnapShot]\nPicture=TIFF\n") << "BMP"
+                           << "BMP";
+    QTest::newRow("JPG kept") << QByteArray("[SnapShot]\nPicture=JPG\n") << "JPG"
+                              << "JPG";
+    QTest::newRow("GIF kept") << QByteArray("[snapshot]\npicture=GIF\n") << "GIF"
+                              << "GIF";
+    QTest::newRow("PNG kept") << QByteArray("[SnapShot]\nPicture=PNG\n") << "PNG"
+                              << "PNG";
   }
   void typeRuleRepairsAnythingButTheFourNames() {
     QFETCH(QByteArray, iniText);
@@ -139,14 +146,20 @@ class TestSnapshotFiles : public QObject {
     QTest::addColumn<QByteArray>("iniText");
     QTest::addColumn<QString>("expected");  // relative to the temporary folder
     QTest::addColumn<QString>("storedAfter");
-    QTest::newRow("no file") << QByteArray() << "home/snap" << "home/snap";
-    QTest::newRow("Error") << QByteArray("[SnapShot]\nDir=Error\n") << "home/snap" << "home/snap";
-    QTest::newRow("empty") << QByteArray("[SnapShot]\nDir=\n") << "home/snap" << "home/snap";
+    QTest::newRow("no file") << QByteArray() << "home/snap"
+                             << "home/snap";
+    QTest::newRow("Error") << QByteArray("[SnapShot]\nDir=Error\n") << "home/snap"
+                           << "home/snap";
+    QTest::newRow("empty") << QByteArray("[SnapShot]\nDir=\n") << "home/snap"
+                           << "home/snap";
     // A relative folder would depend on where the program was started: missing too.
-    QTest::newRow("relative") << QByteArray("[SnapShot]\nDir=shots\n") << "home/snap" << "home/snap";
-    QTest::newRow("dot relative") << QByteArray("[SnapShot]\nDir=./a/b\n") << "home/snap" << "home/snap";
+    QTest::newRow("relative") << QByteArray("[SnapShot]\nDir=shots\n") << "home/snap"
+                              << "home/snap";
+    QTest::newRow("dot relative") << QByteArray("[SnapShot]\nDir=./a/b\n") << "home/snap"
+                                  << "home/snap";
     // Stored folders are kept as they are, created with their parents when missing.
-    QTest::newRow("missing stored") << QByteArray("[SnapShot]\nDir=@/a/b/c\n") << "a/b/c" << "a/b/c";
+    QTest::newRow("missing stored") << QByteArray("[SnapShot]\nDir=@/a/b/c\n") << "a/b/c"
+                                    << "a/b/c";
   }
   void folderRuleUsesStoredFolderOrRepairsToDefault() {
     QFETCH(QByteArray, iniText);
@@ -176,7 +189,8 @@ class TestSnapshotFiles : public QObject {
     QDir().mkpath(folder);
     const QString movie = "/films/clip.part1.mp4";
     QCOMPARE(player::NextSnapshotPath(folder, movie, ".jpg"), folder + "/clip.part1_1.jpg");
-    for (const char* name : {"clip.part1_1.jpg", "clip.part1_3.jpg"}) QVERIFY(testsupport::WriteAll(folder + "/" + name, "x"));
+    for (const char* name : {"clip.part1_1.jpg", "clip.part1_3.jpg"})
+      QVERIFY(testsupport::WriteAll(folder + "/" + name, "x"));
     QCOMPARE(player::NextSnapshotPath(folder, movie, ".jpg"), folder + "/clip.part1_2.jpg");
     QCOMPARE(player::NextSnapshotPath(folder, movie, ".png"), folder + "/clip.part1_1.png");
     QCOMPARE(player::SnapshotExtension("GIF"), QString(".gif"));
@@ -186,11 +200,16 @@ class TestSnapshotFiles : public QObject {
   void theNameIsTheMovieNameAsItIs_data() {
     QTest::addColumn<QString>("movie");
     QTest::addColumn<QString>("first");
-    QTest::newRow("escaped colon and slash") << "/dl/Clip%3A part%2F1.mp4" << "Clip%3A part%2F1_1.bmp";
-    QTest::newRow("percent one") << "/dl/take%1.mov" << "take%1_1.bmp";
-    QTest::newRow("escaped space") << "/dl/Holiday%202023.mkv" << "Holiday%202023_1.bmp";
-    QTest::newRow("no extension") << "/dl/clip" << "clip_1.bmp";
-    QTest::newRow("two dots") << "/dl/a.b.c.avi" << "a.b.c_1.bmp";
+    QTest::newRow("escaped colon and slash") << "/dl/Clip%3A part%2F1.mp4"
+                                             << "Clip%3A part%2F1_1.bmp";
+    QTest::newRow("percent one") << "/dl/take%1.mov"
+                                 << "take%1_1.bmp";
+    QTest::newRow("escaped space") << "/dl/Holiday%202023.mkv"
+                                   << "Holiday%202023_1.bmp";
+    QTest::newRow("no extension") << "/dl/clip"
+                                  << "clip_1.bmp";
+    QTest::newRow("two dots") << "/dl/a.b.c.avi"
+                              << "a.b.c_1.bmp";
   }
   void theNameIsTheMovieNameAsItIs() {
     QFETCH(QString, movie);
@@ -221,7 +240,8 @@ class TestSnapshotFiles : public QObject {
     const QString path = home("pic_" + type + "." + type.toLower());
     QFile::remove(path);
     std::string error;
-    QVERIFY2(player::WriteSnapshot(testsupport::SnapshotOf(frame, type.toStdString()), type.toStdString(), QFile::encodeName(path).toStdString(), error),
+    QVERIFY2(player::WriteSnapshot(testsupport::SnapshotOf(frame, type.toStdString()), type.toStdString(),
+                                   QFile::encodeName(path).toStdString(), error),
              error.c_str());
     QImage image(path);
     QVERIFY(!image.isNull());
@@ -236,7 +256,8 @@ class TestSnapshotFiles : public QObject {
     const QString path = home("q.jpg");
     QFile::remove(path);
     std::string error;
-    QVERIFY(player::WriteSnapshot(testsupport::SnapshotOf(Ramp(64, 48), "JPG"), "JPG", QFile::encodeName(path).toStdString(), error));
+    QVERIFY(player::WriteSnapshot(testsupport::SnapshotOf(Ramp(64, 48), "JPG"), "JPG",
+                                  QFile::encodeName(path).toStdString(), error));
     const JpegFacts facts = ReadJpegHeader(path);
     QVERIFY(facts.read);
     QVERIFY(!facts.progressive);
@@ -250,7 +271,8 @@ class TestSnapshotFiles : public QObject {
     const QString path = home("c.gif");
     QFile::remove(path);
     std::string error;
-    QVERIFY(player::WriteSnapshot(testsupport::SnapshotOf(Ramp(80, 60), "GIF"), "GIF", QFile::encodeName(path).toStdString(), error));
+    QVERIFY(player::WriteSnapshot(testsupport::SnapshotOf(Ramp(80, 60), "GIF"), "GIF",
+                                  QFile::encodeName(path).toStdString(), error));
     int code = 0;
     GifFileType* gif = DGifOpenFileName(QFile::encodeName(path).constData(), &code);
     QVERIFY(gif);
@@ -291,14 +313,18 @@ class TestSnapshotFiles : public QObject {
     const QString path = home("few.gif");
     QFile::remove(path);
     std::string error;
-    QVERIFY2(player::WriteSnapshot(testsupport::SnapshotOf(frame, "GIF"), "GIF", QFile::encodeName(path).toStdString(), error), error.c_str());
+    QVERIFY2(player::WriteSnapshot(testsupport::SnapshotOf(frame, "GIF"), "GIF", QFile::encodeName(path).toStdString(),
+                                   error),
+             error.c_str());
     const QImage image(path);
     QCOMPARE(image.size(), QSize(42, 24));
     for (int y = 0; y < 24; ++y)
       for (int x = 0; x < 42; ++x)
-        QVERIFY2(image.pixel(x, y) == colourAt(x, y),
-                 qPrintable(QString("pixel %1,%2 is %3, not %4").arg(x).arg(y).arg(image.pixel(x, y), 0, 16)
-                                .arg(colourAt(x, y), 0, 16)));
+        QVERIFY2(image.pixel(x, y) == colourAt(x, y), qPrintable(QString("pixel %1,%2 is %3, not %4")
+                                                                     .arg(x)
+                                                                     .arg(y)
+                                                                     .arg(image.pixel(x, y), 0, 16)
+                                                                     .arg(colourAt(x, y), 0, 16)));
   }
 
   void aTakenNameIsNeverReplacedNorRemoved_data() {
@@ -322,7 +348,8 @@ class TestSnapshotFiles : public QObject {
       QVERIFY(testsupport::WriteAll(path, "keep"));
     }
     std::string error;
-    QVERIFY(!player::WriteSnapshot(testsupport::SnapshotOf(Ramp(8, 8), type.toStdString()), type.toStdString(), QFile::encodeName(path).toStdString(), error));
+    QVERIFY(!player::WriteSnapshot(testsupport::SnapshotOf(Ramp(8, 8), type.toStdString()), type.toStdString(),
+                                   QFile::encodeName(path).toStdString(), error));
     QVERIFY(!error.empty());
     if (danglingLink) {
       QVERIFY(QFileInfo(path).isSymLink());
@@ -346,13 +373,15 @@ class TestSnapshotFiles : public QObject {
     {
       const testsupport::FileSizeLimit full(4096);  // fails the write part-way
       QVERIFY(full.active());
-      written = player::WriteSnapshot(testsupport::SnapshotOf(frame, type.toStdString()), type.toStdString(), QFile::encodeName(path).toStdString(), error);
+      written = player::WriteSnapshot(testsupport::SnapshotOf(frame, type.toStdString()), type.toStdString(),
+                                      QFile::encodeName(path).toStdString(), error);
     }
     QVERIFY(!written);
     QVERIFY2(error.find(QFile::encodeName(path).toStdString()) != std::string::npos, error.c_str());
     QVERIFY(!QFileInfo::exists(path));
     // The limit is gone: the same write succeeds.
-    QVERIFY2(player::WriteSnapshot(testsupport::SnapshotOf(frame, type.toStdString()), type.toStdString(), QFile::encodeName(path).toStdString(), error),
+    QVERIFY2(player::WriteSnapshot(testsupport::SnapshotOf(frame, type.toStdString()), type.toStdString(),
+                                   QFile::encodeName(path).toStdString(), error),
              error.c_str());
   }
 
@@ -371,8 +400,8 @@ class TestSnapshotFiles : public QObject {
     QFile::remove(path);
     const mode_t saved = umask(static_cast<mode_t>(mask));
     std::string error;
-    const bool written =
-        player::WriteSnapshot(testsupport::SnapshotOf(Ramp(16, 9), type.toStdString()), type.toStdString(), QFile::encodeName(path).toStdString(), error);
+    const bool written = player::WriteSnapshot(testsupport::SnapshotOf(Ramp(16, 9), type.toStdString()),
+                                               type.toStdString(), QFile::encodeName(path).toStdString(), error);
     umask(saved);
     QVERIFY2(written, error.c_str());
     struct stat st {};
@@ -389,7 +418,9 @@ class TestSnapshotFiles : public QObject {
     const QString path = home("area.gif");
     QFile::remove(path);
     std::string error;
-    QVERIFY2(player::WriteSnapshot(testsupport::SnapshotOf(frame, "GIF"), "GIF", QFile::encodeName(path).toStdString(), error), error.c_str());
+    QVERIFY2(player::WriteSnapshot(testsupport::SnapshotOf(frame, "GIF"), "GIF", QFile::encodeName(path).toStdString(),
+                                   error),
+             error.c_str());
     const QImage image = QImage(path).convertToFormat(QImage::Format_RGB888);
     QCOMPARE(image.size(), QSize(333, 197));
     double worst = 0, sum = 0;
@@ -432,7 +463,9 @@ class TestSnapshotFiles : public QObject {
     const QString path = home("content.gif");
     QFile::remove(path);
     std::string error;
-    QVERIFY2(player::WriteSnapshot(testsupport::SnapshotOf(frame, "GIF"), "GIF", QFile::encodeName(path).toStdString(), error), error.c_str());
+    QVERIFY2(player::WriteSnapshot(testsupport::SnapshotOf(frame, "GIF"), "GIF", QFile::encodeName(path).toStdString(),
+                                   error),
+             error.c_str());
     const engine::TFrameRGB reference = testsupport::PaletteUseReference(frame, error);
     QVERIFY2(reference.Width == frame.Width, error.c_str());
     const double gif = testsupport::Psnr(frame, testsupport::ReadGif(QFile::encodeName(path).toStdString()));
@@ -444,7 +477,8 @@ class TestSnapshotFiles : public QObject {
   void noPictureWritesNothing() {
     const QString path = home("none.bmp");
     std::string error;
-    QVERIFY(!player::WriteSnapshot(testsupport::SnapshotOf(engine::TFrameRGB{}, "BMP"), "BMP", QFile::encodeName(path).toStdString(), error));
+    QVERIFY(!player::WriteSnapshot(testsupport::SnapshotOf(engine::TFrameRGB{}, "BMP"), "BMP",
+                                   QFile::encodeName(path).toStdString(), error));
     QVERIFY(!QFileInfo::exists(path));
   }
 };

@@ -17,8 +17,8 @@
 #include "shell/TForm1.h"
 #include "support/FakeDesktop.h"
 #include "support/Pixels.h"
-#include "support/WindowFixture.h"
 #include "support/TestFiles.h"
+#include "support/WindowFixture.h"
 
 class TestSnapshotMenu : public QObject {
   Q_OBJECT
@@ -67,7 +67,8 @@ class TestSnapshotMenu : public QObject {
         for (int x = markColumn.left(); x <= markColumn.right(); ++x) {
           const QColor c = shot.pixelColor(x, y);
           if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
-                  std::abs(c.blue() - background.blue()) > 96)
+                  std::abs(c.blue() - background.blue()) >
+              96)
             ++ink;
         }
       if (ink > bestInk) {
@@ -97,9 +98,7 @@ class TestSnapshotMenu : public QObject {
     f_ = windows_->form1.get();
     shell::SettingsWriteReport::EndStartup(f_);  // failures show at once, as after start-up
   }
-  void cleanup() {
-    fixture_.reset();
-  }
+  void cleanup() { fixture_.reset(); }
 
   void snapshotWithNothingOpenOnlyRepairsTheSettings() {
     const QString folder = platform::ProgramPaths::DefaultSnapshotFolder();
@@ -130,13 +129,28 @@ class TestSnapshotMenu : public QObject {
     QTest::addColumn<QString>("second");  // stored, by hand, before the second opening
     QTest::addColumn<QString>("secondItem");
     QTest::addColumn<int>("skin");  // -1: the one the window starts with
-    QTest::newRow("GIF then PNG") << "GIF" << "GIF1" << "PNG" << "PNG1" << -1;
-    QTest::newRow("JPG then BMP") << "JPG" << "JPG1" << "BMP" << "BMP1" << -1;
-    QTest::newRow("nothing then GIF") << "" << "BMP1" << "GIF" << "GIF1" << -1;
-    QTest::newRow("PNG then lower case") << "PNG" << "PNG1" << "gif" << "BMP1" << -1;
+    QTest::newRow("GIF then PNG") << "GIF"
+                                  << "GIF1"
+                                  << "PNG"
+                                  << "PNG1" << -1;
+    QTest::newRow("JPG then BMP") << "JPG"
+                                  << "JPG1"
+                                  << "BMP"
+                                  << "BMP1" << -1;
+    QTest::newRow("nothing then GIF") << ""
+                                      << "BMP1"
+                                      << "GIF"
+                                      << "GIF1" << -1;
+    QTest::newRow("PNG then lower case") << "PNG"
+                                         << "PNG1"
+                                         << "gif"
+                                         << "BMP1" << -1;
     // Every skin draws the menu its own way, one of them light on dark.
     for (int i = 0; i < shell::SkinStore::Names().size(); ++i)
-      QTest::newRow(qPrintable("GIF then JPG, " + shell::SkinStore::Names()[i])) << "GIF" << "GIF1" << "JPG" << "JPG1" << i;
+      QTest::newRow(qPrintable("GIF then JPG, " + shell::SkinStore::Names()[i])) << "GIF"
+                                                                                 << "GIF1"
+                                                                                 << "JPG"
+                                                                                 << "JPG1" << i;
   }
   void theMenuShowsTheStoredTypeAtEveryOpening() {
     QFETCH(QString, first);
@@ -164,10 +178,14 @@ class TestSnapshotMenu : public QObject {
   void typeItemsStoreAndMark_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("type");
-    QTest::newRow("JPG") << "JPG1" << "JPG";
-    QTest::newRow("GIF") << "GIF1" << "GIF";
-    QTest::newRow("PNG") << "PNG1" << "PNG";
-    QTest::newRow("BMP") << "BMP1" << "BMP";
+    QTest::newRow("JPG") << "JPG1"
+                         << "JPG";
+    QTest::newRow("GIF") << "GIF1"
+                         << "GIF";
+    QTest::newRow("PNG") << "PNG1"
+                         << "PNG";
+    QTest::newRow("BMP") << "BMP1"
+                         << "BMP";
   }
   void typeItemsStoreAndMark() {
     QFETCH(QString, item);

@@ -52,9 +52,7 @@ class TestSnapshotSaving : public QObject {
     f_->Button8Click();
     QTRY_COMPARE_WITH_TIMEOUT(f_->preview().FFPlayer->CurrentFrame().Width, 1920, kPatience);
   }
-  void cleanup() {
-    fixture_.reset();
-  }
+  void cleanup() { fixture_.reset(); }
 
   void theNameIsTakenAtOnceAndThePictureWrittenAfter() {
     f_->bsSkinButton22->click();

@@ -34,8 +34,8 @@ class TestTablesUnavailable : public QObject {
     QVERIFY(dialogs.messages[0].text.contains("preset 2900 has no option lists"));
     QCOMPARE(f.bsSkinOfficeComboBox2->count(), 0);
     QCOMPARE(f.bsSkinOfficeComboBox1->count(), 0);
-    for (auto* l : {f.bsSkinComboBox1, f.bsSkinComboBox2, f.bsSkinComboBox9, f.bsSkinComboBox3,
-                    f.bsSkinComboBox10, f.bsSkinComboBox4}) {
+    for (auto* l : {f.bsSkinComboBox1, f.bsSkinComboBox2, f.bsSkinComboBox9, f.bsSkinComboBox3, f.bsSkinComboBox10,
+                    f.bsSkinComboBox4}) {
       QCOMPARE(l->count(), 0);
       QVERIFY(l->isEnabled());
     }

@@ -36,8 +36,8 @@ inline QString CopyWithDisplayMatrix(const QString& source, const QString& targe
     st->codecpar->codec_tag = 0;
     st->time_base = in->streams[i]->time_base;
     if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-      auto* matrix = reinterpret_cast<int32_t*>(
-          av_stream_new_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+      auto* matrix =
+          reinterpret_cast<int32_t*>(av_stream_new_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
       if (!matrix) {
         error = "side data";
         break;

@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <utility>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/common/NotificationQueue.h"
@@ -114,7 +114,6 @@ class ConversionWatch {
 
 // ---- implementation
 
-
 inline engine::Dispatcher TimedQueue::dispatcher() {
   engine::Dispatcher inner = queue_.dispatcher();
   return [this, inner](std::function<void()> notification) {
@@ -169,13 +168,15 @@ inline int Recorder::CountAllDone(int run) const {
   }));
 }
 
-inline int Recorder::CountTerminates(int run, int task) const { return static_cast<int>(Of(run, Notice::Terminate, task).size()); }
+inline int Recorder::CountTerminates(int run, int task) const {
+  return static_cast<int>(Of(run, Notice::Terminate, task).size());
+}
 
 inline std::vector<Notice> Recorder::Of(int run, Notice::Kind kind, int task) const {
   std::vector<Notice> out;
   for (const auto& n : notices) {
     if (n.run != run || n.kind != kind) continue;
-    const int index = kind == Notice::Progress ? n.progress.TaskIndex
+    const int index = kind == Notice::Progress    ? n.progress.TaskIndex
                       : kind == Notice::Terminate ? n.end.TaskIndex
                                                   : n.previewTask;
     if (index == task) out.push_back(n);
@@ -185,9 +186,8 @@ inline std::vector<Notice> Recorder::Of(int run, Notice::Kind kind, int task) co
 
 inline void ConversionWatch::Install(engine::TFFmpegVCL& engine) {
   engine.SetConverter([this](const engine::TInputOptions& in, const engine::TOutputOptions& out,
-                             const engine::ConversionControl& control, engine::ConversionProgress& progress) {
-    return Convert(in, out, control, progress);
-  });
+                             const engine::ConversionControl& control,
+                             engine::ConversionProgress& progress) { return Convert(in, out, control, progress); });
 }
 
 inline std::vector<ConversionWatch::Entry> ConversionWatch::entries() const {
@@ -208,9 +208,10 @@ inline void ConversionWatch::Release() {
   changed_.notify_all();
 }
 
-inline engine::ConversionResult ConversionWatch::Convert(const engine::TInputOptions& in, const engine::TOutputOptions& out,
-                                                  const engine::ConversionControl& control,
-                                                  engine::ConversionProgress& progress) {
+inline engine::ConversionResult ConversionWatch::Convert(const engine::TInputOptions& in,
+                                                         const engine::TOutputOptions& out,
+                                                         const engine::ConversionControl& control,
+                                                         engine::ConversionProgress& progress) {
   Entry entry;
   entry.input = in.FileName;
   entry.schedPolicy = sched_getscheduler(0);

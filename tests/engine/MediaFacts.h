@@ -13,7 +13,7 @@ struct MediaFacts {
   QString format;       // demuxer name, such as "avi" or "mov,mp4,m4a,3gp,3g2,mj2"
   double duration = 0;  // seconds
   QString videoCodec, audioCodec;
-  QString videoTag;     // four characters, empty when the container stores none
+  QString videoTag;  // four characters, empty when the container stores none
   int width = 0, height = 0;
   AVRational frameRate{0, 1};
   AVRational displayAspect{0, 1};
@@ -37,7 +37,8 @@ inline MediaFacts ReadMediaFacts(const QString& path) {
   int v = -1, a = -1;
   for (unsigned i = 0; i < ctx->nb_streams; ++i) {
     const AVCodecParameters* par = ctx->streams[i]->codecpar;
-    if (par->codec_type == AVMEDIA_TYPE_VIDEO && v < 0 && !(ctx->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO && v < 0 &&
+        !(ctx->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
       v = int(i);
       f.videoCodec = avcodec_get_name(par->codec_id);
       f.width = par->width;

@@ -12,13 +12,13 @@ extern "C" {
 struct MpegStreamFacts {
   bool read = false;
   qint64 size = 0;
-  int packSize = 0;             // the distance of the first two pack headers
-  bool allPacksAligned = false; // every pack of packSize bytes starts with a pack header
-  int64_t muxRate = 0;          // bit/s, from the first pack header
-  bool navigationPacks = false; // private stream 2 (DVD navigation) present
-  int64_t videoBitRate = 0;     // bit/s, from the sequence header
-  int64_t vbvBufferBits = 0;    // from the sequence header
-  int firstGopPictures = 0;     // pictures between the first two GOP headers
+  int packSize = 0;              // the distance of the first two pack headers
+  bool allPacksAligned = false;  // every pack of packSize bytes starts with a pack header
+  int64_t muxRate = 0;           // bit/s, from the first pack header
+  bool navigationPacks = false;  // private stream 2 (DVD navigation) present
+  int64_t videoBitRate = 0;      // bit/s, from the sequence header
+  int64_t vbvBufferBits = 0;     // from the sequence header
+  int firstGopPictures = 0;      // pictures between the first two GOP headers
 };
 
 inline MpegStreamFacts ReadMpegStreamFacts(const QString& path) {
@@ -38,8 +38,10 @@ inline MpegStreamFacts ReadMpegStreamFacts(const QString& path) {
     f.allPacksAligned = data.mid(at, 4) == pack;
   // Rate in units of 50 bytes/s: MPEG-2 packs keep it in bytes 10-12, MPEG-1 packs in 9-11.
   int64_t units = 0;
-  if ((byte(4) >> 6) == 1) units = (int64_t(byte(10)) << 14) | (byte(11) << 6) | (byte(12) >> 2);
-  else units = (int64_t(byte(9) & 0x7f) << 15) | (byte(10) << 7) | (byte(11) >> 1);
+  if ((byte(4) >> 6) == 1)
+    units = (int64_t(byte(10)) << 14) | (byte(11) << 6) | (byte(12) >> 2);
+  else
+    units = (int64_t(byte(9) & 0x7f) << 15) | (byte(10) << 7) | (byte(11) >> 1);
   f.muxRate = units * 50 * 8;
 
   // The video elementary stream, gathered from its packets.
@@ -62,7 +64,8 @@ inline MpegStreamFacts ReadMpegStreamFacts(const QString& path) {
   f.vbvBufferBits = (int64_t((v(6) & 0x1f) << 5) | (v(7) >> 3)) * 16 * 1024;
   const QByteArray gop("\x00\x00\x01\xB8", 4), picture("\x00\x00\x01\x00", 4);
   const qsizetype gop1 = video.indexOf(gop), gop2 = gop1 < 0 ? -1 : video.indexOf(gop, gop1 + 4);
-  for (qsizetype at = video.indexOf(picture, gop1); gop2 > 0 && at >= 0 && at < gop2; at = video.indexOf(picture, at + 4))
+  for (qsizetype at = video.indexOf(picture, gop1); gop2 > 0 && at >= 0 && at < gop2;
+       at = video.indexOf(picture, at + 4))
     ++f.firstGopPictures;
   f.read = true;
   return f;

@@ -11,9 +11,9 @@ namespace picture_shape {
 
 struct Source {
   const char* name;
-  const char* file;                // the fixture's file name; its extension picks the container
-  std::vector<std::string> args;   // ffmpeg arguments before the output path
-  double displayAspect;            // width over height as shown
+  const char* file;               // the fixture's file name; its extension picks the container
+  std::vector<std::string> args;  // ffmpeg arguments before the output path
+  double displayAspect;           // width over height as shown
 };
 
 inline std::vector<std::string> Pattern(const std::string& size) {
@@ -43,8 +43,8 @@ inline std::vector<Source> Sources() {
        16.0 / 9},
       {"TS MPEG-2 720x576 shown 16:9", "wide.ts", With(Pattern("720x576"), {"-c:v", "mpeg2video", "-aspect", "16:9"}),
        16.0 / 9},
-      {"Ogg Theora 640x480 shown 16:9", "wide.ogv",
-       With(Pattern("640x480"), {"-c:v", "libtheora", "-aspect", "16:9"}), 16.0 / 9},
+      {"Ogg Theora 640x480 shown 16:9", "wide.ogv", With(Pattern("640x480"), {"-c:v", "libtheora", "-aspect", "16:9"}),
+       16.0 / 9},
   };
 }
 

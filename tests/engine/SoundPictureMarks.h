@@ -117,8 +117,8 @@ inline Marks ReadMarks(const std::string& path) {
     }
     mono.resize(size_t(f->nb_samples));
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(mono.data())};
-    const int n = swr_convert(audio.resampler, out, f->nb_samples, const_cast<const uint8_t**>(f->extended_data),
-                              f->nb_samples);
+    const int n =
+        swr_convert(audio.resampler, out, f->nb_samples, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     for (int i = 0; i < n; ++i) {
       if (std::fabs(mono[size_t(i)]) < 0.15f) continue;
       const double at = t + double(i) / f->sample_rate;
@@ -154,9 +154,10 @@ inline std::vector<std::string> FlashAndBeepArgs(const std::string& rate, int se
                         ",drawbox=c=white:t=fill:enable='gte(t\\,0.9)*lt(mod(t\\,1)\\,0.2)'";
   if (dropped) picture += ",select='not(eq(mod(n\\,7)\\,3))*not(eq(mod(n\\,11)\\,5))'";
   std::vector<std::string> args = {
-      "-f", "lavfi", "-i", picture, "-f", "lavfi", "-i",
-      "aevalsrc='0.6*sin(2*PI*1000*t)*gte(t\\,0.9)*lt(mod(t\\,1)\\,0.2)':s=48000:d=" + d,
-      "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k"};
+      "-f",   "lavfi",   "-i",       picture,
+      "-f",   "lavfi",   "-i",       "aevalsrc='0.6*sin(2*PI*1000*t)*gte(t\\,0.9)*lt(mod(t\\,1)\\,0.2)':s=48000:d=" + d,
+      "-c:v", "libx264", "-pix_fmt", "yuv420p",
+      "-c:a", "aac",     "-b:a",     "128k"};
   if (dropped) args.insert(args.end(), {"-fps_mode", "vfr"});
   return args;
 }
@@ -170,9 +171,20 @@ inline std::vector<std::string> MpegFlashAndBeepArgs(int seconds, const std::str
   const std::string d = std::to_string(seconds);
   std::string sound = "aevalsrc='0.6*sin(2*PI*1000*t)*gte(t\\,0.9)*lt(mod(t\\,1)\\,0.2)':s=48000:d=" + d;
   if (!soundFilter.empty()) sound += "," + soundFilter;
-  return {"-f", "lavfi", "-i",
+  return {"-f",
+          "lavfi",
+          "-i",
           "color=c=black:s=426x240:r=25:d=" + d + ",drawbox=c=white:t=fill:enable='gte(t\\,0.9)*lt(mod(t\\,1)\\,0.2)'",
-          "-f", "lavfi", "-i", sound, "-c:v", "mpeg2video", "-q:v", "4", "-c:a", "mp2"};
+          "-f",
+          "lavfi",
+          "-i",
+          sound,
+          "-c:v",
+          "mpeg2video",
+          "-q:v",
+          "4",
+          "-c:a",
+          "mp2"};
 }
 
 // ffmpeg arguments (before the output path) for 4 s of 320x240 MPEG-4 at 25 fps and AAC in a
@@ -186,10 +198,9 @@ inline std::vector<std::string> LateStartArgs(double lateBy, bool pictureLate = 
       "-f", "lavfi", "-i",
       "color=c=black:s=320x240:r=25:d=" + std::to_string(pictureLate ? 4 - lateBy : 4) +
           ",drawbox=c=white:t=fill:enable='between(t\\," + flash + "\\," + flash + "+0.2)'"};
-  const std::vector<std::string> sound = {
-      "-f", "lavfi", "-i",
-      "aevalsrc='0.6*sin(2*PI*1000*t)*between(t\\," + beep + "\\," + beep + "+0.2)':s=44100:d=" +
-          std::to_string(pictureLate ? 4 : 4 - lateBy)};
+  const std::vector<std::string> sound = {"-f", "lavfi", "-i",
+                                          "aevalsrc='0.6*sin(2*PI*1000*t)*between(t\\," + beep + "\\," + beep +
+                                              "+0.2)':s=44100:d=" + std::to_string(pictureLate ? 4 : 4 - lateBy)};
   std::vector<std::string> args = {"-itsoffset", std::to_string(lateBy)};
   const std::vector<std::string>& first = pictureLate ? picture : sound;
   const std::vector<std::string>& second = pictureLate ? sound : picture;

@@ -50,9 +50,9 @@ class TestConversionStages : public QObject {
   Q_OBJECT
 
   QTemporaryDir dir_;
-  QString clip_;       // 2 s 854x480 H.264 + AAC
-  QString shortSound_; // 2 s of picture, 0.8 s of sound
-  QString small_;      // 3 s 320x240: cheap to decode, dear to enlarge and encode
+  QString clip_;        // 2 s 854x480 H.264 + AAC
+  QString shortSound_;  // 2 s of picture, 0.8 s of sound
+  QString small_;       // 3 s 320x240: cheap to decode, dear to enlarge and encode
 
   QString Path(const QString& name) const { return dir_.filePath(name); }
 
@@ -71,9 +71,9 @@ class TestConversionStages : public QObject {
     QString error;
     QVERIFY2(testsupport::MakeClip(clip_, 2.0, 854, 480, "25", true, &error), qPrintable(error));
     QVERIFY2(testsupport::MakeClip(small_, 3.0, 320, 240, "25", true, &error), qPrintable(error));
-    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=854x480:rate=25:duration=2", "-f", "lavfi", "-i",
-                                     "sine=frequency=440:sample_rate=44100:duration=0.8", "-c:v", "libx264", "-pix_fmt",
-                                     "yuv420p", "-c:a", "aac", shortSound_},
+    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=854x480:rate=25:duration=2", "-f", "lavfi",
+                                     "-i", "sine=frequency=440:sample_rate=44100:duration=0.8", "-c:v", "libx264",
+                                     "-pix_fmt", "yuv420p", "-c:a", "aac", shortSound_},
                                     &error),
              qPrintable(error));
   }
@@ -88,10 +88,26 @@ class TestConversionStages : public QObject {
     QTest::addColumn<QString>("audioCodec");
     QTest::addColumn<QString>("size");
     QTest::addColumn<int>("sampleRate");
-    QTest::newRow("wmv") << "clip" << ".wmv" << "wmv2" << "wmav2" << "640*480" << 44100;
-    QTest::newRow("flv") << "clip" << ".flv" << "flv" << "libmp3lame" << "640*480" << 22050;
-    QTest::newRow("3gp") << "clip" << ".3gp" << "h263" << "libfaac" << "352*288" << 32000;
-    QTest::newRow("sound ends first") << "short" << ".wmv" << "wmv2" << "wmav2" << "426*240" << 44100;
+    QTest::newRow("wmv") << "clip"
+                         << ".wmv"
+                         << "wmv2"
+                         << "wmav2"
+                         << "640*480" << 44100;
+    QTest::newRow("flv") << "clip"
+                         << ".flv"
+                         << "flv"
+                         << "libmp3lame"
+                         << "640*480" << 22050;
+    QTest::newRow("3gp") << "clip"
+                         << ".3gp"
+                         << "h263"
+                         << "libfaac"
+                         << "352*288" << 32000;
+    QTest::newRow("sound ends first") << "short"
+                                      << ".wmv"
+                                      << "wmv2"
+                                      << "wmav2"
+                                      << "426*240" << 44100;
   }
   void sameFileAsOnOneThread() {
     QFETCH(QString, input);
@@ -126,7 +142,8 @@ class TestConversionStages : public QObject {
     QCOMPARE(frames[0], int64_t(50));
     for (int i = 1; i < 3; ++i) {
       QCOMPARE(frames[i], frames[0]);
-      QVERIFY2(files[i] == files[0], qPrintable(QString("a bound of %1 wrote another file than one thread").arg(bounds[i])));
+      QVERIFY2(files[i] == files[0],
+               qPrintable(QString("a bound of %1 wrote another file than one thread").arg(bounds[i])));
     }
   }
 
@@ -136,7 +153,8 @@ class TestConversionStages : public QObject {
   void aWokenWaitAsksAtOnce() {
     const auto soon = [](const std::function<bool()>& done) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       return done();
     };
     {
@@ -145,7 +163,13 @@ class TestConversionStages : public QObject {
       std::atomic<int> asked{0};
       std::atomic<bool> giveUp{false};
       auto push = std::async(std::launch::async, [&] {
-        return queue.Push(2, [&] { ++asked; return giveUp.load(); }, std::chrono::hours(1));
+        return queue.Push(
+            2,
+            [&] {
+              ++asked;
+              return giveUp.load();
+            },
+            std::chrono::hours(1));
       });
       QVERIFY(soon([&] { return asked == 1; }));
       queue.Wake();
@@ -164,10 +188,12 @@ class TestConversionStages : public QObject {
       std::atomic<int> polls{0};
       std::atomic<bool> releaseAtPoll{false};
       auto wait = std::async(std::launch::async, [&] {
-        threads.WaitUntilDone([&] {
-          ++polls;
-          if (releaseAtPoll.exchange(false)) release.set_value();
-        }, std::chrono::hours(1));
+        threads.WaitUntilDone(
+            [&] {
+              ++polls;
+              if (releaseAtPoll.exchange(false)) release.set_value();
+            },
+            std::chrono::hours(1));
       });
       QVERIFY(soon([&] { return polls == 1; }));
       releaseAtPoll = true;
@@ -361,8 +387,10 @@ class TestConversionStages : public QObject {
       return;
     }
     QVERIFY(encodingThread != convertingThread);
-    if (priority == engine::tpIdle) QCOMPARE(policy, int(SCHED_IDLE));
-    else QCOMPARE(nice, std::max(10, ownNice));
+    if (priority == engine::tpIdle)
+      QCOMPARE(policy, int(SCHED_IDLE));
+    else
+      QCOMPARE(nice, std::max(10, ownNice));
   }
 };
 

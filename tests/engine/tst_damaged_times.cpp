@@ -162,7 +162,8 @@ class TestDamagedTimes : public QObject {
     const std::vector<double> before = sound_picture::SoundMinusPicture(sound_picture::ReadMarks(source.toStdString()));
     const std::vector<double> after = sound_picture::SoundMinusPicture(sound_picture::ReadMarks(output.toStdString()));
     QVERIFY2(before.size() == marks, qPrintable(Millis(before)));
-    QVERIFY2(after.size() == before.size(), qPrintable(QString("source %1 ms, output %2 ms").arg(Millis(before), Millis(after))));
+    QVERIFY2(after.size() == before.size(),
+             qPrintable(QString("source %1 ms, output %2 ms").arg(Millis(before), Millis(after))));
     for (std::size_t i = 0; i < after.size(); ++i) {
       QVERIFY2(qAbs(after[i] - before[i]) <= 0.041,
                qPrintable(QString("source %1 ms, output %2 ms").arg(Millis(before), Millis(after))));
@@ -183,10 +184,11 @@ class TestDamagedTimes : public QObject {
     QTest::addColumn<int>("stream");
     QTest::addColumn<QString>("preset");
     for (const char* container : {"mpg", "ts"}) {
-      for (const auto& [stream, what] : {std::pair{int(mpegpatch::kVideo), "picture"}, std::pair{int(mpegpatch::kAudio), "sound"}}) {
+      for (const auto& [stream, what] :
+           {std::pair{int(mpegpatch::kVideo), "picture"}, std::pair{int(mpegpatch::kAudio), "sound"}}) {
         for (const char* preset : {"MP4", "AVI", "FLV", "DVD"}) {
-          QTest::addRow("%s, first %s at 3000 s, to %s", container, what, preset) << QString(container) << stream
-                                                                                   << QString(preset);
+          QTest::addRow("%s, first %s at 3000 s, to %s", container, what, preset)
+              << QString(container) << stream << QString(preset);
         }
       }
     }
@@ -214,10 +216,16 @@ class TestDamagedTimes : public QObject {
   // encoder as it takes it, so the conversion's memory does not grow with the gap.
   void lateSoundIntoAviCostsNoMemory() {
     const int lateBy = 300;
-    const QString input = Fixture(
-        "late.mkv", {"-itsoffset", std::to_string(lateBy), "-f", "lavfi", "-i", "sine=sample_rate=48000:duration=2",
-                     "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=2", "-map", "1:v", "-map", "0:a",
-                     "-c:v", "mpeg4", "-c:a", "aac", "-ac", "2"});
+    const QString input = Fixture("late.mkv", {"-itsoffset", std::to_string(lateBy),
+                                               "-f",         "lavfi",
+                                               "-i",         "sine=sample_rate=48000:duration=2",
+                                               "-f",         "lavfi",
+                                               "-i",         "testsrc2=size=160x120:rate=25:duration=2",
+                                               "-map",       "1:v",
+                                               "-map",       "0:a",
+                                               "-c:v",       "mpeg4",
+                                               "-c:a",       "aac",
+                                               "-ac",        "2"});
     QVERIFY(!input.isEmpty());
     const QString output = Path("late_out.avi");
     const qint64 before = StatusBytes("VmRSS:");
@@ -244,7 +252,8 @@ class TestDamagedTimes : public QObject {
     for (const char* preset : {"AVI", "MP4", "DVD"}) {
       QTest::addRow("2.6 s dropout, to %s", preset) << "dropout26" << QString(preset) << kSeconds - 3;
     }
-    QTest::addRow("0.5 s dropout, to AVI") << "dropout05" << "AVI" << kSeconds - 1;
+    QTest::addRow("0.5 s dropout, to AVI") << "dropout05"
+                                           << "AVI" << kSeconds - 1;
     for (const char* preset : {"AVI", "FLV", "VCD"}) {
       QTest::addRow("sound packet thrown back, to %s", preset) << "back" << QString(preset) << kSeconds - 1;
     }
@@ -256,9 +265,11 @@ class TestDamagedTimes : public QObject {
     QFETCH(int, marks);
     QString input;
     if (fault == "dropout26") {
-      input = Fixture("dropout26.ts", sound_picture::MpegFlashAndBeepArgs(kSeconds, "aselect='not(between(t\\,2.3\\,4.9))'"));
+      input = Fixture("dropout26.ts",
+                      sound_picture::MpegFlashAndBeepArgs(kSeconds, "aselect='not(between(t\\,2.3\\,4.9))'"));
     } else if (fault == "dropout05") {
-      input = Fixture("dropout05.ts", sound_picture::MpegFlashAndBeepArgs(kSeconds, "aselect='not(between(t\\,2.4\\,2.9))'"));
+      input = Fixture("dropout05.ts",
+                      sound_picture::MpegFlashAndBeepArgs(kSeconds, "aselect='not(between(t\\,2.4\\,2.9))'"));
     } else {
       // 60 ms back: less than a jump, so it overlaps the sound before it.
       input = Fixture("back.ts", sound_picture::MpegFlashAndBeepArgs(kSeconds), [](const std::string& path) {

@@ -47,8 +47,8 @@ class TestDiscTargets : public QObject {
   void MakeSource(const QString& path, const QString& rate) {
     QString error;
     QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", QString("testsrc2=size=426x240:rate=%1:duration=1").arg(rate),
-                                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-ac",
-                                     "2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", path},
+                                     "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-ac", "2",
+                                     "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", path},
                                     &error),
              qPrintable(error));
   }
@@ -84,19 +84,24 @@ class TestDiscTargets : public QObject {
                         const char* video, int w, int h, const char* rate, const char* audio, int hz, bool dvd) {
       QTest::newRow(tag) << name << int(t) << int(n) << src << video << w << h << rate << audio << hz << dvd;
     };
-    row("VCD PAL (2500)", "vcdpal.mpg", ttVCD, ntPAL, "30000/1001", "mpeg1video", 352, 288, "25/1", "mp2", 44100, false);
-    row("VCD NTSC (2501)", "vcdntsc.mpg", ttVCD, ntNTSC, "25", "mpeg1video", 352, 240, "30000/1001", "mp2", 44100, false);
-    row("SVCD PAL (2502)", "svcdpal.mpg", ttSVCD, ntPAL, "30000/1001", "mpeg2video", 480, 576, "25/1", "mp2", 44100, false);
-    row("SVCD NTSC (2503)", "svcdntsc.mpg", ttSVCD, ntNTSC, "25", "mpeg2video", 480, 480, "30000/1001", "mp2", 44100, false);
+    row("VCD PAL (2500)", "vcdpal.mpg", ttVCD, ntPAL, "30000/1001", "mpeg1video", 352, 288, "25/1", "mp2", 44100,
+        false);
+    row("VCD NTSC (2501)", "vcdntsc.mpg", ttVCD, ntNTSC, "25", "mpeg1video", 352, 240, "30000/1001", "mp2", 44100,
+        false);
+    row("SVCD PAL (2502)", "svcdpal.mpg", ttSVCD, ntPAL, "30000/1001", "mpeg2video", 480, 576, "25/1", "mp2", 44100,
+        false);
+    row("SVCD NTSC (2503)", "svcdntsc.mpg", ttSVCD, ntNTSC, "25", "mpeg2video", 480, 480, "30000/1001", "mp2", 44100,
+        false);
     row("DVD PAL (2504)", "dvdpal.mpg", ttDVD, ntPAL, "30000/1001", "mpeg2video", 720, 576, "25/1", "ac3", 48000, true);
-    row("DVD NTSC (2505)", "dvdntsc.mpg", ttDVD, ntNTSC, "25", "mpeg2video", 720, 480, "30000/1001", "ac3", 48000, true);
+    row("DVD NTSC (2505)", "dvdntsc.mpg", ttDVD, ntNTSC, "25", "mpeg2video", 720, 480, "30000/1001", "ac3", 48000,
+        true);
     row("DVD PAL as .vob (2506)", "dvdpal.vob", ttDVD, ntPAL, "25", "mpeg2video", 720, 576, "25/1", "ac3", 48000, true);
-    row("automatic norm, 29.97 source", "autovcd.mpg", ttVCD, ntAuto, "30000/1001", "mpeg1video", 352, 240, "30000/1001",
-        "mp2", 44100, false);
+    row("automatic norm, 29.97 source", "autovcd.mpg", ttVCD, ntAuto, "30000/1001", "mpeg1video", 352, 240,
+        "30000/1001", "mp2", 44100, false);
     row("automatic norm, 25 source", "autodvd.mpg", ttDVD, ntAuto, "25", "mpeg2video", 720, 576, "25/1", "ac3", 48000,
         true);
-    row("automatic norm, 15 fps source: the default norm", "autosvcd.mpg", ttSVCD, ntAuto, "15", "mpeg2video", 480,
-        576, "25/1", "mp2", 44100, false);
+    row("automatic norm, 15 fps source: the default norm", "autosvcd.mpg", ttSVCD, ntAuto, "15", "mpeg2video", 480, 576,
+        "25/1", "mp2", 44100, false);
   }
   void entryValuesGiveTheStandard() {
     QFETCH(QString, name);
@@ -169,21 +174,25 @@ class TestDiscTargets : public QObject {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QStringList>("mentions");
     QTest::newRow("VCD video bitrate 528 kbps (the list's default)")
-        << int(ttVCD) << int(ntPAL) << "videoBitrate" << "528000" << QStringList{"PAL VCD", "528 kbps", "1150 kbps"};
+        << int(ttVCD) << int(ntPAL) << "videoBitrate"
+        << "528000" << QStringList{"PAL VCD", "528 kbps", "1150 kbps"};
     QTest::newRow("VCD video bitrate above its fixed rate")
-        << int(ttVCD) << int(ntNTSC) << "videoBitrate" << "2000000" << QStringList{"NTSC VCD", "2000 kbps", "1150 kbps"};
+        << int(ttVCD) << int(ntNTSC) << "videoBitrate"
+        << "2000000" << QStringList{"NTSC VCD", "2000 kbps", "1150 kbps"};
     QTest::newRow("SVCD video bitrate above its highest")
-        << int(ttSVCD) << int(ntPAL) << "videoBitrate" << "3000000" << QStringList{"PAL SVCD", "3000 kbps", "2516 kbps"};
+        << int(ttSVCD) << int(ntPAL) << "videoBitrate"
+        << "3000000" << QStringList{"PAL SVCD", "3000 kbps", "2516 kbps"};
     QTest::newRow("DVD video bitrate above its highest")
-        << int(ttDVD) << int(ntPAL) << "videoBitrate" << "10000000" << QStringList{"PAL DVD", "10000 kbps", "9000 kbps"};
-    QTest::newRow("VCD frame rate MPEG-1 cannot carry")
-        << int(ttVCD) << int(ntPAL) << "frameRate" << "15.00" << QStringList{"PAL VCD", "frame rate 15", "25"};
-    QTest::newRow("VCD sample rate 22050")
-        << int(ttVCD) << int(ntPAL) << "sampleRate" << "22050" << QStringList{"PAL VCD", "22050 Hz", "44100"};
-    QTest::newRow("DVD sample rate 16000")
-        << int(ttDVD) << int(ntNTSC) << "sampleRate" << "16000" << QStringList{"NTSC DVD", "16000 Hz", "48000"};
-    QTest::newRow("SVCD audio bitrate MP2 cannot have")
-        << int(ttSVCD) << int(ntPAL) << "audioBitrate" << "144000" << QStringList{"PAL SVCD", "144 kbps", "MP2"};
+        << int(ttDVD) << int(ntPAL) << "videoBitrate"
+        << "10000000" << QStringList{"PAL DVD", "10000 kbps", "9000 kbps"};
+    QTest::newRow("VCD frame rate MPEG-1 cannot carry") << int(ttVCD) << int(ntPAL) << "frameRate"
+                                                        << "15.00" << QStringList{"PAL VCD", "frame rate 15", "25"};
+    QTest::newRow("VCD sample rate 22050") << int(ttVCD) << int(ntPAL) << "sampleRate"
+                                           << "22050" << QStringList{"PAL VCD", "22050 Hz", "44100"};
+    QTest::newRow("DVD sample rate 16000") << int(ttDVD) << int(ntNTSC) << "sampleRate"
+                                           << "16000" << QStringList{"NTSC DVD", "16000 Hz", "48000"};
+    QTest::newRow("SVCD audio bitrate MP2 cannot have") << int(ttSVCD) << int(ntPAL) << "audioBitrate"
+                                                        << "144000" << QStringList{"PAL SVCD", "144 kbps", "MP2"};
   }
   void valueTheStandardCannotTakeIsNamed() {
     QFETCH(int, target);

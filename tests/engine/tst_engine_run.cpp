@@ -75,8 +75,10 @@ class TestEngineRun : public QObject {
     video2s_ = Path("video2s.mp4");
     video1s_ = Path("video1s.avi");
     tone1s_ = Path("tone1s.wav");
-    QVERIFY2(testsupport::MakeClip(QString::fromStdString(video2s_), 2, 160, 120, "25", true, &error), qPrintable(error));
-    QVERIFY2(testsupport::MakeClip(QString::fromStdString(video1s_), 1, 160, 120, "25", true, &error), qPrintable(error));
+    QVERIFY2(testsupport::MakeClip(QString::fromStdString(video2s_), 2, 160, 120, "25", true, &error),
+             qPrintable(error));
+    QVERIFY2(testsupport::MakeClip(QString::fromStdString(video1s_), 1, 160, 120, "25", true, &error),
+             qPrintable(error));
     QVERIFY2(testsupport::MakeClip(QString::fromStdString(tone1s_), 1, 0, 0, "25", true, &error), qPrintable(error));
   }
 
@@ -248,7 +250,7 @@ class TestEngineRun : public QObject {
     if (how == "checked") std::filesystem::remove(doomed);
     engine::TInputOptions in;
     engine::ResetInputOptions(in);
-    const int task = how == "checked" ? e.AddCheckedTask(doomed, in)
+    const int task = how == "checked"   ? e.AddCheckedTask(doomed, in)
                      : how == "no name" ? e.AddCheckedTask(std::string(), in)
                                         : e.AddTask(probe, in);
     QCOMPARE(task, added ? 1 : -1);
@@ -283,7 +285,8 @@ class TestEngineRun : public QObject {
     TimedQueue q;
     engine::TFFmpegVCL e(q.dispatcher());
     const auto before = openFiles();
-    for (int i = 0; i < 100; ++i) QCOMPARE(AddConverting(e, i % 2 ? video1s_ : tone1s_, QString("many%1.mp3").arg(i)), i);
+    for (int i = 0; i < 100; ++i)
+      QCOMPARE(AddConverting(e, i % 2 ? video1s_ : tone1s_, QString("many%1.mp3").arg(i)), i);
     QCOMPARE(openFiles(), before);
   }
 
@@ -303,9 +306,8 @@ class TestEngineRun : public QObject {
     QVERIFY(e.Start(1));
     const int run = e.RunNumber();
     QVERIFY(RunToEnd(q, r, run));
-    const auto end = std::find_if(r.notices.begin(), r.notices.end(), [](const Notice& n) {
-      return n.kind == Notice::Terminate && n.end.TaskIndex == 0;
-    });
+    const auto end = std::find_if(r.notices.begin(), r.notices.end(),
+                                  [](const Notice& n) { return n.kind == Notice::Terminate && n.end.TaskIndex == 0; });
     QVERIFY(end != r.notices.end());
     QVERIFY(end->end.Finished);
     QVERIFY(end->end.Exception);
@@ -330,8 +332,10 @@ class TestEngineRun : public QObject {
       converting = true;
       while (!control.stopRequested()) std::this_thread::sleep_for(1ms);
       engine::ConversionResult result;
-      if (finishingFails) result.error = "Writing the end of the file failed";
-      else result.stopped = true;
+      if (finishingFails)
+        result.error = "Writing the end of the file failed";
+      else
+        result.stopped = true;
       return result;
     }));
     QCOMPARE(AddConverting(e, video1s_, "stopfail.avi"), 0);
@@ -634,9 +638,15 @@ class TestEngineRun : public QObject {
     QCOMPARE(watch.entries().size(), std::size_t(1));
     const auto seen = watch.entries().front();
     switch (priority) {
-      case engine::tpIdle: QCOMPARE(seen.schedPolicy, int(SCHED_IDLE)); break;
-      case engine::tpLowest: QCOMPARE(seen.nice, std::max(19, ownNice)); break;
-      case engine::tpLower: QCOMPARE(seen.nice, std::max(10, ownNice)); break;
+      case engine::tpIdle:
+        QCOMPARE(seen.schedPolicy, int(SCHED_IDLE));
+        break;
+      case engine::tpLowest:
+        QCOMPARE(seen.nice, std::max(19, ownNice));
+        break;
+      case engine::tpLower:
+        QCOMPARE(seen.nice, std::max(10, ownNice));
+        break;
       case engine::tpNormal:
         QCOMPARE(seen.schedPolicy, int(SCHED_OTHER));
         QCOMPARE(seen.nice, ownNice);
@@ -789,7 +799,8 @@ class TestEngineRun : public QObject {
     QVERIFY(!end.front().end.Finished);
     QVERIFY(end.front().end.Exception);
     const QString message = QString::fromStdString(end.front().end.ExceptionMsg);
-    QVERIFY2(message.contains(QString::fromStdString(input)) && message.contains("not a regular file"), qPrintable(message));
+    QVERIFY2(message.contains(QString::fromStdString(input)) && message.contains("not a regular file"),
+             qPrintable(message));
     QVERIFY(!std::filesystem::exists(Path("turns-out.avi")));
     e.reset();  // returns: no worker is left waiting
   }
@@ -968,7 +979,9 @@ class TestEngineRun : public QObject {
     const auto second = r.Of(run, Notice::Terminate, 1).front().end;
     QCOMPARE(second.Exception, secondRefused);
     QCOMPARE(second.Finished, !secondRefused);
-    if (secondRefused) QVERIFY(second.ExceptionMsg.find(Str(secondOutput).substr(Str(secondOutput).rfind('/') + 1)) != std::string::npos);
+    if (secondRefused)
+      QVERIFY(second.ExceptionMsg.find(Str(secondOutput).substr(Str(secondOutput).rfind('/') + 1)) !=
+              std::string::npos);
     QCOMPARE(fs::file_size(thirdInput), inputSize);
     QVERIFY(std::llabs(ProbedDuration(Path("overlap/first.avi")) - 1'000'000) < 200'000);
   }
@@ -1025,8 +1038,7 @@ class TestEngineRun : public QObject {
     engine::TFFmpegVCL e(q.dispatcher());
     Recorder r(e, q);
     QRandomGenerator random(20261212);
-    const std::vector<std::pair<std::string, QString>> sources{
-        {video1s_, "avi"}, {tone1s_, "mp3"}, {video2s_, "avi"}};
+    const std::vector<std::pair<std::string, QString>> sources{{video1s_, "avi"}, {tone1s_, "mp3"}, {video2s_, "avi"}};
     for (int cycle = 0; cycle < 50; ++cycle) {
       QVERIFY(e.ClearTasks());
       const int tasks = 1 + int(random.bounded(3));

@@ -36,7 +36,9 @@ class TestFFLogger : public QObject {
     engine::NotificationQueue queue;
     engine::TFFLogger logger(queue.dispatcher());
     std::vector<LoggedLine> lines;
-    logger.OnLog = [&](int thread, int level, const std::string& message) { lines.push_back({thread, level, message}); };
+    logger.OnLog = [&](int thread, int level, const std::string& message) {
+      lines.push_back({thread, level, message});
+    };
 
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -78,7 +80,9 @@ class TestFFLogger : public QObject {
     engine::NotificationQueue queue;
     engine::TFFLogger logger(queue.dispatcher(), 10);
     std::vector<LoggedLine> lines;
-    logger.OnLog = [&](int thread, int level, const std::string& message) { lines.push_back({thread, level, message}); };
+    logger.OnLog = [&](int thread, int level, const std::string& message) {
+      lines.push_back({thread, level, message});
+    };
     for (int i = 0; i < 100; ++i) av_log(nullptr, AV_LOG_INFO, "line %d\n", i);
     // However many lines came, one delivery was posted for them.
     QCOMPARE(queue.RunPending(), 1);
@@ -97,7 +101,9 @@ class TestFFLogger : public QObject {
     engine::NotificationQueue queue;
     engine::TFFLogger logger(queue.dispatcher());
     std::vector<LoggedLine> lines;
-    logger.OnLog = [&](int thread, int level, const std::string& message) { lines.push_back({thread, level, message}); };
+    logger.OnLog = [&](int thread, int level, const std::string& message) {
+      lines.push_back({thread, level, message});
+    };
     const std::string longText(3000, 'x');
     av_log(nullptr, AV_LOG_WARNING, "%s\n", longText.c_str());
     av_log(nullptr, AV_LOG_INFO, "next line\n");

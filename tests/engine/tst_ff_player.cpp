@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <mutex>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -94,8 +94,11 @@ bool MakeNumberedClip(const QString& path, QString* error, double seconds = 3, d
                            "cb=128:cr=128")
                        .arg(seconds)};
   if (soundSeconds > 0)
-    args << "-f" << "lavfi" << "-i" << QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(soundSeconds);
-  args << "-pix_fmt" << "yuv420p" << path;
+    args << "-f"
+         << "lavfi"
+         << "-i" << QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(soundSeconds);
+  args << "-pix_fmt"
+       << "yuv420p" << path;
   return testsupport::RunFfmpeg(args, error);
 }
 
@@ -141,7 +144,6 @@ SoundGaps FindSoundGaps(const QString& file, int channels, int rate) {
   return gaps;
 }
 
-
 // The containers whose seeking differs: by index (MP4, Matroska) and by bytes (MPEG program stream).
 void AddContainerRows() {
   QTest::addColumn<QString>("container");
@@ -178,7 +180,9 @@ class TestFFPlayer : public QObject {
     Pump([&] { return !player_->Opening(); });
     return player_->IsOpen();
   }
-  void PumpFor(std::chrono::milliseconds time) { queue_->RunUntil([] { return false; }, time); }
+  void PumpFor(std::chrono::milliseconds time) {
+    queue_->RunUntil([] { return false; }, time);
+  }
   // Answers the end of the file as the main window does: back to the start, paused.
   int RewindAtTheEnd() {
     auto ends = std::make_shared<int>(0);
@@ -424,10 +428,11 @@ class TestFFPlayer : public QObject {
     QFETCH(int, height);
     const QString file = Path(QString("white%1x%2.mp4").arg(width).arg(height));
     QString error;
-    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", QString("color=white:s=%1x%2:r=25:d=0.2").arg(width).arg(height),
-                                     "-pix_fmt", "yuv420p", file},
-                                    &error),
-             qPrintable(error));
+    QVERIFY2(
+        testsupport::RunFfmpeg({"-f", "lavfi", "-i", QString("color=white:s=%1x%2:r=25:d=0.2").arg(width).arg(height),
+                                "-pix_fmt", "yuv420p", file},
+                               &error),
+        qPrintable(error));
     // Switching files again and again is where a damaged heap showed.
     for (int round = 0; round < 3; ++round) {
       QVERIFY2(OpenNow(file.toStdString(), true), player_->LastErrMsg.c_str());
@@ -451,21 +456,21 @@ class TestFFPlayer : public QObject {
     QTest::addColumn<QSize>("screen");
     QTest::addColumn<QSize>("whole");
     QTest::addColumn<QPoint>("brightQuarter");  // where the stored picture's top-left quarter ends up
-    QTest::newRow("1280x720, larger than the screen") << QSize(1280, 720) << "1" << 0 << QSize(240, 135)
-                                                      << QSize(1280, 720) << QPoint(0, 0);
-    QTest::newRow("160x120, fits as it is") << QSize(160, 120) << "1" << 0 << QSize(160, 120) << QSize(160, 120)
-                                            << QPoint(0, 0);
+    QTest::newRow("1280x720, larger than the screen")
+        << QSize(1280, 720) << "1" << 0 << QSize(240, 135) << QSize(1280, 720) << QPoint(0, 0);
+    QTest::newRow("160x120, fits as it is")
+        << QSize(160, 120) << "1" << 0 << QSize(160, 120) << QSize(160, 120) << QPoint(0, 0);
     // Widths whose RGB rows are not a multiple of the converter's alignment.
-    QTest::newRow("426x240, larger than the screen") << QSize(426, 240) << "1" << 0 << QSize(240, 135)
-                                                     << QSize(426, 240) << QPoint(0, 0);
-    QTest::newRow("234x144, fits as it is") << QSize(234, 144) << "1" << 0 << QSize(234, 144) << QSize(234, 144)
-                                            << QPoint(0, 0);
-    QTest::newRow("720x576 with 16:9 pixels") << QSize(720, 576) << "64/45" << 0 << QSize(240, 135)
-                                              << QSize(720, 576) << QPoint(0, 0);
-    QTest::newRow("320x240 stating no pixel shape") << QSize(320, 240) << "0/1" << 0 << QSize(193, 145)
-                                                   << QSize(320, 240) << QPoint(0, 0);
-    QTest::newRow("640x360 held on its side") << QSize(640, 360) << "1" << 90 << QSize(82, 145) << QSize(360, 640)
-                                              << QPoint(0, 1);
+    QTest::newRow("426x240, larger than the screen")
+        << QSize(426, 240) << "1" << 0 << QSize(240, 135) << QSize(426, 240) << QPoint(0, 0);
+    QTest::newRow("234x144, fits as it is")
+        << QSize(234, 144) << "1" << 0 << QSize(234, 144) << QSize(234, 144) << QPoint(0, 0);
+    QTest::newRow("720x576 with 16:9 pixels")
+        << QSize(720, 576) << "64/45" << 0 << QSize(240, 135) << QSize(720, 576) << QPoint(0, 0);
+    QTest::newRow("320x240 stating no pixel shape")
+        << QSize(320, 240) << "0/1" << 0 << QSize(193, 145) << QSize(320, 240) << QPoint(0, 0);
+    QTest::newRow("640x360 held on its side")
+        << QSize(640, 360) << "1" << 90 << QSize(82, 145) << QSize(360, 640) << QPoint(0, 1);
   }
   void theScreenGetsAFittedPictureAndASnapshotTheWholeFrame() {
     QFETCH(QSize, stored);
@@ -505,7 +510,8 @@ class TestFFPlayer : public QObject {
       for (int column = 0; column < 2; ++column) {
         const bool bright = QPoint(column, row) == brightQuarter;
         QVERIFY2(QuarterBright(shown, column, row) == bright, qPrintable(QString("screen %1,%2").arg(column).arg(row)));
-        QVERIFY2(QuarterBright(snapshot, column, row) == bright, qPrintable(QString("whole %1,%2").arg(column).arg(row)));
+        QVERIFY2(QuarterBright(snapshot, column, row) == bright,
+                 qPrintable(QString("whole %1,%2").arg(column).arg(row)));
       }
     }
     if (screen == whole) QVERIFY(shown.Pixels == snapshot.Pixels);
@@ -664,10 +670,10 @@ class TestFFPlayer : public QObject {
     QString error;
     const QString plain = Path("corner.mp4");
     if (!QFile::exists(plain)) {
-      QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i",
-                                       "color=black:s=64x48:r=25:d=0.4,drawbox=x=0:y=0:w=16:h=12:color=white:t=fill",
-                                       "-pix_fmt", "yuv420p", plain},
-                                      &error),
+      QVERIFY2(testsupport::RunFfmpeg(
+                   {"-f", "lavfi", "-i", "color=black:s=64x48:r=25:d=0.4,drawbox=x=0:y=0:w=16:h=12:color=white:t=fill",
+                    "-pix_fmt", "yuv420p", plain},
+                   &error),
                qPrintable(error));
     }
     const QString file = Path(QString("rotated%1.mp4").arg(rotate));

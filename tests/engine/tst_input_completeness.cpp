@@ -23,13 +23,13 @@ class TestInputCompleteness : public QObject {
   void findEarlyEnd_data() {
     QTest::addColumn<std::vector<StreamExtent>>("converted");
     QTest::addColumn<StreamExtent>("wholeFile");
-    QTest::addColumn<qint64>("read");      // -1: complete
+    QTest::addColumn<qint64>("read");  // -1: complete
     QTest::addColumn<qint64>("expected");
     const StreamExtent file20{20 * kSecond, 20 * kSecond};
-    QTest::newRow("read to the stated end") << std::vector<StreamExtent>{{20 * kSecond, 20 * kSecond}} << file20
-                                            << qint64(-1) << qint64(0);
-    QTest::newRow("last frame without a duration") << std::vector<StreamExtent>{{19'960'000, 20 * kSecond}} << file20
-                                                   << qint64(-1) << qint64(0);
+    QTest::newRow("read to the stated end")
+        << std::vector<StreamExtent>{{20 * kSecond, 20 * kSecond}} << file20 << qint64(-1) << qint64(0);
+    QTest::newRow("last frame without a duration")
+        << std::vector<StreamExtent>{{19'960'000, 20 * kSecond}} << file20 << qint64(-1) << qint64(0);
     QTest::newRow("a twentieth short of a long file is within")
         << std::vector<StreamExtent>{{96 * kSecond, 100 * kSecond}} << StreamExtent{96 * kSecond, 100 * kSecond}
         << qint64(-1) << qint64(0);
@@ -45,10 +45,10 @@ class TestInputCompleteness : public QObject {
         << std::vector<StreamExtent>{{6 * kSecond, 0}} << StreamExtent{12 * kSecond, 12 * kSecond} << qint64(-1)
         << qint64(0);
     QTest::newRow("stream without its own end, file cut")
-        << std::vector<StreamExtent>{{3 * kSecond, 0}} << StreamExtent{3 * kSecond, 12 * kSecond}
-        << qint64(3 * kSecond) << qint64(12 * kSecond);
-    QTest::newRow("nothing stated anywhere") << std::vector<StreamExtent>{{3 * kSecond, 0}} << StreamExtent{3 * kSecond, 0}
-                                             << qint64(-1) << qint64(0);
+        << std::vector<StreamExtent>{{3 * kSecond, 0}} << StreamExtent{3 * kSecond, 12 * kSecond} << qint64(3 * kSecond)
+        << qint64(12 * kSecond);
+    QTest::newRow("nothing stated anywhere")
+        << std::vector<StreamExtent>{{3 * kSecond, 0}} << StreamExtent{3 * kSecond, 0} << qint64(-1) << qint64(0);
     // The shorter stream of a file is judged by its own end, not by the longer one's.
     QTest::newRow("picture complete, sound cut")
         << std::vector<StreamExtent>{{12 * kSecond, 12 * kSecond}, {2 * kSecond, 6 * kSecond}}

@@ -13,9 +13,9 @@ class TestMuxTimestamps : public QObject {
   void mendsTheNextPacket_data() {
     QTest::addColumn<bool>("sound");
     QTest::addColumn<bool>("strict");
-    QTest::addColumn<qint64>("pts");     // the next packet's, its decoding time the same
+    QTest::addColumn<qint64>("pts");  // the next packet's, its decoding time the same
     QTest::addColumn<bool>("kept");
-    QTest::addColumn<qint64>("written"); // its time as written
+    QTest::addColumn<qint64>("written");  // its time as written
     QTest::newRow("sound that follows on") << true << true << qint64(1000) << true << qint64(1000);
     QTest::newRow("sound a tick early, its times rounded") << true << true << qint64(999) << true << qint64(999);
     QTest::newRow("sound overlapping a third of itself") << true << true << qint64(700) << true << qint64(1000);

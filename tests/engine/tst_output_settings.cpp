@@ -59,7 +59,8 @@ class TestOutputSettings : public QObject {
     QCOMPARE(h, 240);
     QVERIFY(ParseFrameSize("1920x1080", w, h));
     QCOMPARE(h, 1080);
-    const char* aspects[][2] = {{"4:3", "4/3"}, {"16:9", "16/9"}, {"37:20", "37/20"}, {"47:20", "47/20"}, {"1.5", "3/2"}};
+    const char* aspects[][2] = {
+        {"4:3", "4/3"}, {"16:9", "16/9"}, {"37:20", "37/20"}, {"47:20", "47/20"}, {"1.5", "3/2"}};
     for (auto& a : aspects) {
       AVRational r{};
       QVERIFY(ParseAspect(a[0], r));
@@ -72,15 +73,24 @@ class TestOutputSettings : public QObject {
     QTest::addColumn<QString>("fileExt");
     QTest::addColumn<int>("target");
     QTest::addColumn<QString>("muxer");
-    QTest::newRow("by name") << "a.avi" << "" << int(ttIgnore) << "avi";
-    QTest::newRow("name wins over FileExt") << "a.mkv" << ".avi" << int(ttIgnore) << "matroska";
-    QTest::newRow("vob is the dvd stream") << "a.vob" << "" << int(ttIgnore) << "dvd";
-    QTest::newRow("target wins over name") << "a.mpg" << "" << int(ttVCD) << "vcd";
-    QTest::newRow("svcd") << "a.mpg" << "" << int(ttSVCD) << "svcd";
-    QTest::newRow("FileExt without a dot") << "a" << "wmv" << int(ttIgnore) << "asf";
-    QTest::newRow("ra named, rm extension") << "a.ra" << ".rm" << int(ttIgnore) << "rm";
-    QTest::newRow("upper case") << "A.MP4" << "" << int(ttIgnore) << "mp4";
-    QTest::newRow("dot in a folder name") << "/x.avi/a" << ".mp3" << int(ttIgnore) << "mp3";
+    QTest::newRow("by name") << "a.avi"
+                             << "" << int(ttIgnore) << "avi";
+    QTest::newRow("name wins over FileExt") << "a.mkv"
+                                            << ".avi" << int(ttIgnore) << "matroska";
+    QTest::newRow("vob is the dvd stream") << "a.vob"
+                                           << "" << int(ttIgnore) << "dvd";
+    QTest::newRow("target wins over name") << "a.mpg"
+                                           << "" << int(ttVCD) << "vcd";
+    QTest::newRow("svcd") << "a.mpg"
+                          << "" << int(ttSVCD) << "svcd";
+    QTest::newRow("FileExt without a dot") << "a"
+                                           << "wmv" << int(ttIgnore) << "asf";
+    QTest::newRow("ra named, rm extension") << "a.ra"
+                                            << ".rm" << int(ttIgnore) << "rm";
+    QTest::newRow("upper case") << "A.MP4"
+                                << "" << int(ttIgnore) << "mp4";
+    QTest::newRow("dot in a folder name") << "/x.avi/a"
+                                          << ".mp3" << int(ttIgnore) << "mp3";
   }
   void choosesTheContainer() {
     QFETCH(QString, name);
@@ -123,26 +133,66 @@ class TestOutputSettings : public QObject {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no name") << "FileName" << "" << "No output file name";
-    QTest::newRow("unknown extension") << "FileName" << "out.xyz" << "No container";
-    QTest::newRow("unknown FileExt") << "FileExt" << ".xyz" << "No container";
-    QTest::newRow("size without height") << "FrameSize" << "320*" << "frame size";
-    QTest::newRow("size of zero") << "FrameSize" << "0*240" << "frame size";
-    QTest::newRow("negative size") << "FrameSize" << "-320*240" << "frame size";
-    QTest::newRow("size in words") << "FrameSize" << "保持原分辨率" << "frame size";
-    QTest::newRow("rate in words") << "FrameRate" << "fast" << "frame rate";
-    QTest::newRow("rate of zero") << "FrameRate" << "0" << "frame rate";
-    QTest::newRow("negative rate") << "FrameRate" << "-25" << "frame rate";
-    QTest::newRow("rate with a unit") << "FrameRate" << "25fps" << "frame rate";
-    QTest::newRow("aspect over zero") << "FrameAspectRatio" << "4:0" << "aspect";
-    QTest::newRow("aspect of zero") << "FrameAspectRatio" << "0:3" << "aspect";
-    QTest::newRow("aspect in words") << "FrameAspectRatio" << "wide" << "aspect";
-    QTest::newRow("unknown preset") << "VideoPreset" << "libx264-hq" << "preset";
-    QTest::newRow("the input itself") << "FileName" << "in.avi" << "input file itself";
-    QTest::newRow("the input through dot parts") << "FileName" << "sub/../in.avi" << "input file itself";
-    QTest::newRow("the input through a link") << "FileName" << "link.avi" << "input file itself";
-    QTest::newRow("the input through a hard link") << "FileName" << "hard.avi" << "input file itself";
-    QTest::newRow("a folder") << "FileName" << "folder.mp4" << "folder";
+    QTest::newRow("no name") << "FileName"
+                             << ""
+                             << "No output file name";
+    QTest::newRow("unknown extension") << "FileName"
+                                       << "out.xyz"
+                                       << "No container";
+    QTest::newRow("unknown FileExt") << "FileExt"
+                                     << ".xyz"
+                                     << "No container";
+    QTest::newRow("size without height") << "FrameSize"
+                                         << "320*"
+                                         << "frame size";
+    QTest::newRow("size of zero") << "FrameSize"
+                                  << "0*240"
+                                  << "frame size";
+    QTest::newRow("negative size") << "FrameSize"
+                                   << "-320*240"
+                                   << "frame size";
+    QTest::newRow("size in words") << "FrameSize"
+                                   << "保持原分辨率"
+                                   << "frame size";
+    QTest::newRow("rate in words") << "FrameRate"
+                                   << "fast"
+                                   << "frame rate";
+    QTest::newRow("rate of zero") << "FrameRate"
+                                  << "0"
+                                  << "frame rate";
+    QTest::newRow("negative rate") << "FrameRate"
+                                   << "-25"
+                                   << "frame rate";
+    QTest::newRow("rate with a unit") << "FrameRate"
+                                      << "25fps"
+                                      << "frame rate";
+    QTest::newRow("aspect over zero") << "FrameAspectRatio"
+                                      << "4:0"
+                                      << "aspect";
+    QTest::newRow("aspect of zero") << "FrameAspectRatio"
+                                    << "0:3"
+                                    << "aspect";
+    QTest::newRow("aspect in words") << "FrameAspectRatio"
+                                     << "wide"
+                                     << "aspect";
+    QTest::newRow("unknown preset") << "VideoPreset"
+                                    << "libx264-hq"
+                                    << "preset";
+    QTest::newRow("the input itself") << "FileName"
+                                      << "in.avi"
+                                      << "input file itself";
+    QTest::newRow("the input through dot parts") << "FileName"
+                                                 << "sub/../in.avi"
+                                                 << "input file itself";
+    QTest::newRow("the input through a link") << "FileName"
+                                              << "link.avi"
+                                              << "input file itself";
+    QTest::newRow("the input through a hard link") << "FileName"
+                                                   << "hard.avi"
+                                                   << "input file itself";
+    QTest::newRow("a folder") << "FileName"
+                              << "folder.mp4"
+                              << "folder";
   }
   void refusesBadOutputs() {
     QFETCH(QString, field);
@@ -155,7 +205,10 @@ class TestOutputSettings : public QObject {
     o.FileName = dir_.filePath("out.mp4").toStdString();
     const std::string v = value.toStdString();
     if (field == "FileName") o.FileName = v.empty() ? v : dir_.filePath(value).toStdString();
-    if (field == "FileExt") { o.FileName = dir_.filePath("out").toStdString(); o.FileExt = v; }
+    if (field == "FileExt") {
+      o.FileName = dir_.filePath("out").toStdString();
+      o.FileExt = v;
+    }
     if (field == "FrameSize") o.FrameSize = v;
     if (field == "FrameRate") o.FrameRate = v;
     if (field == "FrameAspectRatio") o.FrameAspectRatio = v;

@@ -26,10 +26,13 @@ namespace {
 QString RedCorner(const Picture& p) {
   QString found;
   const int dx = p.width / 8, dy = p.height / 8;
-  const struct { const char* name; int x, y; } corners[] = {{"TL", dx, dy},
-                                                            {"TR", p.width - 1 - dx, dy},
-                                                            {"BL", dx, p.height - 1 - dy},
-                                                            {"BR", p.width - 1 - dx, p.height - 1 - dy}};
+  const struct {
+    const char* name;
+    int x, y;
+  } corners[] = {{"TL", dx, dy},
+                 {"TR", p.width - 1 - dx, dy},
+                 {"BL", dx, p.height - 1 - dy},
+                 {"BR", p.width - 1 - dx, p.height - 1 - dy}};
   for (const auto& c : corners) {
     const uint8_t* rgb = p.at(c.x, c.y);
     if (rgb[0] > 150 && rgb[1] < 100 && rgb[2] < 100) found = found.isEmpty() ? c.name : "several";
@@ -65,8 +68,8 @@ class TestPictureGeometry : public QObject {
     QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i",
                                      "color=gray:size=320x180:rate=25:duration=0.4,"
                                      "drawbox=x=0:y=0:w=80:h=60:color=red:t=fill",
-                                     "-f", "lavfi", "-i", "sine=duration=0.4", "-pix_fmt", "yuv420p", "-c:v",
-                                     "mpeg4", "-q:v", "2", corner_},
+                                     "-f", "lavfi", "-i", "sine=duration=0.4", "-pix_fmt", "yuv420p", "-c:v", "mpeg4",
+                                     "-q:v", "2", corner_},
                                     &error),
              qPrintable(error));
     QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i",
@@ -124,12 +127,18 @@ class TestPictureGeometry : public QObject {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<QString>("corner");  // where the stored top-left corner is shown
-    QTest::newRow("90, own size") << 90.0 << false << "mp4" << "" << 180 << 320 << "TR";
-    QTest::newRow("180, own size") << 180.0 << false << "mp4" << "" << 320 << 180 << "BR";
-    QTest::newRow("270, own size") << -90.0 << false << "avi" << "" << 180 << 320 << "BL";
-    QTest::newRow("90, frame size of the row") << 90.0 << false << "mp4" << "144*256" << 144 << 256 << "TR";
-    QTest::newRow("270, frame size of the row") << -90.0 << false << "wmv" << "240*320" << 240 << 320 << "BL";
-    QTest::newRow("90 mirrored (front camera)") << 90.0 << true << "mp4" << "" << 180 << 320 << "TL";
+    QTest::newRow("90, own size") << 90.0 << false << "mp4"
+                                  << "" << 180 << 320 << "TR";
+    QTest::newRow("180, own size") << 180.0 << false << "mp4"
+                                   << "" << 320 << 180 << "BR";
+    QTest::newRow("270, own size") << -90.0 << false << "avi"
+                                   << "" << 180 << 320 << "BL";
+    QTest::newRow("90, frame size of the row") << 90.0 << false << "mp4"
+                                               << "144*256" << 144 << 256 << "TR";
+    QTest::newRow("270, frame size of the row") << -90.0 << false << "wmv"
+                                                << "240*320" << 240 << 320 << "BL";
+    QTest::newRow("90 mirrored (front camera)") << 90.0 << true << "mp4"
+                                                << "" << 180 << 320 << "TL";
   }
   void phoneVideoComesOutUpright() {
     QFETCH(double, degrees);
@@ -236,8 +245,8 @@ class TestPictureGeometry : public QObject {
     QTest::newRow("odd column and line cut") << 333 << 199 << 332 << 198 << 2 << "crop=332:198:0:0";
     QTest::newRow("three lines cut for a step of 4") << 723 << 407 << 720 << 404 << 4 << "crop=720:404:0:0";
     QTest::newRow("another size is scaled") << 720 << 405 << 640 << 360 << 2 << "scale=640:360:flags=bicubic";
-    QTest::newRow("one line less without a step is scaled") << 720 << 405 << 720 << 404 << 1
-                                                            << "scale=720:404:flags=bicubic";
+    QTest::newRow("one line less without a step is scaled")
+        << 720 << 405 << 720 << 404 << 1 << "scale=720:404:flags=bicubic";
     QTest::newRow("a picture smaller than a step grows") << 1 << 1 << 2 << 2 << 2 << "scale=2:2:flags=bicubic";
   }
   void fitsByCroppingOrScaling() {
@@ -257,11 +266,16 @@ class TestPictureGeometry : public QObject {
     QTest::addColumn<QString>("encoder");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
-    QTest::newRow("x264 needs even sizes") << "odd.mp4" << "libx264" << 332 << 198;
-    QTest::newRow("xvid needs even sizes") << "oddxvid.avi" << "libxvid" << 332 << 198;
-    QTest::newRow("wmv2 needs even sizes") << "odd.wmv" << "wmv2" << 332 << 198;
-    QTest::newRow("flv takes odd sizes") << "odd.flv" << "" << 333 << 199;
-    QTest::newRow("mpeg4 takes odd sizes") << "odd4.avi" << "mpeg4" << 333 << 199;
+    QTest::newRow("x264 needs even sizes") << "odd.mp4"
+                                           << "libx264" << 332 << 198;
+    QTest::newRow("xvid needs even sizes") << "oddxvid.avi"
+                                           << "libxvid" << 332 << 198;
+    QTest::newRow("wmv2 needs even sizes") << "odd.wmv"
+                                           << "wmv2" << 332 << 198;
+    QTest::newRow("flv takes odd sizes") << "odd.flv"
+                                         << "" << 333 << 199;
+    QTest::newRow("mpeg4 takes odd sizes") << "odd4.avi"
+                                           << "mpeg4" << 333 << 199;
   }
   void oddSourceIsCutNotScaled() {
     QFETCH(QString, name);
@@ -283,7 +297,8 @@ class TestPictureGeometry : public QObject {
     const Picture scaled = FirstPicture(odd_, AV_PIX_FMT_GRAY8, width, height);
     const double toCrop = MeanDifference(converted, source), toScale = MeanDifference(converted, scaled);
     QVERIFY2(toCrop < 8, qPrintable(QString("%1 against the source").arg(toCrop)));
-    if (width != 333 || height != 199) QVERIFY2(toCrop * 2 < toScale, qPrintable(QString("%1 / %2").arg(toCrop).arg(toScale)));
+    if (width != 333 || height != 199)
+      QVERIFY2(toCrop * 2 < toScale, qPrintable(QString("%1 / %2").arg(toCrop).arg(toScale)));
   }
 };
 

@@ -1,7 +1,7 @@
 // The probe that runs when files are added, the readers that run it on many files at once, and
 // the check of the linked libraries.
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -105,7 +105,8 @@ class TestProbe : public QObject {
     QTest::addColumn<unsigned>("linked");
     QTest::addColumn<QString>("error");
     QTest::newRow("same") << unsigned(AV_VERSION_INT(59, 37, 100)) << unsigned(AV_VERSION_INT(59, 37, 100)) << "";
-    QTest::newRow("newer minor") << unsigned(AV_VERSION_INT(59, 37, 100)) << unsigned(AV_VERSION_INT(59, 39, 101)) << "";
+    QTest::newRow("newer minor") << unsigned(AV_VERSION_INT(59, 37, 100)) << unsigned(AV_VERSION_INT(59, 39, 101))
+                                 << "";
     QTest::newRow("newer major") << unsigned(AV_VERSION_INT(59, 37, 100)) << unsigned(AV_VERSION_INT(60, 3, 100))
                                  << "libavcodec 60.3.100 is loaded, but the program was built for 59.37.100";
     QTest::newRow("older major") << unsigned(AV_VERSION_INT(59, 37, 100)) << unsigned(AV_VERSION_INT(58, 134, 100))
@@ -127,7 +128,8 @@ class TestProbe : public QObject {
   void reportsDurationSizeAndStreams() {
     TAVProbe probe;
     QVERIFY2(probe.LoadFile(clip_.toStdString(), ""), probe.LastErrMsg.c_str());
-    QVERIFY2(qAbs(probe.FileStreamInfo.Duration - 1500000) < 60000, qPrintable(QString::number(probe.FileStreamInfo.Duration)));
+    QVERIFY2(qAbs(probe.FileStreamInfo.Duration - 1500000) < 60000,
+             qPrintable(QString::number(probe.FileStreamInfo.Duration)));
     QCOMPARE(probe.FileSize, QFileInfo(clip_).size());
     QCOMPARE(probe.FileStreamInfo.VideoStreams, 1);
     QCOMPARE(probe.FileStreamInfo.AudioStreams, 1);
@@ -143,7 +145,8 @@ class TestProbe : public QObject {
 
   void unknownDurationIsZero() {
     const QString raw = Path("raw.h264");
-    QVERIFY(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:duration=1", "-c:v", "libx264", "-f", "h264", raw}));
+    QVERIFY(testsupport::RunFfmpeg(
+        {"-f", "lavfi", "-i", "testsrc2=size=160x120:duration=1", "-c:v", "libx264", "-f", "h264", raw}));
     TAVProbe probe;
     QVERIFY2(probe.LoadFile(raw.toStdString(), ""), probe.LastErrMsg.c_str());
     QVERIFY(probe.FileStreamInfo.Duration <= 0);
@@ -152,8 +155,9 @@ class TestProbe : public QObject {
 
   void coverArtIsNoVideo() {
     const QString mp3 = Path("cover.mp3");
-    QVERIFY(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-f", "lavfi", "-i", "testsrc2=size=64x64:duration=0.04",
-                                    "-map", "0", "-map", "1", "-c:v", "png", "-disposition:v", "attached_pic", "-frames:v", "1", mp3}));
+    QVERIFY(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-f", "lavfi", "-i",
+                                    "testsrc2=size=64x64:duration=0.04", "-map", "0", "-map", "1", "-c:v", "png",
+                                    "-disposition:v", "attached_pic", "-frames:v", "1", mp3}));
     TAVProbe probe;
     QVERIFY2(probe.LoadFile(mp3.toStdString(), ""), probe.LastErrMsg.c_str());
     QCOMPARE(probe.FileStreamInfo.AudioStreams, 1);
@@ -168,7 +172,9 @@ class TestProbe : public QObject {
     QTest::newRow("random bytes") << "blob.bin" << QByteArray(4096, '\x17');
     QTest::newRow("empty") << "empty.avi" << QByteArray();
     QTest::newRow("concat list") << "list.ffconcat" << QByteArray("ffconcat version 1.0\nfile clip.mp4\n");
-    QTest::newRow("hls playlist") << "list.m3u8" << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.5,\nclip.mp4\n#EXT-X-ENDLIST\n");
+    QTest::newRow("hls playlist") << "list.m3u8"
+                                  << QByteArray(
+                                         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:1.5,\nclip.mp4\n#EXT-X-ENDLIST\n");
     QTest::newRow("subtitles only") << "words.srt" << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nHello\n");
   }
 
@@ -224,11 +230,16 @@ class TestProbe : public QObject {
   void namesWhyAFileCannotBeRead_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("empty file") << "empty" << "the file is empty";
-    QTest::newRow("pipe") << "pipe" << "not a regular file";
-    QTest::newRow("device") << "device" << "not a regular file";
-    QTest::newRow("folder") << "folder" << "is a folder";
-    QTest::newRow("missing") << "missing" << "No such file or directory";
+    QTest::newRow("empty file") << "empty"
+                                << "the file is empty";
+    QTest::newRow("pipe") << "pipe"
+                          << "not a regular file";
+    QTest::newRow("device") << "device"
+                            << "not a regular file";
+    QTest::newRow("folder") << "folder"
+                            << "is a folder";
+    QTest::newRow("missing") << "missing"
+                             << "No such file or directory";
   }
 
   void namesWhyAFileCannotBeRead() {
@@ -272,7 +283,8 @@ class TestProbe : public QObject {
     QVERIFY(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "sine=duration=0.5", Path("tone.wav")}));
     WriteText("words.txt", "no media here\n");
     QVERIFY(QDir().mkpath(Path("a folder.mp4")));
-    if (!QFileInfo::exists(Path("queue.mp4"))) QCOMPARE(mkfifo(QFile::encodeName(Path("queue.mp4")).constData(), 0600), 0);
+    if (!QFileInfo::exists(Path("queue.mp4")))
+      QCOMPARE(mkfifo(QFile::encodeName(Path("queue.mp4")).constData(), 0600), 0);
     const QStringList kinds{"clip.mp4", "tone.wav", "words.txt", "gone.mp4", "a folder.mp4", "queue.mp4"};
     std::vector<std::string> files;
     QStringList expected;
@@ -335,7 +347,8 @@ class TestProbe : public QObject {
     PostedCalls posted;
     bool called = false;
     {
-      engine::ParallelProbe readers({}, 4, posted.dispatcher(), [&](std::vector<engine::ProbedFile>&) { called = true; });
+      engine::ParallelProbe readers({}, 4, posted.dispatcher(),
+                                    [&](std::vector<engine::ProbedFile>&) { called = true; });
     }
     posted.runAll();
     QVERIFY(!called);

@@ -54,8 +54,8 @@ class TestRgbConversion : public QObject {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("format");
-    const QList<QPair<int, int>> sizes = {{426, 240}, {332, 198}, {234, 144}, {220, 124}, {2, 2},  {854, 480},
-                                          {1366, 768}, {640, 360}, {3, 3},   {1, 1},     {4097, 3}, {18, 1080}};
+    const QList<QPair<int, int>> sizes = {{426, 240},  {332, 198}, {234, 144}, {220, 124}, {2, 2},    {854, 480},
+                                          {1366, 768}, {640, 360}, {3, 3},     {1, 1},     {4097, 3}, {18, 1080}};
     for (AVPixelFormat f : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV444P, AV_PIX_FMT_NV12}) {
       for (const auto& s : sizes) {
         QTest::addRow("%dx%d %s", s.first, s.second, av_get_pix_fmt_name(f)) << s.first << s.second << int(f);
@@ -80,17 +80,17 @@ class TestRgbConversion : public QObject {
       QVERIFY(context);
       const engine::RgbScratchLayout layout = engine::RgbScratchFor(out.width(), out.height());
       QVERIFY(layout.stride >= out.width() * 3);
-      std::unique_ptr<uint8_t, decltype(&av_free)> buffer(
-          static_cast<uint8_t*>(av_malloc(layout.bytes + kGuardBytes)), &av_free);
+      std::unique_ptr<uint8_t, decltype(&av_free)> buffer(static_cast<uint8_t*>(av_malloc(layout.bytes + kGuardBytes)),
+                                                          &av_free);
       QVERIFY(buffer);
       std::memset(buffer.get(), kGuardByte, layout.bytes + kGuardBytes);
       QVERIFY(engine::ScaleIntoScratch(context.get(), frame.get(), out.height(), buffer.get(), layout.stride));
       const uint8_t* guard = buffer.get() + layout.bytes;
       for (size_t i = 0; i < kGuardBytes; ++i)
-        QVERIFY2(guard[i] == kGuardByte, qPrintable(QString("written %1 bytes past the room for %2x%3")
-                                                        .arg(i + 1)
-                                                        .arg(out.width())
-                                                        .arg(out.height())));
+        QVERIFY2(
+            guard[i] == kGuardByte,
+            qPrintable(
+                QString("written %1 bytes past the room for %2x%3").arg(i + 1).arg(out.width()).arg(out.height())));
     }
   }
 

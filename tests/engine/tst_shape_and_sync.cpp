@@ -135,7 +135,7 @@ class TestShapeAndSync : public QObject {
   // 4:3 or 16:9, the nearest to the picture, with borders where the picture has another shape.
   // Whatever the borders, the picture inside them keeps its shape.
   void pictureKeepsItsShapeInAnyOutput_data() {
-    QTest::addColumn<QString>("source");   // a file of picture_shape::FittingSources(), or "rotated"
+    QTest::addColumn<QString>("source");  // a file of picture_shape::FittingSources(), or "rotated"
     QTest::addColumn<QString>("target");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
@@ -225,7 +225,8 @@ class TestShapeAndSync : public QObject {
       QVERIFY2(qAbs(frame - double(width) / height) < 0.005, qPrintable(QString::number(frame)));
     if (disc) {
       const double tolerance = target.contains("SVCD") || !target.contains("VCD") ? 0.01 : 0.05;
-      QVERIFY2(qAbs(frame - 4.0 / 3) < tolerance || qAbs(frame - 16.0 / 9) < tolerance, qPrintable(QString::number(frame)));
+      QVERIFY2(qAbs(frame - 4.0 / 3) < tolerance || qAbs(frame - 16.0 / 9) < tolerance,
+               qPrintable(QString::number(frame)));
     }
     if (target.startsWith("MPEG-2")) {
       QVERIFY2(qAbs(frame - 4.0 / 3) < 0.01 || qAbs(frame - 16.0 / 9) < 0.01 || qAbs(frame - 2.21) < 0.01 ||
@@ -275,8 +276,8 @@ class TestShapeAndSync : public QObject {
       MakeFixture({"-f", "lavfi", "-i", "color=c=gray:size=640x360:rate=25:duration=1", "-c:v", "libx264", "-pix_fmt",
                    "yuv420p"},
                   wide);
-      MakeFixture({"-f", "lavfi", "-i", "color=c=gray:size=480x480:rate=25:duration=0.6", "-c:v", "libx264",
-                   "-pix_fmt", "yuv420p", "-output_ts_offset", "1.08"},
+      MakeFixture({"-f", "lavfi", "-i", "color=c=gray:size=480x480:rate=25:duration=0.6", "-c:v", "libx264", "-pix_fmt",
+                   "yuv420p", "-output_ts_offset", "1.08"},
                   square);
       QFile out(input), first(wide), second(square);
       QVERIFY(out.open(QIODevice::WriteOnly) && first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
@@ -295,10 +296,8 @@ class TestShapeAndSync : public QObject {
     QCOMPARE(whole.width(), width);
     const double pixel = Aspect(facts) * height / width;
     const double shown = pixel * square.width() / square.height();
-    QVERIFY2(square.left > 2 && qAbs(shown - 1) < 0.02, qPrintable(QString("columns %1 to %2, shown %3")
-                                                                       .arg(square.left)
-                                                                       .arg(square.right)
-                                                                       .arg(shown)));
+    QVERIFY2(square.left > 2 && qAbs(shown - 1) < 0.02,
+             qPrintable(QString("columns %1 to %2, shown %3").arg(square.left).arg(square.right).arg(shown)));
   }
 
   // Flash and beep together each second stay together when the frame rate changes, for steady
@@ -313,17 +312,60 @@ class TestShapeAndSync : public QObject {
     QTest::addColumn<QString>("audioCodec");
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("sourceExtension");
-    QTest::addRow("30 to 25, MP4") << "30" << false << "25" << ".mp4" << "mpeg4" << "libmp3lame" << "320*240" << ".mp4";
-    QTest::addRow("29.97 to 25, MP4") << "30000/1001" << false << "25" << ".mp4" << "mpeg4" << "libmp3lame"
-                                      << "320*240" << ".mp4";
-    QTest::addRow("60 to 25, AVI") << "60" << false << "25" << ".avi" << "mpeg4" << "libmp3lame" << "" << ".mp4";
-    QTest::addRow("60 to 30, MPEG") << "60" << false << "30" << ".mpg" << "mpeg1video" << "mp2" << "" << ".mp4";
-    QTest::addRow("varying to 25, MP4") << "30" << true << "25" << ".mp4" << "mpeg4" << "aac" << "320*240" << ".mp4";
-    QTest::addRow("varying to 25, MKV") << "30" << true << "25" << ".mkv" << "mpeg4" << "aac" << "" << ".mp4";
-    QTest::addRow("30 to 12, 3GP") << "30" << false << "12" << ".3gp" << "h263" << "aac" << "176*144" << ".mp4";
-    QTest::addRow("varying to 12, WMV") << "30" << true << "12" << ".wmv" << "wmv2" << "wmav2" << "176*144" << ".mp4";
+    QTest::addRow("30 to 25, MP4") << "30" << false << "25"
+                                   << ".mp4"
+                                   << "mpeg4"
+                                   << "libmp3lame"
+                                   << "320*240"
+                                   << ".mp4";
+    QTest::addRow("29.97 to 25, MP4") << "30000/1001" << false << "25"
+                                      << ".mp4"
+                                      << "mpeg4"
+                                      << "libmp3lame"
+                                      << "320*240"
+                                      << ".mp4";
+    QTest::addRow("60 to 25, AVI") << "60" << false << "25"
+                                   << ".avi"
+                                   << "mpeg4"
+                                   << "libmp3lame"
+                                   << ""
+                                   << ".mp4";
+    QTest::addRow("60 to 30, MPEG") << "60" << false << "30"
+                                    << ".mpg"
+                                    << "mpeg1video"
+                                    << "mp2"
+                                    << ""
+                                    << ".mp4";
+    QTest::addRow("varying to 25, MP4") << "30" << true << "25"
+                                        << ".mp4"
+                                        << "mpeg4"
+                                        << "aac"
+                                        << "320*240"
+                                        << ".mp4";
+    QTest::addRow("varying to 25, MKV") << "30" << true << "25"
+                                        << ".mkv"
+                                        << "mpeg4"
+                                        << "aac"
+                                        << ""
+                                        << ".mp4";
+    QTest::addRow("30 to 12, 3GP") << "30" << false << "12"
+                                   << ".3gp"
+                                   << "h263"
+                                   << "aac"
+                                   << "176*144"
+                                   << ".mp4";
+    QTest::addRow("varying to 12, WMV") << "30" << true << "12"
+                                        << ".wmv"
+                                        << "wmv2"
+                                        << "wmav2"
+                                        << "176*144"
+                                        << ".mp4";
     // A varying rate written to AVI leaves index entries of no size where frames were dropped.
-    QTest::addRow("varying AVI to 25, MP4") << "30" << true << "25" << ".mp4" << "mpeg4" << "aac" << "320*240"
+    QTest::addRow("varying AVI to 25, MP4") << "30" << true << "25"
+                                            << ".mp4"
+                                            << "mpeg4"
+                                            << "aac"
+                                            << "320*240"
                                             << ".avi";
   }
 
@@ -373,12 +415,24 @@ class TestShapeAndSync : public QObject {
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("videoCodec");
     QTest::addColumn<QString>("audioCodec");
-    QTest::addRow("sound 2 s late into AVI, MP3") << 2.0 << false << ".avi" << "mpeg4" << "libmp3lame";
-    QTest::addRow("sound 2 s late into AVI, AC-3") << 2.0 << false << ".avi" << "mpeg4" << "ac3";
-    QTest::addRow("sound 0.48 s late into AVI, PCM") << 0.48 << false << ".avi" << "msmpeg4" << "pcm_s16le";
-    QTest::addRow("sound 2 s late into MP4") << 2.0 << false << ".mp4" << "mpeg4" << "aac";
-    QTest::addRow("sound 2 s late into MPEG") << 2.0 << false << ".mpg" << "mpeg1video" << "mp2";
-    QTest::addRow("picture 1 s late into AVI, MP3") << 1.0 << true << ".avi" << "mpeg4" << "libmp3lame";
+    QTest::addRow("sound 2 s late into AVI, MP3") << 2.0 << false << ".avi"
+                                                  << "mpeg4"
+                                                  << "libmp3lame";
+    QTest::addRow("sound 2 s late into AVI, AC-3") << 2.0 << false << ".avi"
+                                                   << "mpeg4"
+                                                   << "ac3";
+    QTest::addRow("sound 0.48 s late into AVI, PCM") << 0.48 << false << ".avi"
+                                                     << "msmpeg4"
+                                                     << "pcm_s16le";
+    QTest::addRow("sound 2 s late into MP4") << 2.0 << false << ".mp4"
+                                             << "mpeg4"
+                                             << "aac";
+    QTest::addRow("sound 2 s late into MPEG") << 2.0 << false << ".mpg"
+                                              << "mpeg1video"
+                                              << "mp2";
+    QTest::addRow("picture 1 s late into AVI, MP3") << 1.0 << true << ".avi"
+                                                    << "mpeg4"
+                                                    << "libmp3lame";
   }
 
   void lateStartStaysLate() {

@@ -71,14 +71,13 @@ class TestSnapshotPicture : public QObject {
                                            .arg(stored.height())
                                            .arg(QString(pixelShape).replace('/', '_')));
     QString error;
-    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i",
-                                     QString("testsrc2=s=%1x%2:r=25:d=0.2,setsar=%3")
-                                         .arg(stored.width())
-                                         .arg(stored.height())
-                                         .arg(pixelShape),
-                                     "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", file},
-                                    &error),
-             qPrintable(error));
+    QVERIFY2(
+        testsupport::RunFfmpeg(
+            {"-f", "lavfi", "-i",
+             QString("testsrc2=s=%1x%2:r=25:d=0.2,setsar=%3").arg(stored.width()).arg(stored.height()).arg(pixelShape),
+             "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", file},
+            &error),
+        qPrintable(error));
 
     engine::NotificationQueue queue;
     auto player = std::make_unique<engine::TFFPlayer>(queue.dispatcher());

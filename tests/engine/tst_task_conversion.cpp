@@ -33,15 +33,15 @@ using namespace engine;
 namespace {
 
 struct Expected {
-  QString format;  // part of the demuxer name
+  QString format;      // part of the demuxer name
   QString videoCodec;  // empty: no video stream
   QString audioCodec;  // empty: no audio stream
   int width = 0, height = 0;
   QString frameRate;  // "30000/1001"; empty: not checked
   QString aspect;     // display aspect "16:9"; empty: not checked
   int sampleRate = 0, channels = 0;
-  QString tag;        // empty: not checked
-  int frames = -1;    // video frames, checked to within one; -1: not checked
+  QString tag;      // empty: not checked
+  int frames = -1;  // video frames, checked to within one; -1: not checked
 };
 
 struct Case {
@@ -146,85 +146,151 @@ class TestTaskConversion : public QObject {
     TOutputOptions o;
 
     o = Output("phone.mp4");
-    o.VideoCodec = "libx264"; o.VideoPreset = "libx264-default"; o.AudioCodec = "libfaac";
-    o.FrameSize = "480*272"; o.FrameRate = "29.97"; o.VideoBitrate = 768000; o.AudioBitrate = 128000;
-    o.AudioChannels = 2; o.AudioSampleRate = 48000; o.FrameAspectRatio = "16:9";
+    o.VideoCodec = "libx264";
+    o.VideoPreset = "libx264-default";
+    o.AudioCodec = "libfaac";
+    o.FrameSize = "480*272";
+    o.FrameRate = "29.97";
+    o.VideoBitrate = 768000;
+    o.AudioBitrate = 128000;
+    o.AudioChannels = 2;
+    o.AudioSampleRate = 48000;
+    o.FrameAspectRatio = "16:9";
     AddContainerRow("mp4 h264 aac", o, {"mp4", "h264", "aac", 480, 272, "30000/1001", "16:9", 48000, 2, "", 30});
 
     o = Output("divx.avi");
-    o.VideoCodec = "mpeg4"; o.AudioCodec = "libmp3lame"; o.VideoTag = "DX50"; o.FrameRate = "25";
-    o.VideoBitrate = 816000; o.AudioBitrate = 128000; o.AudioChannels = 2; o.AudioSampleRate = 44100;
+    o.VideoCodec = "mpeg4";
+    o.AudioCodec = "libmp3lame";
+    o.VideoTag = "DX50";
+    o.FrameRate = "25";
+    o.VideoBitrate = 816000;
+    o.AudioBitrate = 128000;
+    o.AudioChannels = 2;
+    o.AudioSampleRate = 44100;
     AddContainerRow("avi mpeg4 mp3 DX50", o, {"avi", "mpeg4", "mp3", 320, 240, "25/1", "4:3", 44100, 2, "DX50", 25});
 
     o = Output("xvid.avi");
-    o.VideoCodec = "libxvid"; o.AudioCodec = "libmp3lame"; o.FrameSize = "640*353"; o.VideoBitrate = 1000000;
-    AddContainerRow("avi xvid, odd height made even", o, {"avi", "mpeg4", "mp3", 640, 352, "25/1", "", 44100, 1, "", 25});
+    o.VideoCodec = "libxvid";
+    o.AudioCodec = "libmp3lame";
+    o.FrameSize = "640*353";
+    o.VideoBitrate = 1000000;
+    AddContainerRow("avi xvid, odd height made even", o,
+                    {"avi", "mpeg4", "mp3", 640, 352, "25/1", "", 44100, 1, "", 25});
 
     o = Output("old.avi");
-    o.VideoCodec = "msmpeg4v1"; o.AudioCodec = "libmp3lame"; o.FrameSize = "176*144";
-    AddContainerRow("avi msmpeg4v1 stands in as v2", o, {"avi", "msmpeg4v2", "mp3", 176, 144, "25/1", "", 44100, 1, "", 25});
+    o.VideoCodec = "msmpeg4v1";
+    o.AudioCodec = "libmp3lame";
+    o.FrameSize = "176*144";
+    AddContainerRow("avi msmpeg4v1 stands in as v2", o,
+                    {"avi", "msmpeg4v2", "mp3", 176, 144, "25/1", "", 44100, 1, "", 25});
 
     o = Output("clip.wmv");
-    o.VideoCodec = "wmv2"; o.AudioCodec = "wmav2"; o.FrameRate = "30"; o.AudioSampleRate = 48000; o.AudioChannels = 2;
+    o.VideoCodec = "wmv2";
+    o.AudioCodec = "wmav2";
+    o.FrameRate = "30";
+    o.AudioSampleRate = 48000;
+    o.AudioChannels = 2;
     AddContainerRow("wmv", o, {"asf", "wmv2", "wmav2", 320, 240, "", "", 48000, 2, "", 30});
 
     o = Output("clip.asf");
-    o.VideoCodec = "msmpeg4"; o.AudioCodec = "wmav2";
+    o.VideoCodec = "msmpeg4";
+    o.AudioCodec = "wmav2";
     AddContainerRow("asf", o, {"asf", "msmpeg4v3", "wmav2", 320, 240, "", "", 44100, 1, "", 25});
 
     o = Output("phone.3gp");
-    o.VideoCodec = "h263"; o.AudioCodec = "libfaac"; o.FrameSize = "176*144"; o.FrameRate = "12";
-    o.VideoBitrate = 128000; o.AudioBitrate = 48000; o.AudioChannels = 2; o.AudioSampleRate = 32000;
+    o.VideoCodec = "h263";
+    o.AudioCodec = "libfaac";
+    o.FrameSize = "176*144";
+    o.FrameRate = "12";
+    o.VideoBitrate = 128000;
+    o.AudioBitrate = 48000;
+    o.AudioChannels = 2;
+    o.AudioSampleRate = 32000;
     // Lowering 25 fps to 12 gives 14 frames for 1 s, exactly as the ffmpeg tool does.
     AddContainerRow("3gp h263 aac", o, {"3gp", "h263", "aac", 176, 144, "12/1", "", 32000, 2, "", 14});
 
     o = Output("amr.3gp");
-    o.VideoCodec = "mpeg4"; o.AudioCodec = "libopencore_amrnb"; o.FrameSize = "176*144"; o.FrameRate = "12";
-    o.AudioBitrate = 12200; o.AudioChannels = 1; o.AudioSampleRate = 8000; o.FrameAspectRatio = "4:3";
-    AddContainerRow("3gp mpeg4 mono 8 kHz amr", o, {"3gp", "mpeg4", "amr_nb", 176, 144, "12/1", "4:3", 8000, 1, "", 14});
+    o.VideoCodec = "mpeg4";
+    o.AudioCodec = "libopencore_amrnb";
+    o.FrameSize = "176*144";
+    o.FrameRate = "12";
+    o.AudioBitrate = 12200;
+    o.AudioChannels = 1;
+    o.AudioSampleRate = 8000;
+    o.FrameAspectRatio = "4:3";
+    AddContainerRow("3gp mpeg4 mono 8 kHz amr", o,
+                    {"3gp", "mpeg4", "amr_nb", 176, 144, "12/1", "4:3", 8000, 1, "", 14});
 
     o = Output("clip.mkv");
-    o.VideoCodec = "mpeg4"; o.AudioCodec = "libmp3lame"; o.VideoTag = "XVID"; o.FrameRate = "25";
+    o.VideoCodec = "mpeg4";
+    o.AudioCodec = "libmp3lame";
+    o.VideoTag = "XVID";
+    o.FrameRate = "25";
     AddContainerRow("mkv mpeg4 mp3", o, {"matroska", "mpeg4", "mp3", 320, 240, "25/1", "", 44100, 1, "", 25});
 
     o = Output("clip.flv");
-    o.AudioCodec = "libmp3lame"; o.AudioSampleRate = 22050; o.FrameRate = "25";
+    o.AudioCodec = "libmp3lame";
+    o.AudioSampleRate = 22050;
+    o.FrameRate = "25";
     AddContainerRow("flv with its own video codec", o, {"flv", "flv1", "mp3", 320, 240, "", "", 22050, 1, "", 25});
 
     o = Output("clip.mov");
-    o.AudioCodec = "libfaac"; o.FrameSize = "320*180"; o.FrameRate = "25";
+    o.AudioCodec = "libfaac";
+    o.FrameSize = "320*180";
+    o.FrameRate = "25";
     AddContainerRow("mov with its own video codec", o, {"mov", "h264", "aac", 320, 180, "25/1", "", 44100, 1, "", 25});
 
     o = Output("clip.mpg");
-    o.VideoCodec = "mpeg2video"; o.FrameSize = "352*288"; o.FrameRate = "25"; o.VideoBitrate = 600000;
-    AddContainerRow("mpg mpeg2 with its own audio codec", o, {"mpeg", "mpeg2video", "mp2", 352, 288, "25/1", "", 44100, 1, "", 25});
+    o.VideoCodec = "mpeg2video";
+    o.FrameSize = "352*288";
+    o.FrameRate = "25";
+    o.VideoBitrate = 600000;
+    AddContainerRow("mpg mpeg2 with its own audio codec", o,
+                    {"mpeg", "mpeg2video", "mp2", 352, 288, "25/1", "", 44100, 1, "", 25});
 
     o = Output("wide.mp4");
-    o.VideoCodec = "mpeg4"; o.AudioCodec = "libfaac"; o.FrameAspectRatio = "37:20"; o.FrameRate = "23.98";
-    AddContainerRow("mp4 wide aspect, 23.98 fps", o, {"mp4", "mpeg4", "aac", 320, 240, "24000/1001", "37:20", 44100, 1, "", 24});
+    o.VideoCodec = "mpeg4";
+    o.AudioCodec = "libfaac";
+    o.FrameAspectRatio = "37:20";
+    o.FrameRate = "23.98";
+    AddContainerRow("mp4 wide aspect, 23.98 fps", o,
+                    {"mp4", "mpeg4", "aac", 320, 240, "24000/1001", "37:20", 44100, 1, "", 24});
 
     o = Output("pal.mpg");
-    o.TargetType = ttVCD; o.NormType = ntPAL;
+    o.TargetType = ttVCD;
+    o.NormType = ntPAL;
     AddContainerRow("vcd pal", o, {"mpeg", "mpeg1video", "mp2", 352, 288, "25/1", "", 44100, 2, "", 25});
 
     o = Output("ntsc.mpg");
-    o.TargetType = ttDVD; o.NormType = ntNTSC;
+    o.TargetType = ttDVD;
+    o.NormType = ntNTSC;
     AddContainerRow("dvd ntsc", o, {"mpeg", "mpeg2video", "ac3", 720, 480, "30000/1001", "", 48000, 1, "", 30});
 
     o = Output("auto.mpg");
-    o.TargetType = ttSVCD; o.NormType = ntAuto; o.NormDefault = ntNTSC;
-    AddContainerRow("svcd, norm from the 25 fps source", o, {"mpeg", "mpeg2video", "mp2", 480, 576, "25/1", "", 44100, 1, "", 25});
+    o.TargetType = ttSVCD;
+    o.NormType = ntAuto;
+    o.NormDefault = ntNTSC;
+    AddContainerRow("svcd, norm from the 25 fps source", o,
+                    {"mpeg", "mpeg2video", "mp2", 480, 576, "25/1", "", 44100, 1, "", 25});
 
     o = Output("disc.vob");
-    o.TargetType = ttDVD; o.NormType = ntPAL; o.FrameSize = "352*288"; o.AudioSampleRate = 44100;
-    AddContainerRow("vob dvd pal, options override the target", o, {"mpeg", "mpeg2video", "ac3", 352, 288, "25/1", "", 44100, 1, "", 25});
+    o.TargetType = ttDVD;
+    o.NormType = ntPAL;
+    o.FrameSize = "352*288";
+    o.AudioSampleRate = 44100;
+    AddContainerRow("vob dvd pal, options override the target", o,
+                    {"mpeg", "mpeg2video", "ac3", 352, 288, "25/1", "", 44100, 1, "", 25});
 
     o = Output("noext");
-    o.FileExt = ".avi"; o.VideoCodec = "mpeg4"; o.AudioCodec = "libmp3lame";
+    o.FileExt = ".avi";
+    o.VideoCodec = "mpeg4";
+    o.AudioCodec = "libmp3lame";
     AddContainerRow("container from FileExt", o, {"avi", "mpeg4", "mp3", 320, 240, "", "", 44100, 1, "", 25});
 
     o = Output("novideo.mp4");
-    o.VideoCodec = "libx264"; o.AudioCodec = "libfaac"; o.DisableVideo = true;
+    o.VideoCodec = "libx264";
+    o.AudioCodec = "libfaac";
+    o.DisableVideo = true;
     AddContainerRow("DisableVideo in a video container", o, {"mp4", "", "aac", 0, 0, "", "", 44100, 1, "", -1});
   }
 
@@ -245,10 +311,10 @@ class TestTaskConversion : public QObject {
     QTest::addColumn<int>("target");
     QTest::addColumn<int>("norm");
     QTest::addColumn<int>("packSize");
-    QTest::addColumn<qint64>("muxRate");      // bit/s; 0: the muxer's own, not checked
-    QTest::addColumn<qint64>("videoBitRate"); // of the sequence header; 0: not checked
-    QTest::addColumn<qint64>("vbvBits");      // 0: not checked
-    QTest::addColumn<int>("gop");             // 0: not checked
+    QTest::addColumn<qint64>("muxRate");       // bit/s; 0: the muxer's own, not checked
+    QTest::addColumn<qint64>("videoBitRate");  // of the sequence header; 0: not checked
+    QTest::addColumn<qint64>("vbvBits");       // 0: not checked
+    QTest::addColumn<int>("gop");              // 0: not checked
     QTest::addColumn<bool>("navigation");
     QTest::newRow("vcd pal") << "vcd.mpg" << int(ttVCD) << int(ntPAL) << 2324 << qint64(1411200) << qint64(1150000)
                              << qint64(327680) << 15 << false;
@@ -261,8 +327,8 @@ class TestTaskConversion : public QObject {
     QTest::newRow("dvd pal as .vob") << "dvd.vob" << int(ttDVD) << int(ntPAL) << 2048 << qint64(10080000)
                                      << qint64(9000000) << qint64(1835008) << 15 << true;
     // No target: the extension alone must still pick the DVD muxer, not plain MPEG.
-    QTest::newRow(".vob without a target") << "plain.vob" << int(ttIgnore) << int(ntPAL) << 2048 << qint64(0) << qint64(0)
-                                           << qint64(0) << 0 << true;
+    QTest::newRow(".vob without a target")
+        << "plain.vob" << int(ttIgnore) << int(ntPAL) << 2048 << qint64(0) << qint64(0) << qint64(0) << 0 << true;
   }
 
   void discTargetsWriteTheirFixedValues() {
@@ -295,7 +361,13 @@ class TestTaskConversion : public QObject {
   // Sound-only outputs, from a video input as the audio presets make them.
   void convertsAudioPresets_data() {
     QTest::addColumn<Case>("c");
-    struct Row { const char* name; const char* ext; const char* codec; const char* fileExt; Expected e; };
+    struct Row {
+      const char* name;
+      const char* ext;
+      const char* codec;
+      const char* fileExt;
+      Expected e;
+    };
     const Row rows[] = {
         {"mp3", "mp3", "libmp3lame", "", {"mp3", "", "mp3", 0, 0, "", "", 48000, 2, "", -1}},
         {"wma", "wma", "wmav2", "", {"asf", "", "wmav2", 0, 0, "", "", 48000, 2, "", -1}},
@@ -363,22 +435,57 @@ class TestTaskConversion : public QObject {
     QTest::addColumn<double>("seconds");
     const QString video = "testsrc2=size=320x240:rate=25:duration=1";
     const QString sound = "sine=frequency=440:sample_rate=44100:duration=1";
-    QTest::newRow("mpeg-ts starting at 1.4 s") << QStringList{"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", sound, "-c:v", "mpeg2video", "-c:a", "mp2"}
-                                              << "start.ts" << true << true << 1.0;
-    QTest::newRow("mpeg-ts starting at 10 hours") << QStringList{"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", sound, "-c:v", "mpeg2video", "-c:a", "mp2", "-output_ts_offset", "36000"}
-                                                 << "hours.ts" << true << true << 1.0;
-    QTest::newRow("no audio") << QStringList{"-f", "lavfi", "-i", video, "-c:v", "mpeg4"} << "silent.avi" << true << false << 1.0;
+    QTest::newRow("mpeg-ts starting at 1.4 s")
+        << QStringList{"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", sound, "-c:v", "mpeg2video", "-c:a", "mp2"}
+        << "start.ts" << true << true << 1.0;
+    QTest::newRow("mpeg-ts starting at 10 hours") << QStringList{"-f",
+                                                                 "lavfi",
+                                                                 "-i",
+                                                                 video,
+                                                                 "-f",
+                                                                 "lavfi",
+                                                                 "-i",
+                                                                 sound,
+                                                                 "-c:v",
+                                                                 "mpeg2video",
+                                                                 "-c:a",
+                                                                 "mp2",
+                                                                 "-output_ts_offset",
+                                                                 "36000"}
+                                                  << "hours.ts" << true << true << 1.0;
+    QTest::newRow("no audio") << QStringList{"-f", "lavfi", "-i", video, "-c:v", "mpeg4"} << "silent.avi" << true
+                              << false << 1.0;
     QTest::newRow("no video") << QStringList{"-f", "lavfi", "-i", sound} << "sound.wav" << false << true << 1.0;
-    QTest::newRow("cover art in an audio file")
-        << QStringList{"-f", "lavfi", "-i", sound, "-f", "lavfi", "-i", "testsrc2=size=64x64:duration=0.04", "-map", "0", "-map", "1",
-                       "-c:a", "libmp3lame", "-c:v", "png", "-disposition:v", "attached_pic", "-frames:v", "1"}
-        << "cover.mp3" << false << true << 1.0;
-    QTest::newRow("odd frame size") << QStringList{"-f", "lavfi", "-i", "testsrc2=size=321x241:rate=25:duration=1", "-c:v", "ffv1"}
+    QTest::newRow("cover art in an audio file") << QStringList{"-f",
+                                                               "lavfi",
+                                                               "-i",
+                                                               sound,
+                                                               "-f",
+                                                               "lavfi",
+                                                               "-i",
+                                                               "testsrc2=size=64x64:duration=0.04",
+                                                               "-map",
+                                                               "0",
+                                                               "-map",
+                                                               "1",
+                                                               "-c:a",
+                                                               "libmp3lame",
+                                                               "-c:v",
+                                                               "png",
+                                                               "-disposition:v",
+                                                               "attached_pic",
+                                                               "-frames:v",
+                                                               "1"}
+                                                << "cover.mp3" << false << true << 1.0;
+    QTest::newRow("odd frame size") << QStringList{"-f",   "lavfi", "-i", "testsrc2=size=321x241:rate=25:duration=1",
+                                                   "-c:v", "ffv1"}
                                     << "odd.mkv" << true << false << 1.0;
-    QTest::newRow("variable frame rate")
-        << QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=1", "-vf", "select='not(mod(n\\,3))+lt(n\\,10)'",
-                       "-fps_mode", "vfr", "-c:v", "mpeg4"}
-        << "vfr.mkv" << true << false << 1.0;
+    QTest::newRow("variable frame rate") << QStringList{"-f",        "lavfi",
+                                                        "-i",        "testsrc2=size=320x240:rate=30:duration=1",
+                                                        "-vf",       "select='not(mod(n\\,3))+lt(n\\,10)'",
+                                                        "-fps_mode", "vfr",
+                                                        "-c:v",      "mpeg4"}
+                                         << "vfr.mkv" << true << false << 1.0;
   }
 
   void convertsAwkwardInputs() {
@@ -417,14 +524,21 @@ class TestTaskConversion : public QObject {
     QTest::addColumn<QString>("picture");
     QTest::addColumn<QString>("output");
     QTest::addColumn<int>("frames");  // -1: refused
-    QTest::newRow("jpeg to mp4") << "folder.jpg" << "folder.mp4" << 1;
-    QTest::newRow("png to avi") << "cover.png" << "cover.avi" << 1;
-    QTest::newRow("tga to wmv") << "back.tga" << "back.wmv" << 1;
-    QTest::newRow("gif of three pictures to mp4") << "anim.gif" << "anim.mp4" << 3;
+    QTest::newRow("jpeg to mp4") << "folder.jpg"
+                                 << "folder.mp4" << 1;
+    QTest::newRow("png to avi") << "cover.png"
+                                << "cover.avi" << 1;
+    QTest::newRow("tga to wmv") << "back.tga"
+                                << "back.wmv" << 1;
+    QTest::newRow("gif of three pictures to mp4") << "anim.gif"
+                                                  << "anim.mp4" << 3;
     // Beside a picture that the name would number as the first of a series.
-    QTest::newRow("jpeg whose name holds %d") << "shot%d.jpg" << "shot.mp4" << 1;
-    QTest::newRow("png whose name holds %03d") << "50%03d off.png" << "off.avi" << 1;
-    QTest::newRow("jpeg to a sound format") << "folder.jpg" << "folder.mp3" << -1;
+    QTest::newRow("jpeg whose name holds %d") << "shot%d.jpg"
+                                              << "shot.mp4" << 1;
+    QTest::newRow("png whose name holds %03d") << "50%03d off.png"
+                                               << "off.avi" << 1;
+    QTest::newRow("jpeg to a sound format") << "folder.jpg"
+                                            << "folder.mp3" << -1;
   }
 
   void picturesConvertOrAreRefusedWithAReason() {
@@ -434,9 +548,9 @@ class TestTaskConversion : public QObject {
     if (!QFile::exists(Path(picture))) {
       // The fixture tool itself would number a name holding "%": it writes a plain name first.
       const QString made = picture.contains('%') ? "made." + picture.section('.', -1) : picture;
-      MakeFixture({"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=10", "-frames:v",
-                   picture.endsWith(".gif") ? "3" : "1"},
-                  Path(made));
+      MakeFixture(
+          {"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=10", "-frames:v", picture.endsWith(".gif") ? "3" : "1"},
+          Path(made));
       if (made != picture) {
         QVERIFY(QFile::rename(Path(made), Path(picture)));
         const QString numbered = picture.startsWith("shot") ? "shot1.jpg" : "50001 off.png";
@@ -494,14 +608,22 @@ class TestTaskConversion : public QObject {
   // ahead (recordings): the pieces follow one another in the output, as long as they are
   // together, neither refused by the muxer nor padded out to the jump.
   void joinedPiecesFollowOneAnother_data() {
-    QTest::addColumn<QString>("pieceFormat");  // the extension of both pieces and the joined file
-    QTest::addColumn<QString>("secondOffset"); // seconds the second piece's clock starts at
+    QTest::addColumn<QString>("pieceFormat");   // the extension of both pieces and the joined file
+    QTest::addColumn<QString>("secondOffset");  // seconds the second piece's clock starts at
     QTest::addColumn<QString>("output");
     QTest::addColumn<bool>("hasVideo");
-    QTest::newRow("mpeg-ts, clock starts again, to mp4") << "ts" << "0" << "restart.mp4" << true;
-    QTest::newRow("mpeg-ts, clock starts again, sound to wav") << "ts" << "0" << "restart.wav" << false;
-    QTest::newRow("mpeg-ts, clock skips an hour, to avi") << "ts" << "3600" << "skip.avi" << true;
-    QTest::newRow("mpeg program streams, to mp4") << "mpg" << "0" << "titles.mp4" << true;
+    QTest::newRow("mpeg-ts, clock starts again, to mp4") << "ts"
+                                                         << "0"
+                                                         << "restart.mp4" << true;
+    QTest::newRow("mpeg-ts, clock starts again, sound to wav") << "ts"
+                                                               << "0"
+                                                               << "restart.wav" << false;
+    QTest::newRow("mpeg-ts, clock skips an hour, to avi") << "ts"
+                                                          << "3600"
+                                                          << "skip.avi" << true;
+    QTest::newRow("mpeg program streams, to mp4") << "mpg"
+                                                  << "0"
+                                                  << "titles.mp4" << true;
   }
 
   void joinedPiecesFollowOneAnother() {
@@ -511,15 +633,27 @@ class TestTaskConversion : public QObject {
     QFETCH(bool, hasVideo);
     QList<QStringList> pieces;
     for (const QString& offset : {QString("0"), secondOffset}) {
-      pieces << QStringList{"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=25:duration=2", "-f", "lavfi", "-i",
-                            "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "mpeg2video", "-c:a", "mp2",
-                            "-output_ts_offset", offset};
+      pieces << QStringList{"-f",
+                            "lavfi",
+                            "-i",
+                            "testsrc2=size=426x240:rate=25:duration=2",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "sine=frequency=440:sample_rate=48000:duration=2",
+                            "-c:v",
+                            "mpeg2video",
+                            "-c:a",
+                            "mp2",
+                            "-output_ts_offset",
+                            offset};
     }
     const QString input = Path(QString("joined%1.%2").arg(secondOffset, pieceFormat));
     MakeJoinedFixture(pieces, input);
 
     TOutputOptions out = Output(Path(output));
-    if (output.endsWith(".mp4")) out.VideoCodec = "libx264", out.VideoPreset = "libx264-default", out.AudioCodec = "libfaac";
+    if (output.endsWith(".mp4"))
+      out.VideoCodec = "libx264", out.VideoPreset = "libx264-default", out.AudioCodec = "libfaac";
     if (output.endsWith(".avi")) out.VideoCodec = "mpeg4", out.AudioCodec = "libmp3lame";
     out.FrameRate = "25";
     const ConversionResult r = Convert(input, out);
@@ -541,10 +675,14 @@ class TestTaskConversion : public QObject {
     QTest::addColumn<QString>("audioCodec");
     QTest::addColumn<int>("sampleRate");  // the output's: the first piece's unless the output sets one
     QTest::addColumn<int>("channels");
-    QTest::newRow("wma, fixed-size frames") << "switch.wma" << "wmav2" << 48000 << 1;
-    QTest::newRow("ac3, fixed-size frames") << "switch.ac3" << "ac3" << 48000 << 1;
-    QTest::newRow("wav keeps the first format") << "switch.wav" << "" << 48000 << 1;
-    QTest::newRow("mp4 with picture") << "switch.mp4" << "libfaac" << 48000 << 1;
+    QTest::newRow("wma, fixed-size frames") << "switch.wma"
+                                            << "wmav2" << 48000 << 1;
+    QTest::newRow("ac3, fixed-size frames") << "switch.ac3"
+                                            << "ac3" << 48000 << 1;
+    QTest::newRow("wav keeps the first format") << "switch.wav"
+                                                << "" << 48000 << 1;
+    QTest::newRow("mp4 with picture") << "switch.mp4"
+                                      << "libfaac" << 48000 << 1;
   }
 
   void soundFormatChangeMidway() {
@@ -557,8 +695,22 @@ class TestTaskConversion : public QObject {
       QList<QStringList> pieces;
       for (const QStringList& sound : {QStringList{"sine=frequency=440:sample_rate=48000:duration=2", "1", "0"},
                                        QStringList{"sine=frequency=880:sample_rate=44100:duration=2", "2", "2"}}) {
-        pieces << QStringList{"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=25:duration=2", "-f", "lavfi", "-i",
-                              sound[0], "-c:v", "mpeg2video", "-c:a", "mp2", "-ac", sound[1], "-output_ts_offset", sound[2]};
+        pieces << QStringList{"-f",
+                              "lavfi",
+                              "-i",
+                              "testsrc2=size=426x240:rate=25:duration=2",
+                              "-f",
+                              "lavfi",
+                              "-i",
+                              sound[0],
+                              "-c:v",
+                              "mpeg2video",
+                              "-c:a",
+                              "mp2",
+                              "-ac",
+                              sound[1],
+                              "-output_ts_offset",
+                              sound[2]};
       }
       MakeJoinedFixture(pieces, input);
     }
@@ -584,8 +736,8 @@ class TestTaskConversion : public QObject {
     QTest::newRow("avi") << "cut.avi" << QStringList{"-c:v", "mpeg4", "-c:a", "mp2"} << false << "";
     // The AVI demuxer shortens the stated lengths of a cut file to what is there; its header
     // still tells the whole length.
-    QTest::newRow("avi, only the sound converted") << "cutsound.avi" << QStringList{"-c:v", "mpeg4", "-c:a", "mp2"}
-                                                   << true << "";
+    QTest::newRow("avi, only the sound converted")
+        << "cutsound.avi" << QStringList{"-c:v", "mpeg4", "-c:a", "mp2"} << true << "";
     // The WAVE demuxer guesses a cut file's length from its size; the header states the whole.
     QTest::newRow("wav, eight channels") << "cut.wav" << QStringList{"-ac", "8"} << true << "3.0 s of 6.0 s";
   }
@@ -597,7 +749,9 @@ class TestTaskConversion : public QObject {
     QFETCH(QString, mention);
     const QString input = Path(name);
     MakeFixture(QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=6", "-f", "lavfi", "-i",
-                            "sine=sample_rate=44100:duration=6"} + extra, input);
+                            "sine=sample_rate=44100:duration=6"} +
+                    extra,
+                input);
     QFile f(input);
     QVERIFY(f.resize(f.size() / 2));
     TOutputOptions out = Output(Path(name + (soundOnly ? ".mp3" : ".avi")));
@@ -624,10 +778,13 @@ class TestTaskConversion : public QObject {
     QTest::addColumn<double>("audioSeconds");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("output");
-    QTest::newRow("sound shorter than picture, to mp3") << 3.0 << 1.0 << "shortsound.mp4" << "shortsound.mp3";
-    QTest::newRow("picture shorter than sound, video only") << 1.0 << 3.0 << "shortpicture.mp4" << "shortpicture.avi";
+    QTest::newRow("sound shorter than picture, to mp3") << 3.0 << 1.0 << "shortsound.mp4"
+                                                        << "shortsound.mp3";
+    QTest::newRow("picture shorter than sound, video only") << 1.0 << 3.0 << "shortpicture.mp4"
+                                                            << "shortpicture.avi";
     // Matroska states the tracks' lengths only as tags.
-    QTest::newRow("matroska, sound shorter than picture") << 3.0 << 1.0 << "shortsound.mkv" << "shortsoundmkv.mp3";
+    QTest::newRow("matroska, sound shorter than picture") << 3.0 << 1.0 << "shortsound.mkv"
+                                                          << "shortsoundmkv.mp3";
   }
 
   void shorterStreamConvertedAloneIsComplete() {
@@ -635,9 +792,8 @@ class TestTaskConversion : public QObject {
     QFETCH(double, audioSeconds);
     QFETCH(QString, input);
     QFETCH(QString, output);
-    MakeFixture({"-f", "lavfi", "-i", QString("testsrc2=size=160x120:rate=25:duration=%1").arg(videoSeconds),
-                 "-f", "lavfi", "-i", QString("sine=sample_rate=44100:duration=%1").arg(audioSeconds),
-                 "-c:v", "mpeg4"},
+    MakeFixture({"-f", "lavfi", "-i", QString("testsrc2=size=160x120:rate=25:duration=%1").arg(videoSeconds), "-f",
+                 "lavfi", "-i", QString("sine=sample_rate=44100:duration=%1").arg(audioSeconds), "-c:v", "mpeg4"},
                 Path(input));
     TOutputOptions out = Output(Path(output));
     if (output.endsWith(".mp3")) {
@@ -661,15 +817,25 @@ class TestTaskConversion : public QObject {
     QTest::addColumn<QString>("fixtureName");
     QTest::addColumn<QString>("output");
     QTest::addColumn<double>("seconds");  // of the output
-    const QStringList dropped{"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=25:duration=8", "-f", "lavfi", "-i",
-                              "sine=sample_rate=44100:duration=8", "-vf", "select='lt(mod(n\\,25)\\,5)'",
-                              "-c:v", "mpeg4", "-c:a", "libmp3lame"};
-    QTest::newRow("avi with dropped frames, to video") << dropped << "dropped.avi" << "dropped.mp4" << 8.0;
-    QTest::newRow("avi with dropped frames, to sound") << dropped << "dropped.avi" << "dropped.mp3" << 8.0;
-    const QStringList ogg{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=10", "-f", "lavfi", "-i",
-                          "sine=sample_rate=44100:duration=4", "-c:v", "libtheora", "-q:v", "7", "-c:a", "libvorbis"};
-    QTest::newRow("ogg, sound ends first, to sound") << ogg << "early.ogg" << "early.mp3" << 4.0;
-    QTest::newRow("ogg, sound ends first, to video") << ogg << "early.ogg" << "early.avi" << 10.0;
+    const QStringList dropped{"-f",   "lavfi",
+                              "-i",   "testsrc2=size=426x240:rate=25:duration=8",
+                              "-f",   "lavfi",
+                              "-i",   "sine=sample_rate=44100:duration=8",
+                              "-vf",  "select='lt(mod(n\\,25)\\,5)'",
+                              "-c:v", "mpeg4",
+                              "-c:a", "libmp3lame"};
+    QTest::newRow("avi with dropped frames, to video") << dropped << "dropped.avi"
+                                                       << "dropped.mp4" << 8.0;
+    QTest::newRow("avi with dropped frames, to sound") << dropped << "dropped.avi"
+                                                       << "dropped.mp3" << 8.0;
+    const QStringList ogg{"-f",   "lavfi",     "-i",   "testsrc2=size=320x240:rate=25:duration=10",
+                          "-f",   "lavfi",     "-i",   "sine=sample_rate=44100:duration=4",
+                          "-c:v", "libtheora", "-q:v", "7",
+                          "-c:a", "libvorbis"};
+    QTest::newRow("ogg, sound ends first, to sound") << ogg << "early.ogg"
+                                                     << "early.mp3" << 4.0;
+    QTest::newRow("ogg, sound ends first, to video") << ogg << "early.ogg"
+                                                     << "early.avi" << 10.0;
   }
 
   void completeInputsAreNotCutShort() {
@@ -692,8 +858,8 @@ class TestTaskConversion : public QObject {
   // dropped frames; read back, it is complete.
   void ownAviOutputReadBackIsComplete() {
     MakeFixture({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=6", "-f", "lavfi", "-i",
-                 "sine=sample_rate=44100:duration=6", "-vf", "select='not(mod(n\\,3))'", "-fps_mode", "vfr",
-                 "-c:v", "mpeg4", "-c:a", "aac"},
+                 "sine=sample_rate=44100:duration=6", "-vf", "select='not(mod(n\\,3))'", "-fps_mode", "vfr", "-c:v",
+                 "mpeg4", "-c:a", "aac"},
                 Path("gaps.mkv"));
     TOutputOptions avi = Output(Path("own.avi"));
     avi.VideoCodec = "mpeg4";
@@ -720,11 +886,26 @@ class TestTaskConversion : public QObject {
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("encoder");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("y4m to mp4") << "huge.y4m" << "huge-y4m.mp4" << "libx264" << "nothing of it was written";
-    QTest::newRow("y4m to mpeg-2") << "huge.y4m" << "huge-y4m.mpg" << "mpeg2video" << "nothing of it was written";
-    QTest::newRow("y4m to mpeg-1") << "huge.y4m" << "huge-y4m1.mpg" << "mpeg1video" << "does not support resolutions";
-    QTest::newRow("png to mp4") << "huge.png" << "huge-png.mp4" << "libx264" << "nothing of it was written";
-    QTest::newRow("png to avi") << "huge.png" << "huge-png.avi" << "mpeg4" << "dimensions too large";
+    QTest::newRow("y4m to mp4") << "huge.y4m"
+                                << "huge-y4m.mp4"
+                                << "libx264"
+                                << "nothing of it was written";
+    QTest::newRow("y4m to mpeg-2") << "huge.y4m"
+                                   << "huge-y4m.mpg"
+                                   << "mpeg2video"
+                                   << "nothing of it was written";
+    QTest::newRow("y4m to mpeg-1") << "huge.y4m"
+                                   << "huge-y4m1.mpg"
+                                   << "mpeg1video"
+                                   << "does not support resolutions";
+    QTest::newRow("png to mp4") << "huge.png"
+                                << "huge-png.mp4"
+                                << "libx264"
+                                << "nothing of it was written";
+    QTest::newRow("png to avi") << "huge.png"
+                                << "huge-png.avi"
+                                << "mpeg4"
+                                << "dimensions too large";
   }
 
   void nothingDecodedIsAnError() {
@@ -745,7 +926,10 @@ class TestTaskConversion : public QObject {
       QByteArray png = f.readAll();
       QCOMPARE(png.mid(12, 4), QByteArray("IHDR"));
       for (int at : {16, 20}) {  // width and height, big-endian
-        png[at] = 0; png[at + 1] = 0; png[at + 2] = char(16000 >> 8); png[at + 3] = char(16000 & 0xFF);
+        png[at] = 0;
+        png[at + 1] = 0;
+        png[at + 2] = char(16000 >> 8);
+        png[at + 3] = char(16000 & 0xFF);
       }
       const quint32 crc = Crc32(png.mid(12, 17));
       for (int i = 0; i < 4; ++i) png[29 + i] = char(crc >> (24 - 8 * i));
@@ -776,19 +960,50 @@ class TestTaskConversion : public QObject {
     QTest::addColumn<QString>("videoEncoder");  // empty: a sound-only output
     QTest::addColumn<QString>("audioEncoder");
     QTest::addColumn<bool>("converts");
-    QTest::newRow("no sound, avi to wmv") << "nosound.avi" << "nosound-avi.wmv" << "wmv2" << "wmav2" << true;
-    QTest::newRow("no sound, avi to mp4") << "nosound.avi" << "nosound-avi.mp4" << "libx264" << "libfaac" << true;
-    QTest::newRow("no sound, avi to mp3") << "nosound.avi" << "nosound-avi.mp3" << "" << "libmp3lame" << false;
-    QTest::newRow("no sound, mkv to avi") << "nosound.mkv" << "nosound-mkv.avi" << "mpeg4" << "libmp3lame" << true;
-    QTest::newRow("no sound, mkv to mp3") << "nosound.mkv" << "nosound-mkv.mp3" << "" << "libmp3lame" << false;
-    QTest::newRow("no sound, fragmented mp4 to mkv")
-        << "nosound.mp4" << "nosound-mp4.mkv" << "mpeg4" << "libmp3lame" << true;
-    QTest::newRow("no sound, fragmented mp4 to mp4")
-        << "nosound.mp4" << "nosound-mp4.mp4" << "libx264" << "libfaac" << true;
-    QTest::newRow("no picture, avi to avi") << "nopicture.avi" << "nopicture-avi.avi" << "mpeg4" << "libmp3lame" << true;
-    QTest::newRow("no picture, mkv to mp4") << "nopicture.mkv" << "nopicture-mkv.mp4" << "libx264" << "libfaac" << true;
-    QTest::newRow("no picture, mkv to wmv") << "nopicture.mkv" << "nopicture-mkv.wmv" << "wmv2" << "wmav2" << true;
-    QTest::newRow("no picture, mkv to mp3") << "nopicture.mkv" << "nopicture-mkv.mp3" << "" << "libmp3lame" << true;
+    QTest::newRow("no sound, avi to wmv") << "nosound.avi"
+                                          << "nosound-avi.wmv"
+                                          << "wmv2"
+                                          << "wmav2" << true;
+    QTest::newRow("no sound, avi to mp4") << "nosound.avi"
+                                          << "nosound-avi.mp4"
+                                          << "libx264"
+                                          << "libfaac" << true;
+    QTest::newRow("no sound, avi to mp3") << "nosound.avi"
+                                          << "nosound-avi.mp3"
+                                          << ""
+                                          << "libmp3lame" << false;
+    QTest::newRow("no sound, mkv to avi") << "nosound.mkv"
+                                          << "nosound-mkv.avi"
+                                          << "mpeg4"
+                                          << "libmp3lame" << true;
+    QTest::newRow("no sound, mkv to mp3") << "nosound.mkv"
+                                          << "nosound-mkv.mp3"
+                                          << ""
+                                          << "libmp3lame" << false;
+    QTest::newRow("no sound, fragmented mp4 to mkv") << "nosound.mp4"
+                                                     << "nosound-mp4.mkv"
+                                                     << "mpeg4"
+                                                     << "libmp3lame" << true;
+    QTest::newRow("no sound, fragmented mp4 to mp4") << "nosound.mp4"
+                                                     << "nosound-mp4.mp4"
+                                                     << "libx264"
+                                                     << "libfaac" << true;
+    QTest::newRow("no picture, avi to avi") << "nopicture.avi"
+                                            << "nopicture-avi.avi"
+                                            << "mpeg4"
+                                            << "libmp3lame" << true;
+    QTest::newRow("no picture, mkv to mp4") << "nopicture.mkv"
+                                            << "nopicture-mkv.mp4"
+                                            << "libx264"
+                                            << "libfaac" << true;
+    QTest::newRow("no picture, mkv to wmv") << "nopicture.mkv"
+                                            << "nopicture-mkv.wmv"
+                                            << "wmv2"
+                                            << "wmav2" << true;
+    QTest::newRow("no picture, mkv to mp3") << "nopicture.mkv"
+                                            << "nopicture-mkv.mp3"
+                                            << ""
+                                            << "libmp3lame" << true;
   }
 
   void streamWithoutPacketsLeavesTheOthers() {
@@ -869,7 +1084,8 @@ class TestTaskConversion : public QObject {
     const MediaFacts f = ReadMediaFacts(Path(output));
     QVERIFY2(qAbs(f.duration - 6.0) < 0.3, qPrintable(QString::number(f.duration)));
     QVERIFY2(qAbs(f.videoFrames - 150) <= 3, qPrintable(QString::number(f.videoFrames)));
-    QVERIFY2(QFileInfo(Path(output)).size() < 3 * inputSize, qPrintable(QString::number(QFileInfo(Path(output)).size())));
+    QVERIFY2(QFileInfo(Path(output)).size() < 3 * inputSize,
+             qPrintable(QString::number(QFileInfo(Path(output)).size())));
   }
 
   // A picture that really pauses for an hour (the file's length says so) is filled with repeats
@@ -911,9 +1127,12 @@ class TestTaskConversion : public QObject {
   void outputTakenAwayWhileWrittenFails_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("folder removed") << "folder" << "removed";
-    QTest::newRow("file removed") << "file" << "removed";
-    QTest::newRow("file replaced") << "replaced" << "replaced";
+    QTest::newRow("folder removed") << "folder"
+                                    << "removed";
+    QTest::newRow("file removed") << "file"
+                                  << "removed";
+    QTest::newRow("file replaced") << "replaced"
+                                   << "replaced";
   }
 
   void outputTakenAwayWhileWrittenFails() {
@@ -932,8 +1151,10 @@ class TestTaskConversion : public QObject {
     control.stopRequested = [&] {
       if (takenAway || progress.CurrentSize.load() == 0) return false;
       takenAway = true;
-      if (how == "folder") QDir(folder).removeRecursively();
-      else QFile::remove(path);
+      if (how == "folder")
+        QDir(folder).removeRecursively();
+      else
+        QFile::remove(path);
       if (how == "replaced") {
         QFile other(path);
         if (other.open(QIODevice::WriteOnly)) other.write("someone else's");
@@ -991,11 +1212,17 @@ class TestTaskConversion : public QObject {
     QTest::addColumn<QString>("frameSize");
     QTest::addColumn<int>("videoBitrate");
     QTest::addColumn<QStringList>("mentions");
-    QTest::newRow("encoder missing") << "failed.3gp" << "nosuchencoder" << "" << -1 << QStringList{"nosuchencoder"};
-    QTest::newRow("size the encoder refuses") << "failed.3gp" << "h263" << "320*240" << -1
-                                              << QStringList{"Opening the video encoder h263", "320x240", "not valid"};
-    QTest::newRow("bit rate the disc standard cannot take") << "failed.mpg" << "mpeg1video" << "" << 528000
-                                                            << QStringList{"PAL VCD", "528 kbps", "1150 kbps"};
+    QTest::newRow("encoder missing") << "failed.3gp"
+                                     << "nosuchencoder"
+                                     << "" << -1 << QStringList{"nosuchencoder"};
+    QTest::newRow("size the encoder refuses")
+        << "failed.3gp"
+        << "h263"
+        << "320*240" << -1 << QStringList{"Opening the video encoder h263", "320x240", "not valid"};
+    QTest::newRow("bit rate the disc standard cannot take")
+        << "failed.mpg"
+        << "mpeg1video"
+        << "" << 528000 << QStringList{"PAL VCD", "528 kbps", "1150 kbps"};
   }
 
   void failureNamesTheCauseAndRemovesTheOutput() {
@@ -1154,7 +1381,11 @@ class TestTaskConversion : public QObject {
   void refusesAnOutputOntoItsInput() {
     const QString input = Path("self.avi");
     QVERIFY(QFile::copy(clip_, input));
-    const QByteArray before = [&] { QFile f(input); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = [&] {
+      QFile f(input);
+      f.open(QIODevice::ReadOnly);
+      return f.readAll();
+    }();
     TOutputOptions out = Output(dir_.path() + "/./self.avi");
     const ConversionResult r = Convert(input, out);
     QVERIFY(!r.finished);

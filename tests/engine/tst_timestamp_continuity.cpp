@@ -53,14 +53,16 @@ class TestTimestampContinuity : public QObject {
     QTest::addColumn<bool>("dropPts");
     const qint64 due = 2 * kSecond, ten = 10 * kSecond;
     QTest::newRow("in order") << true << ten << due << due + 3 * kFrame << qint64(0) << false << false;
-    QTest::newRow("presentation hours after its decoding") << true << ten << due << kHours << qint64(0) << false << true;
-    QTest::newRow("the same where the clock never jumps") << false << ten << due << kHours << qint64(0) << false << true;
-    QTest::newRow("both hours ahead, clock may jump") << true << ten << kHours << kHours << -(kHours - due) << false
-                                                     << false;
+    QTest::newRow("presentation hours after its decoding")
+        << true << ten << due << kHours << qint64(0) << false << true;
+    QTest::newRow("the same where the clock never jumps")
+        << false << ten << due << kHours << qint64(0) << false << true;
+    QTest::newRow("both hours ahead, clock may jump")
+        << true << ten << kHours << kHours << -(kHours - due) << false << false;
     QTest::newRow("clock starts again") << true << ten << qint64(0) << qint64(0) << due << false << false;
     QTest::newRow("both hours past the stated length") << false << ten << kHours << kHours << qint64(0) << true << true;
-    QTest::newRow("a gap within the stated length") << false << 7200 * kSecond << 3600 * kSecond << 3600 * kSecond
-                                                    << qint64(0) << false << false;
+    QTest::newRow("a gap within the stated length")
+        << false << 7200 * kSecond << 3600 * kSecond << 3600 * kSecond << qint64(0) << false << false;
     QTest::newRow("a gap, no stated length") << false << qint64(0) << kHours << kHours << qint64(0) << false << false;
     QTest::newRow("only a presentation time, hours past the stated length")
         << false << ten << kNone << kHours << qint64(0) << false << true;
@@ -104,8 +106,8 @@ class TestTimestampContinuity : public QObject {
   void judgesWhereTheInputStarts_data() {
     QTest::addColumn<std::vector<StartPacket>>("packets");
     QTest::addColumn<qint64>("start");
-    QTest::addColumn<int>("mended");         // index of a packet whose times are checked; -1: none changed
-    QTest::addColumn<qint64>("mendedDts");   // its decoding time after; kNone: it has none
+    QTest::addColumn<int>("mended");        // index of a packet whose times are checked; -1: none changed
+    QTest::addColumn<qint64>("mendedDts");  // its decoding time after; kNone: it has none
     QTest::addColumn<qint64>("mendedPts");
     const qint64 half = kSecond / 2;
     const auto picture = Run(0, half, 24, kFrame, kFrame);
@@ -127,16 +129,15 @@ class TestTimestampContinuity : public QObject {
     // A presentation time hours from its own decoding time says nothing of the start.
     auto farPresentation = Join({picture, sound});
     farPresentation[0].pts = kBroken;
-    QTest::newRow("first presentation time far from its decoding")
-        << farPresentation << half << 0 << half << kNone;
+    QTest::newRow("first presentation time far from its decoding") << farPresentation << half << 0 << half << kNone;
     // A stream that really starts a minute later keeps its times, and so does one whose
     // packets are each more than a jump apart (a slide every 15 s).
-    QTest::newRow("sound really a minute late") << Join({picture, Run(1, 60 * kSecond, 24, kSound)})
-                                                << half + kFrame << -1 << kNone << kNone;
+    QTest::newRow("sound really a minute late")
+        << Join({picture, Run(1, 60 * kSecond, 24, kSound)}) << half + kFrame << -1 << kNone << kNone;
     QTest::newRow("slides 15 s apart") << Run(0, 0, 24, 15 * kSecond) << qint64(0) << -1 << kNone << kNone;
     // A jump after the stream's longest run is a jump, left to the continuity judge.
-    QTest::newRow("a jump after the start") << Join({Run(0, half, 20, kFrame), Run(0, kBroken, 4, kFrame)}) << half
-                                            << -1 << kNone << kNone;
+    QTest::newRow("a jump after the start")
+        << Join({Run(0, half, 20, kFrame), Run(0, kBroken, 4, kFrame)}) << half << -1 << kNone << kNone;
   }
 
   void judgesWhereTheInputStarts() {

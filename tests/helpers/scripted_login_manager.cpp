@@ -62,8 +62,7 @@ int main(int argc, char** argv) {
   }
   QDBusConnection bus = QDBusConnection::connectToBus(QString::fromLocal8Bit(argv[1]), QStringLiteral("scripted"));
   ScriptedLoginManager manager(QByteArray(argv[2]) == "accept");
-  if (!bus.isConnected() ||
-      !bus.registerVirtualObject(QStringLiteral("/org/freedesktop/login1"), &manager) ||
+  if (!bus.isConnected() || !bus.registerVirtualObject(QStringLiteral("/org/freedesktop/login1"), &manager) ||
       !bus.registerService(QStringLiteral("org.freedesktop.login1"))) {
     std::fprintf(stderr, "cannot serve on %s: %s\n", argv[1], qPrintable(bus.lastError().message()));
     return 1;

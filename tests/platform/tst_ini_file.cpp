@@ -99,15 +99,32 @@ class TestIniFile : public QObject {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
     const QByteArray file = "[Options]\nThread_Count=7\n; comment=9\n[OutPath]\r\nOutPath = /home/用户/输出 \r\n";
-    QTest::newRow("exact") << file << "Options" << "Thread_Count" << "7";
-    QTest::newRow("other case") << file << "options" << "THREAD_COUNT" << "7";
-    QTest::newRow("crlf, utf-8, value kept as written") << file << "OutPath" << "outpath" << QString(" /home/用户/输出 ");
-    QTest::newRow("comment is no key") << file << "Options" << "; comment" << "Error";
-    QTest::newRow("key of another section") << file << "OutPath" << "Thread_Count" << "Error";
-    QTest::newRow("missing section") << file << "Skin" << "SetSkin" << "Error";
-    QTest::newRow("empty value") << QByteArray("[Skin]\nSetSkin=\n") << "Skin" << "SetSkin" << "";
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[Skin]\nSetSkin=3\n") << "Skin" << "SetSkin" << "3";
-    QTest::newRow("garbage") << QByteArray("\x01\x02=\xff\n[[[\n=\n") << "Options" << "x" << "Error";
+    QTest::newRow("exact") << file << "Options"
+                           << "Thread_Count"
+                           << "7";
+    QTest::newRow("other case") << file << "options"
+                                << "THREAD_COUNT"
+                                << "7";
+    QTest::newRow("crlf, utf-8, value kept as written") << file << "OutPath"
+                                                        << "outpath" << QString(" /home/用户/输出 ");
+    QTest::newRow("comment is no key") << file << "Options"
+                                       << "; comment"
+                                       << "Error";
+    QTest::newRow("key of another section") << file << "OutPath"
+                                            << "Thread_Count"
+                                            << "Error";
+    QTest::newRow("missing section") << file << "Skin"
+                                     << "SetSkin"
+                                     << "Error";
+    QTest::newRow("empty value") << QByteArray("[Skin]\nSetSkin=\n") << "Skin"
+                                 << "SetSkin"
+                                 << "";
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[Skin]\nSetSkin=3\n") << "Skin"
+                                     << "SetSkin"
+                                     << "3";
+    QTest::newRow("garbage") << QByteArray("\x01\x02=\xff\n[[[\n=\n") << "Options"
+                             << "x"
+                             << "Error";
   }
   void readFindsKeysWhateverTheirCase() {
     QFETCH(QByteArray, content);
@@ -131,47 +148,64 @@ class TestIniFile : public QObject {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QByteArray>("after");
-    QTest::newRow("new file") << QByteArray() << "OutPath" << "OutPath" << "/a b/输出" << QByteArray("[OutPath]\nOutPath=/a b/输出\n");
+    QTest::newRow("new file") << QByteArray() << "OutPath"
+                              << "OutPath"
+                              << "/a b/输出" << QByteArray("[OutPath]\nOutPath=/a b/输出\n");
     QTest::newRow("replace in place, other case")
         << QByteArray("; mine\n[options]\nTHREAD_COUNT=3\nAfter_Done=1\n\n[Skin]\nSetSkin=2\n") << "Options"
-        << "Thread_Count" << "5" << QByteArray("; mine\n[options]\nThread_Count=5\nAfter_Done=1\n\n[Skin]\nSetSkin=2\n");
+        << "Thread_Count"
+        << "5" << QByteArray("; mine\n[options]\nThread_Count=5\nAfter_Done=1\n\n[Skin]\nSetSkin=2\n");
     QTest::newRow("new key goes to the end of its section, before the blank line")
-        << QByteArray("[Options]\nA=1\n\n[Skin]\nSetSkin=2\n") << "Options" << "B" << "2"
-        << QByteArray("[Options]\nA=1\nB=2\n\n[Skin]\nSetSkin=2\n");
-    QTest::newRow("new section at the end") << QByteArray("[Options]\nA=1\n") << "Skin" << "SetSkin" << "0"
-                                            << QByteArray("[Options]\nA=1\n[Skin]\nSetSkin=0\n");
-    QTest::newRow("crlf file stays crlf") << QByteArray("[Options]\r\nA=1\r\n") << "Options" << "A" << "2"
-                                          << QByteArray("[Options]\r\nA=2\r\n");
+        << QByteArray("[Options]\nA=1\n\n[Skin]\nSetSkin=2\n") << "Options"
+        << "B"
+        << "2" << QByteArray("[Options]\nA=1\nB=2\n\n[Skin]\nSetSkin=2\n");
+    QTest::newRow("new section at the end") << QByteArray("[Options]\nA=1\n") << "Skin"
+                                            << "SetSkin"
+                                            << "0" << QByteArray("[Options]\nA=1\n[Skin]\nSetSkin=0\n");
+    QTest::newRow("crlf file stays crlf") << QByteArray("[Options]\r\nA=1\r\n") << "Options"
+                                          << "A"
+                                          << "2" << QByteArray("[Options]\r\nA=2\r\n");
     QTest::newRow("lines in another encoding stay byte for byte")
-        << QByteArray("; \xc4\xe3\xba\xc3\n[Options]\nA=1\nOld=\xb5\xe7\n") << "Options" << "A" << "2"
-        << QByteArray("; \xc4\xe3\xba\xc3\n[Options]\nA=2\nOld=\xb5\xe7\n");
-    QTest::newRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBF[Skin]\nSetSkin=1\n") << "Skin" << "SetSkin"
+        << QByteArray("; \xc4\xe3\xba\xc3\n[Options]\nA=1\nOld=\xb5\xe7\n") << "Options"
+        << "A"
+        << "2" << QByteArray("; \xc4\xe3\xba\xc3\n[Options]\nA=2\nOld=\xb5\xe7\n");
+    QTest::newRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBF[Skin]\nSetSkin=1\n") << "Skin"
+                                          << "SetSkin"
                                           << "2" << QByteArray("\xEF\xBB\xBF[Skin]\nSetSkin=2\n");
-    QTest::newRow("no final newline, new key")
-        << QByteArray("[Options]\nA=1") << "Options" << "B" << "x" << QByteArray("[Options]\nA=1\nB=x\n");
-    QTest::newRow("no final newline, replaced") << QByteArray("[Options]\nA=1") << "Options" << "A" << "2"
-                                                << QByteArray("[Options]\nA=2");
+    QTest::newRow("no final newline, new key") << QByteArray("[Options]\nA=1") << "Options"
+                                               << "B"
+                                               << "x" << QByteArray("[Options]\nA=1\nB=x\n");
+    QTest::newRow("no final newline, replaced") << QByteArray("[Options]\nA=1") << "Options"
+                                                << "A"
+                                                << "2" << QByteArray("[Options]\nA=2");
     // Line ends are the lines' own: one CRLF does not spread to the other lines.
     QTest::newRow("one crlf line among lf lines") << QByteArray("; note\r\n[Options]\nA=1\nB=2\n") << "Options"
-                                                  << "B" << "3" << QByteArray("; note\r\n[Options]\nA=1\nB=3\n");
-    QTest::newRow("replaced line keeps its crlf") << QByteArray("[Options]\nA=1\r\nB=2\n") << "Options" << "A"
+                                                  << "B"
+                                                  << "3" << QByteArray("; note\r\n[Options]\nA=1\nB=3\n");
+    QTest::newRow("replaced line keeps its crlf") << QByteArray("[Options]\nA=1\r\nB=2\n") << "Options"
+                                                  << "A"
                                                   << "5" << QByteArray("[Options]\nA=5\r\nB=2\n");
     QTest::newRow("new key takes the end of the line before it")
-        << QByteArray("[Options]\nA=1\r\n\n[Skin]\nSetSkin=1\n") << "Options" << "B" << "2"
-        << QByteArray("[Options]\nA=1\r\nB=2\r\n\n[Skin]\nSetSkin=1\n");
-    QTest::newRow("new key after an lf line in a crlf file")
-        << QByteArray("[Options]\r\nA=1\n[Skin]\r\n") << "Options" << "B" << "2"
-        << QByteArray("[Options]\r\nA=1\nB=2\n[Skin]\r\n");
-    QTest::newRow("new section after a crlf last line") << QByteArray("[Options]\nA=1\r\n") << "Skin" << "SetSkin"
-                                                        << "0" << QByteArray("[Options]\nA=1\r\n[Skin]\r\nSetSkin=0\r\n");
-    QTest::newRow("no final newline in a crlf file, new key")
-        << QByteArray("[Options]\r\nA=1") << "Options" << "B" << "x" << QByteArray("[Options]\r\nA=1\r\nB=x\r\n");
+        << QByteArray("[Options]\nA=1\r\n\n[Skin]\nSetSkin=1\n") << "Options"
+        << "B"
+        << "2" << QByteArray("[Options]\nA=1\r\nB=2\r\n\n[Skin]\nSetSkin=1\n");
+    QTest::newRow("new key after an lf line in a crlf file") << QByteArray("[Options]\r\nA=1\n[Skin]\r\n") << "Options"
+                                                             << "B"
+                                                             << "2" << QByteArray("[Options]\r\nA=1\nB=2\n[Skin]\r\n");
+    QTest::newRow("new section after a crlf last line")
+        << QByteArray("[Options]\nA=1\r\n") << "Skin"
+        << "SetSkin"
+        << "0" << QByteArray("[Options]\nA=1\r\n[Skin]\r\nSetSkin=0\r\n");
+    QTest::newRow("no final newline in a crlf file, new key") << QByteArray("[Options]\r\nA=1") << "Options"
+                                                              << "B"
+                                                              << "x" << QByteArray("[Options]\r\nA=1\r\nB=x\r\n");
     // What an in-place save killed before its last step leaves after the new text.
-    QTest::newRow("padding of a cut-off save goes") << QByteArray("[Options]\nA=1\n      ") << "Options" << "A" << "2"
-                                                    << QByteArray("[Options]\nA=2\n");
-    QTest::newRow("carriage return inside a line stays")
-        << QByteArray("[Options]\nNote=a\rb\nA=1\n") << "Options" << "A" << "2"
-        << QByteArray("[Options]\nNote=a\rb\nA=2\n");
+    QTest::newRow("padding of a cut-off save goes") << QByteArray("[Options]\nA=1\n      ") << "Options"
+                                                    << "A"
+                                                    << "2" << QByteArray("[Options]\nA=2\n");
+    QTest::newRow("carriage return inside a line stays") << QByteArray("[Options]\nNote=a\rb\nA=1\n") << "Options"
+                                                         << "A"
+                                                         << "2" << QByteArray("[Options]\nNote=a\rb\nA=2\n");
   }
   void writeKeepsEveryOtherLine() {
     QFETCH(QByteArray, before);
@@ -191,18 +225,40 @@ class TestIniFile : public QObject {
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    QTest::newRow("line feed in value") << "OutPath" << "OutPath" << "/tmp/a\n[Skin]";
-    QTest::newRow("carriage return in value") << "OutPath" << "OutPath" << "/tmp/a\rb";
-    QTest::newRow("equals sign in key") << "Options" << "a=b" << "1";
-    QTest::newRow("bracket in section") << "Op]tions" << "a" << "1";
-    QTest::newRow("empty key") << "Options" << "" << "1";
+    QTest::newRow("line feed in value") << "OutPath"
+                                        << "OutPath"
+                                        << "/tmp/a\n[Skin]";
+    QTest::newRow("carriage return in value") << "OutPath"
+                                              << "OutPath"
+                                              << "/tmp/a\rb";
+    QTest::newRow("equals sign in key") << "Options"
+                                        << "a=b"
+                                        << "1";
+    QTest::newRow("bracket in section") << "Op]tions"
+                                        << "a"
+                                        << "1";
+    QTest::newRow("empty key") << "Options"
+                               << ""
+                               << "1";
     // Names that would read back as something else.
-    QTest::newRow("key starting with ;") << "OutPath" << ";x" << "1";
-    QTest::newRow("key starting with [") << "OutPath" << "[x" << "]";
-    QTest::newRow("key with a space before") << "OutPath" << " x" << "1";
-    QTest::newRow("key with a space after") << "OutPath" << "x " << "1";
-    QTest::newRow("section with a space around") << " OutPath" << "x" << "1";
-    QTest::newRow("empty section") << "" << "x" << "1";
+    QTest::newRow("key starting with ;") << "OutPath"
+                                         << ";x"
+                                         << "1";
+    QTest::newRow("key starting with [") << "OutPath"
+                                         << "[x"
+                                         << "]";
+    QTest::newRow("key with a space before") << "OutPath"
+                                             << " x"
+                                             << "1";
+    QTest::newRow("key with a space after") << "OutPath"
+                                            << "x "
+                                            << "1";
+    QTest::newRow("section with a space around") << " OutPath"
+                                                 << "x"
+                                                 << "1";
+    QTest::newRow("empty section") << ""
+                                   << "x"
+                                   << "1";
   }
   void writeRefusesWhatWouldBreakTheFile() {
     QFETCH(QString, section);
@@ -228,9 +284,7 @@ class TestIniFile : public QObject {
   // The same writes in a folder that refuses a new file: the existing file is rewritten in
   // place, line ends and all, and no stray file is left beside it; without a file nothing can
   // be written.
-  void writeInPlaceWhenTheFolderRefusesNewFiles_data() {
-    writeKeepsEveryOtherLine_data();
-  }
+  void writeInPlaceWhenTheFolderRefusesNewFiles_data() { writeKeepsEveryOtherLine_data(); }
   void writeInPlaceWhenTheFolderRefusesNewFiles() {
     QFETCH(QByteArray, before);
     QFETCH(QString, section);

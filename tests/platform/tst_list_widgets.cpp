@@ -17,8 +17,8 @@ void Fill(platform::TextListBox& box, const QStringList& texts) {
 }
 
 void Wheel(QWidget* w, int delta) {
-  QWheelEvent e(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent e(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
   QApplication::sendEvent(w, &e);
 }
 
@@ -121,7 +121,7 @@ class TestListWidgets : public QObject {
     QCOMPARE(box.count(), 0);
     QCOMPARE(box.shownText(), QString("1000 kbps"));
     QCOMPARE(changed.count(), 1);
-    box.setItemIndex(0);   // nothing to select in an emptied list
+    box.setItemIndex(0);  // nothing to select in an emptied list
     box.setItemIndex(-1);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(box.shownText(), QString("1000 kbps"));

@@ -12,7 +12,6 @@
 #include "platform/SoundPlayer.h"
 #include "support/SignalHandlers.h"
 
-
 class TestSoundPlayer : public QObject {
   Q_OBJECT
   QTemporaryDir dir_;

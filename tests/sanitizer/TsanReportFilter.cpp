@@ -30,11 +30,11 @@
 extern "C" {
 // The report inspection interface of the TSan runtime (declared in its own tsan_interface.h,
 // which the compiler does not install).
-int __tsan_get_report_data(void* report, const char** description, int* count, int* stack_count,
-                           int* mop_count, int* loc_count, int* mutex_count, int* thread_count,
-                           int* unique_tid_count, void** sleep_trace, unsigned long trace_size);
-int __tsan_get_report_mop(void* report, unsigned long idx, int* tid, void** addr, int* size,
-                          int* write, int* atomic, void** trace, unsigned long trace_size);
+int __tsan_get_report_data(void* report, const char** description, int* count, int* stack_count, int* mop_count,
+                           int* loc_count, int* mutex_count, int* thread_count, int* unique_tid_count,
+                           void** sleep_trace, unsigned long trace_size);
+int __tsan_get_report_mop(void* report, unsigned long idx, int* tid, void** addr, int* size, int* write, int* atomic,
+                          void** trace, unsigned long trace_size);
 }
 
 namespace {
@@ -60,9 +60,9 @@ Maker MakerOfObject(const char* path) {
   const char* slash = std::strrchr(path, '/');
   const char* name = slash ? slash + 1 : path;
   if (StartsWith(name, "libtsan.")) return Maker::Sanitizer;
-  static const char* const kLibraries[] = {"libavcodec.",   "libavformat.", "libavfilter.", "libavutil.",
-                                           "libavdevice.",  "libswscale.",  "libswresample.",
-                                           "libpostproc.",  "libQt6"};
+  static const char* const kLibraries[] = {"libavcodec.",    "libavformat.", "libavfilter.",
+                                           "libavutil.",     "libavdevice.", "libswscale.",
+                                           "libswresample.", "libpostproc.", "libQt6"};
   for (const char* library : kLibraries) {
     if (StartsWith(name, library)) return Maker::Library;
   }
@@ -102,8 +102,8 @@ bool InsideTheLibraries(void* report) {
   const char* description = nullptr;
   int count = 0, stacks = 0, mops = 0, locs = 0, mutexes = 0, threads = 0, tids = 0;
   void* sleep[1] = {};
-  if (!__tsan_get_report_data(report, &description, &count, &stacks, &mops, &locs, &mutexes, &threads, &tids,
-                              sleep, 1)) {
+  if (!__tsan_get_report_data(report, &description, &count, &stacks, &mops, &locs, &mutexes, &threads, &tids, sleep,
+                              1)) {
     return false;
   }
   if (!description || std::strcmp(description, "data-race") != 0 || mops < 2) return false;
@@ -146,4 +146,3 @@ bool OnReport(const ReportDesc* report, bool suppressed) {
   return true;
 }
 }  // namespace __tsan
-

@@ -63,9 +63,12 @@ int RunOnFrame(const std::string& mode) {
   const int width = frame->width;
   std::thread toucher([&] {
     WaitForTurn(1);
-    if (mode == "write-then-free") WritePixels(row, width);
-    else if (mode == "memset-then-unref") ClearPixels(row, width);
-    else CopyPixels(row, width);
+    if (mode == "write-then-free")
+      WritePixels(row, width);
+    else if (mode == "memset-then-unref")
+      ClearPixels(row, width);
+    else
+      CopyPixels(row, width);
     PassTurn(2);
   });
   PassTurn(1);
@@ -124,7 +127,8 @@ int main(int argc, char** argv) {
   if (mode == "write-then-free" || mode == "memset-then-unref" || mode == "copy-then-free") return RunOnFrame(mode);
   if (mode == "write-then-pool") return RunOnPool();
   if (mode == "handed-reference") return RunHandedReference();
-  std::fprintf(stderr, "usage: planted_frame_race write-then-free|memset-then-unref|copy-then-free|"
-                       "write-then-pool|handed-reference\n");
+  std::fprintf(stderr,
+               "usage: planted_frame_race write-then-free|memset-then-unref|copy-then-free|"
+               "write-then-pool|handed-reference\n");
   return 2;
 }

@@ -23,17 +23,22 @@ class TestTsanReports : public QObject {
       p.kill();
       p.waitForFinished();
     }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardError())};
   }
 
  private slots:
   void ourSideOfARaceIsReported_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("ourFrame");  // the planted access the report must name
-    QTest::newRow("pixels written, frame freed") << "write-then-free" << "WritePixels";
-    QTest::newRow("pixels cleared, frame unreferenced") << "memset-then-unref" << "ClearPixels";
-    QTest::newRow("pixels copied out, frame freed") << "copy-then-free" << "CopyPixels";
-    QTest::newRow("pooled buffer written, pool ended") << "write-then-pool" << "WritePixels";
+    QTest::newRow("pixels written, frame freed") << "write-then-free"
+                                                 << "WritePixels";
+    QTest::newRow("pixels cleared, frame unreferenced") << "memset-then-unref"
+                                                        << "ClearPixels";
+    QTest::newRow("pixels copied out, frame freed") << "copy-then-free"
+                                                    << "CopyPixels";
+    QTest::newRow("pooled buffer written, pool ended") << "write-then-pool"
+                                                       << "WritePixels";
   }
   void ourSideOfARaceIsReported() {
     QFETCH(QString, mode);

@@ -80,7 +80,7 @@ class FakeDialogs final : public platform::Dialogs {
   // Runs while a message box is "open", as the user would leave it: a test may spin the event
   // loop here, as the real box's own loop does.
   std::function<void(const ShownMessage&)> whileOpen;
-  int openBoxes = 0;    // message boxes open now, one inside another
+  int openBoxes = 0;     // message boxes open now, one inside another
   int deepestBoxes = 0;  // the most ever open at once
   std::optional<int> SelectSkin(QWidget*, const QStringList&, const QStringList&, int current) override {
     skinDialogStarts << current;
@@ -113,7 +113,7 @@ class FakeDesktop final : public platform::DesktopServices {
   QStringList openedFolders;  // every folder the program asked to open
   QList<QUrl> openedAddresses;
   int powerOffRequests = 0;
-  QStringList playedSounds;  // every sound the program asked to play
+  QStringList playedSounds;    // every sound the program asked to play
   bool powerOffAnswer = true;  // what the login manager answers
 
   bool OpenFolder(const QString& path) override {
@@ -128,7 +128,10 @@ class FakeDesktop final : public platform::DesktopServices {
   void PowerOff(PowerOffAnswer answered) override {
     ++powerOffRequests;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [answered, accepted = powerOffAnswer] { if (answered) answered(accepted); },
+        QCoreApplication::instance(),
+        [answered, accepted = powerOffAnswer] {
+          if (answered) answered(accepted);
+        },
         Qt::QueuedConnection);
   }
   bool PlaySound(const QString& path) override {

@@ -61,7 +61,8 @@ class SlowShare {
 
  private:
   static bool MountedAt(const QString& dir) {
-    struct stat inside {}, parent {};
+    struct stat inside {
+    }, parent{};
     return ::stat(QFile::encodeName(dir).constData(), &inside) == 0 &&
            ::stat(QFile::encodeName(QFileInfo(dir).absolutePath()).constData(), &parent) == 0 &&
            inside.st_dev != parent.st_dev;

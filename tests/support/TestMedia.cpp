@@ -58,18 +58,23 @@ bool RunFfmpeg(const QStringList& args, QString* error) {
   return true;
 }
 
-bool MakeClip(const QString& path, double seconds, int width, int height, const QString& rate,
-              bool withAudio, QString* error) {
+bool MakeClip(const QString& path, double seconds, int width, int height, const QString& rate, bool withAudio,
+              QString* error) {
   QStringList args;
   const QString dur = QString::number(seconds);
   if (width > 0) {
-    args << "-f" << "lavfi" << "-i"
-         << QString("testsrc2=size=%1x%2:rate=%3:duration=%4").arg(width).arg(height).arg(rate, dur);
+    args << "-f"
+         << "lavfi"
+         << "-i" << QString("testsrc2=size=%1x%2:rate=%3:duration=%4").arg(width).arg(height).arg(rate, dur);
   }
   if (withAudio) {
-    args << "-f" << "lavfi" << "-i" << QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(dur);
+    args << "-f"
+         << "lavfi"
+         << "-i" << QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(dur);
   }
-  if (width > 0) args << "-pix_fmt" << "yuv420p";
+  if (width > 0)
+    args << "-pix_fmt"
+         << "yuv420p";
   args << path;
   return RunFfmpeg(args, error);
 }
@@ -80,18 +85,18 @@ bool MakeTurnedCopy(const QString& source, const QString& target, int degrees, Q
 
 bool MakeClipWithEmptyStream(const QString& path, double seconds, bool emptySound, QString* error) {
   const QString dur = QString::number(seconds);
-  QStringList args{"-f", "lavfi", "-i", QString("testsrc2=size=320x240:rate=25:duration=%1").arg(dur),
-                   "-f", "lavfi", "-i", QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(dur),
+  QStringList args{"-f",       "lavfi",  "-i", QString("testsrc2=size=320x240:rate=25:duration=%1").arg(dur),
+                   "-f",       "lavfi",  "-i", QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(dur),
                    "-pix_fmt", "yuv420p"};
   // Selecting no frame keeps the stream's encoder, and so the stream, in the file.
   args << (emptySound ? "-af" : "-vf") << (emptySound ? "aselect=0" : "select=0");
-  if (path.endsWith(".mp4")) args << "-movflags" << "frag_keyframe+empty_moov";
+  if (path.endsWith(".mp4"))
+    args << "-movflags"
+         << "frag_keyframe+empty_moov";
   args << path;
   return RunFfmpeg(args, error);
 }
 
-QString SourceDir() {
-  return QProcessEnvironment::systemEnvironment().value("ZANTIV_SOURCE_DIR");
-}
+QString SourceDir() { return QProcessEnvironment::systemEnvironment().value("ZANTIV_SOURCE_DIR"); }
 
 }  // namespace testsupport

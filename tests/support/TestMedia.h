@@ -11,8 +11,8 @@ bool RunFfmpeg(const QStringList& args, QString* error = nullptr);
 // A clip of test pattern and tone: seconds long, width x height at rate fps, encoded by
 // the container's defaults of `path`'s extension. width 0 makes an audio-only file,
 // withAudio false a video-only one.
-bool MakeClip(const QString& path, double seconds, int width = 320, int height = 240,
-              const QString& rate = "25", bool withAudio = true, QString* error = nullptr);
+bool MakeClip(const QString& path, double seconds, int width = 320, int height = 240, const QString& rate = "25",
+              bool withAudio = true, QString* error = nullptr);
 
 // A clip like MakeClip's (320x240 at 25 fps, 44.1 kHz mono) that declares a sound stream and a
 // picture stream but holds packets only for one of them, as a recorder leaves a track it never

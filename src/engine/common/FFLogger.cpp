@@ -83,8 +83,7 @@ void TFFLogger::LogCallback(void* avcl, int level, const char* fmt, va_list args
   }
   Line line{CurrentThreadNumber(), level, std::move(t_pendingLine)};
   t_pendingLine.clear();
-  for (std::size_t i = 0; i < targets.size(); ++i)
-    Push(targets[i], i + 1 == targets.size() ? std::move(line) : line);
+  for (std::size_t i = 0; i < targets.size(); ++i) Push(targets[i], i + 1 == targets.size() ? std::move(line) : line);
 }
 
 TFFLogger::TFFLogger(Dispatcher dispatcher, std::size_t capacity) : shared_(std::make_shared<Shared>()) {

@@ -1,8 +1,8 @@
 #pragma once
 // Collects FFmpeg's log lines from every thread and hands them to the application.
+#include <condition_variable>
 #include <cstdarg>
 #include <cstddef>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>

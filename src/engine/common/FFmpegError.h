@@ -12,7 +12,6 @@ std::string AvErrorMessage(const std::string& step, const std::string& subject, 
 
 // The same with the reason FFmpeg logged for the failure ("bitrate below min bitrate") in place of
 // the code's text, which says little ("Invalid argument"); the code's text when `logged` is empty.
-std::string AvErrorMessage(const std::string& step, const std::string& subject, int averror,
-                           const std::string& logged);
+std::string AvErrorMessage(const std::string& step, const std::string& subject, int averror, const std::string& logged);
 
 }  // namespace engine

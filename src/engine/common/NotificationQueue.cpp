@@ -52,8 +52,7 @@ bool NotificationQueue::RunUntil(const std::function<bool()>& done, std::chrono:
     std::function<void()> next;
     {
       std::unique_lock lock(shared_->mutex);
-      if (!shared_->posted.wait_until(lock, deadline, [&] { return !shared_->items.empty(); }))
-        return done();
+      if (!shared_->posted.wait_until(lock, deadline, [&] { return !shared_->items.empty(); })) return done();
       next = std::move(shared_->items.front());
       shared_->items.pop_front();
     }

@@ -2,8 +2,8 @@
 // A dispatcher for programs without an event loop (tests, benchmarks, a headless run): workers
 // post into a FIFO, the owner thread runs what was posted when it pumps the queue.
 #include <chrono>
-#include <cstddef>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>

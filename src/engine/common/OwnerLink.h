@@ -44,8 +44,8 @@ class OwnerLink {
 
  private:
   struct State {
-    Owner* owner;         // owner thread only
-    const int* current;   // owner thread only
+    Owner* owner;        // owner thread only
+    const int* current;  // owner thread only
   };
   std::shared_ptr<State> state_;
 };

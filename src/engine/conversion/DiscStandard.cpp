@@ -15,7 +15,8 @@ constexpr int kLayer2Kbps[] = {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 
 // The sample rates of all three standards' sound (MPEG-1 layer II, AC-3).
 constexpr int kDiscSampleRates[] = {32000, 44100, 48000};
 // MPEG-1 video's frame rates.
-constexpr AVRational kMpeg1Rates[] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}};
+constexpr AVRational kMpeg1Rates[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001},
+                                      {30, 1},       {50, 1}, {60000, 1001}, {60, 1}};
 
 std::string Kbps(int64_t bitsPerSecond) {
   char text[32];
@@ -80,8 +81,8 @@ std::string DiscVideoConflict(const TOutputOptions& out, const DiscTargetSetting
     const bool carried = std::any_of(std::begin(kMpeg1Rates), std::end(kMpeg1Rates),
                                      [fitted](AVRational r) { return av_cmp_q(r, fitted) == 0; });
     if (!carried) {
-      return standard + " takes the frame rates " + List(kMpeg1Rates, RateText) + "; the frame rate " +
-             RateText(rate) + " set for " + out.FileName + " cannot be used";
+      return standard + " takes the frame rates " + List(kMpeg1Rates, RateText) + "; the frame rate " + RateText(rate) +
+             " set for " + out.FileName + " cannot be used";
     }
   }
   return {};
@@ -90,11 +91,11 @@ std::string DiscVideoConflict(const TOutputOptions& out, const DiscTargetSetting
 std::string DiscAudioConflict(const TOutputOptions& out, const DiscTargetSettings& disc) {
   if (disc.target == ttIgnore) return {};
   const std::string standard = Article(disc) + DiscStandardName(disc);
-  if (out.AudioSampleRate > 0 &&
-      std::find(std::begin(kDiscSampleRates), std::end(kDiscSampleRates), out.AudioSampleRate) == std::end(kDiscSampleRates)) {
-    return standard + " takes the sample rates " +
-           List(kDiscSampleRates, [](int hz) { return std::to_string(hz); }) + " Hz; the sample rate " +
-           std::to_string(out.AudioSampleRate) + " Hz set for " + out.FileName + " cannot be used";
+  if (out.AudioSampleRate > 0 && std::find(std::begin(kDiscSampleRates), std::end(kDiscSampleRates),
+                                           out.AudioSampleRate) == std::end(kDiscSampleRates)) {
+    return standard + " takes the sample rates " + List(kDiscSampleRates, [](int hz) { return std::to_string(hz); }) +
+           " Hz; the sample rate " + std::to_string(out.AudioSampleRate) + " Hz set for " + out.FileName +
+           " cannot be used";
   }
   if (out.AudioBitrate > 0 && disc.target != ttDVD && out.AudioCodec.empty() &&
       std::find(std::begin(kLayer2Kbps), std::end(kLayer2Kbps), out.AudioBitrate / 1000) == std::end(kLayer2Kbps)) {

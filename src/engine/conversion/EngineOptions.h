@@ -15,8 +15,8 @@ enum TOptionNormType { ntAuto, ntPAL, ntNTSC };
 
 // Options of one input.
 struct TInputOptions {
-  std::string FileName;        // UTF-8 path
-  std::string FileFormat;      // forced demuxer name; empty = detected
+  std::string FileName;            // UTF-8 path
+  std::string FileFormat;          // forced demuxer name; empty = detected
   int64_t TimeStart = kTimeUnset;  // microseconds
   int ProgramID = -1;
   std::string ExtOptions;
@@ -27,17 +27,17 @@ struct TInputOptions {
 // Options of one output. Texts empty and numbers negative mean "not set": the encoder's
 // and container's own defaults (or the disc target's) apply.
 struct TOutputOptions {
-  std::string FileName;          // UTF-8 output path
-  std::string FileExt;           // extension (".mp4" or "mp4") used when the name gives no container
-  std::string FileFormat;        // forced muxer name
+  std::string FileName;    // UTF-8 output path
+  std::string FileExt;     // extension (".mp4" or "mp4") used when the name gives no container
+  std::string FileFormat;  // forced muxer name
   std::string AudioCodec;
   std::string AudioPreset;
   std::string AudioTag;
   std::string AudioLanguage;
-  int AudioVolume = -1;          // 256 = unchanged
+  int AudioVolume = -1;  // 256 = unchanged
   int AudioChannels = -1;
-  int AudioSampleRate = -1;      // Hz
-  int AudioBitrate = -1;         // bit/s
+  int AudioSampleRate = -1;  // Hz
+  int AudioBitrate = -1;     // bit/s
   int AudioBitRateTolerance = -1;
   int AudioSyncMethod = 0;
   bool DisableAudio = false;
@@ -59,8 +59,8 @@ struct TOutputOptions {
   TOptionNormType NormDefault = ntPAL;  // norm of an automatic target when the source does not decide it
   int PacketSize = -1;
   int MuxRate = -1;
-  double MuxDelay = -1.0;        // seconds
-  double MuxPreload = -1.0;      // seconds
+  double MuxDelay = -1.0;           // seconds
+  double MuxPreload = -1.0;         // seconds
   int64_t TimeStart = kTimeUnset;   // microseconds into the input
   int64_t TimeLength = kTimeUnset;  // microseconds of output
   int Tag = 0;
@@ -77,10 +77,10 @@ struct TProgressInfo {
   int32_t FrameNumber = 0;
   int32_t FPS = 0;
   float Quality = 0;
-  float BitRate = 0;             // bit/s
-  int64_t CurrentSize = 0;       // bytes written
-  int64_t CurrentDuration = 0;   // microseconds converted, from the input's start time
-  int64_t TotalDuration = 0;     // microseconds, 0 or less when unknown
+  float BitRate = 0;            // bit/s
+  int64_t CurrentSize = 0;      // bytes written
+  int64_t CurrentDuration = 0;  // microseconds converted, from the input's start time
+  int64_t TotalDuration = 0;    // microseconds, 0 or less when unknown
 };
 
 // End of one task (TaskIndex >= 0) or of the whole run (TaskIndex -1).

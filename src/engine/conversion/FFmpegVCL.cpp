@@ -282,7 +282,8 @@ void TFFmpegVCL::JoinWorkers() {
   workers_.clear();
 }
 
-void TFFmpegVCL::WorkerMain(int run, TThreadPriority priority, int simultaneous, const std::shared_ptr<RunCheck>& check) {
+void TFFmpegVCL::WorkerMain(int run, TThreadPriority priority, int simultaneous,
+                            const std::shared_ptr<RunCheck>& check) {
   // Before any codec opens, so the codec's own threads inherit the priority.
   const std::string priorityError = ApplyThreadPriority(priority);
   if (!priorityError.empty()) av_log(nullptr, AV_LOG_WARNING, "%s\n", priorityError.c_str());

@@ -156,8 +156,8 @@ class TFFmpegVCL {
   std::vector<std::thread> workers_;
 
   mutable std::mutex mutex_;
-  std::condition_variable gate_;  // paused workers and workers about to take a task wait here
-  bool working_ = false;          // guarded by mutex_
+  std::condition_variable gate_;     // paused workers and workers about to take a task wait here
+  bool working_ = false;             // guarded by mutex_
   std::atomic<bool> paused_{false};  // changed under mutex_, read freely
   std::atomic<bool> stop_{false};    // changed under mutex_, read freely
   int nextTask_ = 0;                 // guarded by mutex_

@@ -2,8 +2,8 @@
 // Whether the file a task writes is still the one its path names. Its folder may be removed, or
 // the file deleted or replaced, while it is written: the writes still succeed, into a file no one
 // can reach, so only the path itself tells that the output is gone. Converting thread.
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 namespace engine {
 

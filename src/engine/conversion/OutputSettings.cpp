@@ -56,8 +56,8 @@ const AVOutputFormat* MuxerForExtension(const std::string& ext) {
 bool ParseFrameSize(const std::string& text, int& width, int& height) {
   const auto sep = text.find_first_of("*xX");
   if (sep == std::string::npos) return false;
-  return ParseWholeNumber(text.substr(0, sep), width) && ParseWholeNumber(text.substr(sep + 1), height) &&
-         width > 0 && height > 0;
+  return ParseWholeNumber(text.substr(0, sep), width) && ParseWholeNumber(text.substr(sep + 1), height) && width > 0 &&
+         height > 0;
 }
 
 bool ParseFrameRate(const std::string& text, AVRational& rate) {
@@ -148,12 +148,15 @@ struct DiscTargetRow {
 
 // VCD: constant rate, stereo, and its first packs hold padding, so the stream's time starts after
 // them. DVD: a packet is one sector.
+// The table is read by its columns, so the formatter leaves it alone.
+// clang-format off
 constexpr DiscTargetRow kDiscTargets[] = {
   // target muxer   video         audio  width PAL  NTSC  420p   video    max      min      buffer      scan   audio   rate   ch pkt   mux rate   preload
   {ttVCD,  "vcd",  "mpeg1video", "mp2", 352,  288, 240,  false, 1150000, 1150000, 1150000, 40*1024*8,  false, 224000, 44100, 2, 2324, 2352*75*8, (36000 + 3 * 1200) / 90000.0},
   {ttSVCD, "svcd", "mpeg2video", "mp2", 480,  576, 480,  true,  2040000, 2516000, 0,       224*1024*8, true,  224000, 44100, 0, 2324, 0,         -1},
   {ttDVD,  "dvd",  "mpeg2video", "ac3", 720,  576, 480,  true,  6000000, 9000000, 0,       224*1024*8, false, 448000, 48000, 0, 2048, 1260000*8, -1},
 };
+// clang-format on
 
 }  // namespace
 

@@ -47,10 +47,10 @@ struct DiscTargetSettings {
   bool forceYuv420p = false;
   int64_t audioBitrate = 0;
   int sampleRate = 0;
-  int channels = 0;         // 0 = the source's
+  int channels = 0;  // 0 = the source's
   int packetSize = 0;
-  int muxRate = 0;          // bit/s, 0 = the muxer's own
-  double preload = -1;      // seconds, negative = the muxer's own
+  int muxRate = 0;      // bit/s, 0 = the muxer's own
+  double preload = -1;  // seconds, negative = the muxer's own
 };
 DiscTargetSettings DiscTarget(TOptionTargetType target, TOptionNormType norm);
 

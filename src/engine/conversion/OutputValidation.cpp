@@ -11,7 +11,8 @@ namespace {
 // True when `output` names the same file as `input`, through links and relative parts
 // included. An output that does not exist yet cannot be the input.
 bool IsSameFile(const std::string& input, const std::string& output) {
-  struct stat in {}, out {};
+  struct stat in {
+  }, out{};
   if (stat(output.c_str(), &out) != 0) return false;
   if (stat(input.c_str(), &in) != 0) return false;
   return in.st_dev == out.st_dev && in.st_ino == out.st_ino;

@@ -20,8 +20,7 @@ std::string FileKey(const std::string& name) {
   fs::path path = fs::weakly_canonical(fs::absolute(fs::path(name), ec), ec);
   if (ec) path = fs::path(name).lexically_normal();
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0)
-    return "inode " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  if (::stat(path.c_str(), &st) == 0) return "inode " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
   return "path " + path.native();
 }
 

@@ -45,9 +45,9 @@ class SoundGaps {
   double leadIn_ = 0;
   int64_t limit_ = 0;
   int rate_ = 0;
-  int64_t written_ = 0;      // where the next sample is played, counted from the output's start
-  int64_t silenceAt_ = 0;    // the silence still due before the frame last fitted runs from here
-  int64_t silenceEnd_ = 0;   // to here, where that frame starts
+  int64_t written_ = 0;     // where the next sample is played, counted from the output's start
+  int64_t silenceAt_ = 0;   // the silence still due before the frame last fitted runs from here
+  int64_t silenceEnd_ = 0;  // to here, where that frame starts
 };
 
 }  // namespace engine

@@ -197,7 +197,8 @@ std::string TaskConverter::NothingConvertedError() const {
       reason = s->packetsRead == 0 ? std::string("the input holds no ") + what + " in it"
                                    : std::string("no ") + what + " of it could be decoded";
     }
-    return "Converting failed for " + s->subject + ": nothing of it was written to " + out_.FileName + " (" + reason + ")";
+    return "Converting failed for " + s->subject + ": nothing of it was written to " + out_.FileName + " (" + reason +
+           ")";
   }
   return {};
 }

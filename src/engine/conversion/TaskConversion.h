@@ -23,7 +23,7 @@ struct ConversionProgress {
   std::atomic<int64_t> CurrentSize{0};      // bytes written so far
   std::atomic<int64_t> FrameNumber{0};
   std::atomic<double> FPS{0};
-  std::atomic<double> BitRate{0};           // bit/s
+  std::atomic<double> BitRate{0};  // bit/s
   std::atomic<double> Quality{0};
 };
 
@@ -34,16 +34,21 @@ enum class ConversionStep { Decoding, Filtering, Encoding };
 // only; wantPreview and preview on the one thread that encodes the task's video (the converting
 // thread when the task runs its stages on one thread).
 struct ConversionControl {
-  std::function<bool()> stopRequested;  // polled between packets, while waiting for the other stages and from FFmpeg's interrupt callback (must be cheap)
-  std::function<void()> pausePoint;     // called between packets; blocks while the run is paused, returns at once when stopping.
-                                        // Every stage of the task stands still while it blocks
-  std::function<bool()> pauseRequested; // optional, cheap: false when pausePoint will not block, so the stages need not be held
-  std::function<bool()> wantPreview;    // asked at most once per converted video frame; true when a preview copy is wanted now
-  std::function<void(int width, int height, std::vector<uint8_t> rgb24)> preview;  // a small scaled RGB24 copy of the latest frame
-  int maxCodecThreads = 0;              // the task's share of the cores: upper bound for each codec's threads (a video encoder that
-                                        // runs frames on threads of its own takes half as many again); 0 = automatic as the ffmpeg
-                                        // tool sets it. With a bound of one the task's stages run on the converting thread
-  TThreadPriority threadPriority = tpNormal;  // the priority the caller gave the converting thread; the task's stage threads take it too
+  std::function<bool()> stopRequested;  // polled between packets, while waiting for the other stages and from FFmpeg's
+                                        // interrupt callback (must be cheap)
+  std::function<void()> pausePoint;     // called between packets; blocks while the run is paused, returns at once when
+                                     // stopping. Every stage of the task stands still while it blocks
+  std::function<bool()>
+      pauseRequested;  // optional, cheap: false when pausePoint will not block, so the stages need not be held
+  std::function<bool()>
+      wantPreview;  // asked at most once per converted video frame; true when a preview copy is wanted now
+  std::function<void(int width, int height, std::vector<uint8_t> rgb24)>
+      preview;              // a small scaled RGB24 copy of the latest frame
+  int maxCodecThreads = 0;  // the task's share of the cores: upper bound for each codec's threads (a video encoder that
+                            // runs frames on threads of its own takes half as many again); 0 = automatic as the ffmpeg
+                            // tool sets it. With a bound of one the task's stages run on the converting thread
+  TThreadPriority threadPriority =
+      tpNormal;  // the priority the caller gave the converting thread; the task's stage threads take it too
   // Optional. As the task starts it hands the caller a function that wakes its converting thread
   // wherever that waits (for room between the stages, for them to finish, for more input), so
   // that it asks stopRequested and calls pausePoint again at once; as it ends it hands an empty
@@ -70,8 +75,8 @@ struct ConversionResult {
 // on a few stage threads of its own that end before it returns; the output path is
 // out.FileName. Several tasks may run at once on different threads, each with its own records
 // and progress.
-ConversionResult ConvertTask(const TInputOptions& in, const TOutputOptions& out,
-                             const ConversionControl& control, ConversionProgress& progress);
+ConversionResult ConvertTask(const TInputOptions& in, const TOutputOptions& out, const ConversionControl& control,
+                             ConversionProgress& progress);
 
 // Any thread. "" when `out` is a valid output for `in`, else the reason: no container for the target,
 // name or extension; a frame size, frame rate or aspect that does not parse or is not

@@ -34,7 +34,6 @@
 #include "engine/conversion/ConversionStages.h"
 #include "engine/conversion/DiscStandard.h"
 #include "engine/conversion/EncoderChoice.h"
-#include "engine/media/FilterChain.h"
 #include "engine/conversion/MuxTimestamps.h"
 #include "engine/conversion/OutputIdentity.h"
 #include "engine/conversion/OutputSettings.h"
@@ -42,6 +41,7 @@
 #include "engine/conversion/StageLink.h"
 #include "engine/conversion/VideoSync.h"
 #include "engine/media/DisplayRotation.h"
+#include "engine/media/FilterChain.h"
 #include "engine/media/FrameShape.h"
 #include "engine/media/InputCompleteness.h"
 #include "engine/media/MediaInput.h"
@@ -134,7 +134,7 @@ struct StreamPath {
   double lastSlot = -1;
 
   WrittenTimes written;     // under the task's output lock
-  int64_t packetsRead = 0;              // the converting thread's
+  int64_t packetsRead = 0;  // the converting thread's
 
   // Audio
   int64_t rescaleLast = AV_NOPTS_VALUE;
@@ -147,7 +147,9 @@ struct StreamPath {
 };
 
 // 0 = as many as FFmpeg finds suitable, as the command-line tool leaves it.
-inline int ThreadLimit(int maxThreads) { return maxThreads <= 0 ? 0 : std::max(1, std::min(maxThreads, av_cpu_count())); }
+inline int ThreadLimit(int maxThreads) {
+  return maxThreads <= 0 ? 0 : std::max(1, std::min(maxThreads, av_cpu_count()));
+}
 
 inline std::string ThreadsOption(int maxThreads) {
   const int limit = ThreadLimit(maxThreads);
@@ -157,7 +159,8 @@ inline std::string ThreadsOption(int maxThreads) {
 // A video encoder that runs frames on threads of its own (x264) is given more threads than the
 // task's bound; the other codecs take the bound.
 inline int EncoderThreads(const AVCodec* encoder, int maxThreads) {
-  const bool ownFrameThreads = encoder->type == AVMEDIA_TYPE_VIDEO && (encoder->capabilities & AV_CODEC_CAP_OTHER_THREADS);
+  const bool ownFrameThreads =
+      encoder->type == AVMEDIA_TYPE_VIDEO && (encoder->capabilities & AV_CODEC_CAP_OTHER_THREADS);
   return ownFrameThreads ? FrameThreadedEncoderThreads(maxThreads) : maxThreads;
 }
 
@@ -297,21 +300,21 @@ class TaskConverter {
   ThreadLogCapture logCapture_;  // the converting thread's lines
 
   std::mutex errorMutex_;
-  std::string error_;            // read by the converting thread once the stages have ended
+  std::string error_;  // read by the converting thread once the stages have ended
   std::atomic<bool> failed_{false};
-  bool stopped_ = false;         // the converting thread's
-  std::atomic<bool> stopUnderWay_{false};  // the stop the converting thread saw and began, for the stages
+  bool stopped_ = false;                               // the converting thread's
+  std::atomic<bool> stopUnderWay_{false};              // the stop the converting thread saw and began, for the stages
   std::chrono::steady_clock::time_point stopBegan_{};  // set before stopUnderWay_
-  std::atomic<bool> stopGraceOver_{false};  // the output's interrupt gave up writing after a stop
+  std::atomic<bool> stopGraceOver_{false};             // the output's interrupt gave up writing after a stop
   PauseGate pauseGate_;
   // What wakes the converting thread's waits (ConversionControl::wakeOnChange). The stages and
   // their queues are woken only while wakeStages_ is set: from when they have started until
   // just before they end.
   std::mutex wakeMutex_;
   std::condition_variable changed_;
-  std::uint64_t changes_ = 0;               // guarded by wakeMutex_
-  StageThreads* wakeStages_ = nullptr;      // guarded by wakeMutex_
-  std::mutex outputMutex_;       // the output context and what is measured of it while stages write
+  std::uint64_t changes_ = 0;           // guarded by wakeMutex_
+  StageThreads* wakeStages_ = nullptr;  // guarded by wakeMutex_
+  std::mutex outputMutex_;              // the output context and what is measured of it while stages write
   InputContextPtr input_;
   OutputContextPtr output_;
   const AVOutputFormat* muxer_ = nullptr;
@@ -322,16 +325,17 @@ class TaskConverter {
   std::unique_ptr<StreamPath> video_;
   std::unique_ptr<StreamPath> audio_;
   std::vector<StreamPath*> byInputIndex_;
-  int64_t inputOffset_ = 0;  // microseconds added to input times so that the input starts at 0, and its pieces follow on
+  int64_t inputOffset_ =
+      0;  // microseconds added to input times so that the input starts at 0, and its pieces follow on
   std::optional<TimestampContinuity> continuity_;  // set once the input is open
-  std::deque<PacketPtr> startPackets_;  // read at the start, held until it is judged, then converted first
-  int startEnd_ = 0;                    // how reading them ended: an AVERROR code, or 0 while the input goes on
-  std::vector<bool> brokenStart_;       // per input stream: its stated start came from a broken time
-  int64_t contentLength_ = 0;           // microseconds from where the input really starts to its stated end; 0 when unknown
+  std::deque<PacketPtr> startPackets_;             // read at the start, held until it is judged, then converted first
+  int startEnd_ = 0;               // how reading them ended: an AVERROR code, or 0 while the input goes on
+  std::vector<bool> brokenStart_;  // per input stream: its stated start came from a broken time
+  int64_t contentLength_ = 0;      // microseconds from where the input really starts to its stated end; 0 when unknown
   PacketPtr packet_;
   FramePtr decoded_;
   PreviewScaler preview_;
-  int64_t outputEnd_ = 0;  // microseconds of output written; under outputMutex_ while the stages run
+  int64_t outputEnd_ = 0;          // microseconds of output written; under outputMutex_ while the stages run
   std::vector<int64_t> readEnds_;  // per input stream: microseconds read, from the input's start
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point stopSeenAt_{};  // when the output's interrupt first saw the stop

@@ -111,7 +111,8 @@ void TaskConverter::JudgeInputStart() {
   }
   inputOffset_ = -start;
   int64_t end = input_->duration > 0 ? input_->start_time + input_->duration : start;
-  if (std::find(brokenStart_.begin(), brokenStart_.end(), true) != brokenStart_.end() && anyTrustedEnd) end = trustedEnd;
+  if (std::find(brokenStart_.begin(), brokenStart_.end(), true) != brokenStart_.end() && anyTrustedEnd)
+    end = trustedEnd;
   contentLength_ = input_->duration > 0 ? std::max<int64_t>(end - start, 0) : 0;
 }
 

@@ -48,10 +48,10 @@ bool TaskConverter::OpenOutputContext() {
 
 bool TaskConverter::SelectStreams() {
   byInputIndex_.assign(input_->nb_streams, nullptr);
-  const bool muxerTakesVideo =
-      muxer_->video_codec != AV_CODEC_ID_NONE &&
-      // Audio containers name a picture codec for cover art; that is no video to convert.
-      ((muxer_->video_codec != AV_CODEC_ID_PNG && muxer_->video_codec != AV_CODEC_ID_MJPEG) || !out_.VideoCodec.empty());
+  const bool muxerTakesVideo = muxer_->video_codec != AV_CODEC_ID_NONE &&
+                               // Audio containers name a picture codec for cover art; that is no video to convert.
+                               ((muxer_->video_codec != AV_CODEC_ID_PNG && muxer_->video_codec != AV_CODEC_ID_MJPEG) ||
+                                !out_.VideoCodec.empty());
   const bool wantVideo = !out_.DisableVideo && (muxerTakesVideo || !out_.VideoCodec.empty());
   const bool wantAudio = !out_.DisableAudio && (muxer_->audio_codec != AV_CODEC_ID_NONE || !out_.AudioCodec.empty());
 
@@ -79,7 +79,8 @@ bool TaskConverter::SelectStreams() {
     auto s = std::make_unique<StreamPath>();
     s->type = type;
     s->input = input_->streams[index];
-    s->subject = in_.FileName + ", stream #" + std::to_string(index) + (type == AVMEDIA_TYPE_VIDEO ? " (video)" : " (audio)");
+    s->subject =
+        in_.FileName + ", stream #" + std::to_string(index) + (type == AVMEDIA_TYPE_VIDEO ? " (video)" : " (audio)");
     byInputIndex_[index] = s.get();
     return s;
   };
@@ -93,7 +94,9 @@ bool TaskConverter::SelectStreams() {
   }
   if (!video_ && !audio_) {
     return Fail(in_.FileName + " holds no " +
-                (wantVideo && wantAudio ? "audio or video" : wantAudio ? "audio" : "video") +
+                (wantVideo && wantAudio ? "audio or video"
+                 : wantAudio            ? "audio"
+                                        : "video") +
                 " stream to convert into " + out_.FileName);
   }
   return true;
@@ -133,9 +136,9 @@ bool TaskConverter::BuildVideoFilters(StreamPath& s, int width, int height, int 
   AVRational uprightSar = s.upright.swapsSides ? AVRational{sar.den, sar.num} : sar;
   // A display shape set for the output is the picture's own, whatever frame it is fitted into.
   if (s.askedShape > 0) uprightSar = av_d2q(s.askedShape * uprightHeight / uprightWidth, 1 << 16);
-  for (const std::string& part : {FitIntoFrame(uprightWidth, uprightHeight, uprightSar, s.outWidth, s.outHeight,
-                                               s.framePixel, s.sizeStep),
-                                  s.filterTail}) {
+  for (const std::string& part :
+       {FitIntoFrame(uprightWidth, uprightHeight, uprightSar, s.outWidth, s.outHeight, s.framePixel, s.sizeStep),
+        s.filterTail}) {
     if (!part.empty()) chain += (chain.empty() ? "" : ",") + part;
   }
   int err = BuildFilterChain(s.filters, true, source, chain, ThreadBound());
@@ -152,9 +155,9 @@ bool TaskConverter::ChooseEncoder(StreamPath& s, AVMediaType type) {
   const bool video = type == AVMEDIA_TYPE_VIDEO;
   const char* kind = video ? "video" : "audio";
   std::string name;
-  const AVCodec* codec = FindEncoder(video ? out_.VideoCodec : out_.AudioCodec,
-                                     video ? target_.videoEncoder : target_.audioEncoder, muxer_, out_.FileName, type,
-                                     name);
+  const AVCodec* codec =
+      FindEncoder(video ? out_.VideoCodec : out_.AudioCodec, video ? target_.videoEncoder : target_.audioEncoder,
+                  muxer_, out_.FileName, type, name);
   if (!codec) {
     return Fail(std::string("Opening the ") + kind + " encoder failed for " + s.subject + ": this FFmpeg has no " +
                 kind + " encoder \"" + name + "\" (needed for " + out_.FileName + ")");
@@ -170,8 +173,8 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
   if (!ChooseEncoder(s, AVMEDIA_TYPE_VIDEO)) return false;
   const AVCodec* codec = s.encoderCodec;
 
-  AVPixelFormat source = dec->pix_fmt != AV_PIX_FMT_NONE ? dec->pix_fmt
-                                                         : static_cast<AVPixelFormat>(s.input->codecpar->format);
+  AVPixelFormat source =
+      dec->pix_fmt != AV_PIX_FMT_NONE ? dec->pix_fmt : static_cast<AVPixelFormat>(s.input->codecpar->format);
   // A stream that holds no picture, or none early enough to be probed, states no format: the
   // chain is built for the usual one, and rebuilt for the first picture that differs.
   if (source == AV_PIX_FMT_NONE) source = AV_PIX_FMT_YUV420P;
@@ -294,8 +297,9 @@ bool TaskConverter::BuildAudioFilters(StreamPath& s, int sampleRate, int format,
     av_channel_layout_uninit(&known);
     return Fail("Unknown sample format in " + s.subject);
   }
-  const std::string source = "time_base=1/" + std::to_string(sampleRate) + ":sample_rate=" + std::to_string(sampleRate) +
-                             ":sample_fmt=" + formatName + ":channel_layout=" + ChannelLayoutText(known);
+  const std::string source = "time_base=1/" + std::to_string(sampleRate) +
+                             ":sample_rate=" + std::to_string(sampleRate) + ":sample_fmt=" + formatName +
+                             ":channel_layout=" + ChannelLayoutText(known);
   av_channel_layout_uninit(&known);
   int err = BuildFilterChain(s.filters, false, source, s.filterTail, ThreadBound());
   if (err < 0) return FailAv("Setting up the audio filters", s.subject, err);

@@ -52,7 +52,8 @@ bool TaskConverter::Transcode() {
       FailAv("Reading", in_.FileName, err);
       break;
     }
-    StreamPath* s = pkt->stream_index < static_cast<int>(byInputIndex_.size()) ? byInputIndex_[pkt->stream_index] : nullptr;
+    StreamPath* s =
+        pkt->stream_index < static_cast<int>(byInputIndex_.size()) ? byInputIndex_[pkt->stream_index] : nullptr;
     if (s) KeepTimesContinuous(*s, *pkt);
     NoteRead(*pkt);
     if (s) {
@@ -346,7 +347,8 @@ bool TaskConverter::HandToEncoder(StreamPath& s, AVFrame* frame) {
   if (!item.frame) return FailAv("Filtering", s.subject, AVERROR(ENOMEM));
   if (s.type == AVMEDIA_TYPE_VIDEO) {
     if (frame->pts != AV_NOPTS_VALUE) {
-      item.slot = static_cast<double>(frame->pts) * filterTb.num * encTb.den / (static_cast<double>(filterTb.den) * encTb.num);
+      item.slot =
+          static_cast<double>(frame->pts) * filterTb.num * encTb.den / (static_cast<double>(filterTb.den) * encTb.num);
       // Keep exact midpoints from rounding differently from one frame to the next.
       item.slot += (item.slot >= 0 ? 1.0 : -1.0) / (1 << 17);
     } else {

@@ -13,11 +13,11 @@ namespace engine {
 class VideoSync {
  public:
   enum class Mode {
-    ConstantRate,          // every slot filled, from time 0
-    ConstantRateFromFirst, // every slot filled, from the first frame's slot
-    VariableRate,          // each frame once, in the slot it keeps
-    VariableRateFromZero,  // the same, but the first frame from time 0 (AVI keeps no start time)
-    Passthrough            // every frame at its own time, none dropped
+    ConstantRate,           // every slot filled, from time 0
+    ConstantRateFromFirst,  // every slot filled, from the first frame's slot
+    VariableRate,           // each frame once, in the slot it keeps
+    VariableRateFromZero,   // the same, but the first frame from time 0 (AVI keeps no start time)
+    Passthrough             // every frame at its own time, none dropped
   };
 
   // What to encode when a frame arrives: `copies` frames at output times firstPts,
@@ -46,10 +46,10 @@ class VideoSync {
   Decision Emit(int64_t first, int64_t count);
 
   Mode mode_;
-  bool held_ = false;    // a frame waits for its slots
-  int64_t heldSlot_ = 0; // the slot it starts in
-  int64_t heldEnd_ = 0;  // the slot after it, as its own length gives it
-  int64_t nextPts_ = 0;  // the first slot not yet encoded
+  bool held_ = false;     // a frame waits for its slots
+  int64_t heldSlot_ = 0;  // the slot it starts in
+  int64_t heldEnd_ = 0;   // the slot after it, as its own length gives it
+  int64_t nextPts_ = 0;   // the first slot not yet encoded
   int64_t framesOut_ = 0;
 };
 

@@ -85,9 +85,9 @@ std::string FitIntoFrame(int inWidth, int inHeight, AVRational inPixel, int outW
     width = EvenWithin(outHeight * picture / av_q2d(framePixel), outWidth);
   }
   const int x = (outWidth - width) / 4 * 2, y = (outHeight - height) / 4 * 2;
-  return "scale=" + std::to_string(width) + ":" + std::to_string(height) + ":flags=bicubic,pad=" +
-         std::to_string(outWidth) + ":" + std::to_string(outHeight) + ":" + std::to_string(x) + ":" +
-         std::to_string(y) + ":black," + setShape;
+  return "scale=" + std::to_string(width) + ":" + std::to_string(height) +
+         ":flags=bicubic,pad=" + std::to_string(outWidth) + ":" + std::to_string(outHeight) + ":" + std::to_string(x) +
+         ":" + std::to_string(y) + ":black," + setShape;
 }
 
 }  // namespace engine

@@ -36,7 +36,7 @@ bool IsRefusedDemuxer(const char* name) {
 // Owned by the format context (its `opaque`) and freed after it.
 struct InputFile {
   int fd = -1;
-  std::string url;  // "file:<path>": the one name a demuxer may open
+  std::string url;                                     // "file:<path>": the one name a demuxer may open
   const std::function<bool()>* interrupted = nullptr;  // breaks reading off, as FFmpeg's own file reading does
   InputFile() = default;
   InputFile(const InputFile&) = delete;
@@ -90,8 +90,9 @@ int64_t SeekInput(void* opaque, int64_t offset, int whence) {
 AVIOContext* NewReader(const InputFile* file) {
   auto* reader = new (std::nothrow) Reader{file, 0};
   auto* buffer = static_cast<unsigned char*>(av_malloc(kReadBufferSize));
-  AVIOContext* pb =
-      reader && buffer ? avio_alloc_context(buffer, kReadBufferSize, 0, reader, ReadInput, nullptr, SeekInput) : nullptr;
+  AVIOContext* pb = reader && buffer
+                        ? avio_alloc_context(buffer, kReadBufferSize, 0, reader, ReadInput, nullptr, SeekInput)
+                        : nullptr;
   if (!pb) {
     av_free(buffer);
     delete reader;

@@ -42,7 +42,8 @@ bool IsRegularFile(const std::string& path) {
 
 ParallelProbe::ParallelProbe(std::vector<std::string> files, int threads, Dispatcher dispatcher, Delivery deliver)
     : shared_(std::make_shared<Shared>(std::move(files), std::move(dispatcher), std::move(deliver))) {
-  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), shared_->files.size());
+  const std::size_t count =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), shared_->files.size());
   workers_.reserve(count);
   for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([shared = shared_] { Work(shared); });
 }

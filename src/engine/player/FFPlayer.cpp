@@ -16,8 +16,7 @@
 
 namespace engine {
 
-TFFPlayer::TFFPlayer(Dispatcher dispatcher)
-    : dispatcher_(std::move(dispatcher)), link_(this, &sessionNumber_) {}
+TFFPlayer::TFFPlayer(Dispatcher dispatcher) : dispatcher_(std::move(dispatcher)), link_(this, &sessionNumber_) {}
 
 TFFPlayer::~TFFPlayer() {
   OnState = nullptr;  // a window being destroyed is not told
@@ -251,9 +250,7 @@ TFrameRGB TFFPlayer::ScreenPicture() const {
   return picture ? picture->screen : TFrameRGB{};
 }
 
-bool TFFPlayer::SoundOutputOpen() const {
-  return session_ && session_->soundOpen.load();
-}
+bool TFFPlayer::SoundOutputOpen() const { return session_ && session_->soundOpen.load(); }
 
 void TFFPlayer::PostPosition(int session, int64_t pts) {
   link_.PostCurrent(dispatcher_, session, [pts](TFFPlayer& player) { CallHandler(player.OnPosition, pts); });

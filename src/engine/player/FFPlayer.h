@@ -129,10 +129,10 @@ class TFFPlayer {
   Dispatcher dispatcher_;
   OwnerLink<TFFPlayer> link_;
   bool avLibLoaded_ = false;
-  int sessionNumber_ = 0;  // owner thread
-  int64_t duration_ = 0;   // owner thread
+  int sessionNumber_ = 0;                   // owner thread
+  int64_t duration_ = 0;                    // owner thread
   std::shared_ptr<PlayerSession> session_;  // shared with its player thread
-  bool opened_ = false;                      // owner thread: session_ is open and told to go
+  bool opened_ = false;                     // owner thread: session_ is open and told to go
   std::atomic<bool> mute_{false};
   std::atomic<bool> picturePending_{false};
 

@@ -17,11 +17,12 @@ constexpr auto kPositionInterval = std::chrono::milliseconds(100);
 
 }  // namespace
 
-PlayerLoop::PlayerLoop(PlayerSession& s, std::function<void(int64_t)> position,
-                       std::function<void(TPlayState)> state,
-                       std::function<void(std::shared_ptr<const ShownPicture>)> picture,
-                       const std::atomic<bool>& mute)
-    : s_(s), postPosition_(std::move(position)), postState_(std::move(state)), publish_(std::move(picture)),
+PlayerLoop::PlayerLoop(PlayerSession& s, std::function<void(int64_t)> position, std::function<void(TPlayState)> state,
+                       std::function<void(std::shared_ptr<const ShownPicture>)> picture, const std::atomic<bool>& mute)
+    : s_(s),
+      postPosition_(std::move(position)),
+      postState_(std::move(state)),
+      publish_(std::move(picture)),
       mute_(mute) {
   if (!videoFrame_ || !audioFrame_ || !packet_) throw std::bad_alloc();
 }

@@ -64,8 +64,8 @@ class PlayerLoop {
   void AtEnd();
   void Hold();
   struct StreamTimes {
-    bool statesTimes = false;         // some frame had a presentation time of its own
-    int64_t next = AV_NOPTS_VALUE;    // where the next frame starts, when known
+    bool statesTimes = false;       // some frame had a presentation time of its own
+    int64_t next = AV_NOPTS_VALUE;  // where the next frame starts, when known
   };
   std::optional<int64_t> FramePts(const AVFrame* frame, const AVStream* stream, StreamTimes& times,
                                   int64_t length) const;
@@ -105,8 +105,8 @@ class PlayerLoop {
   bool triedStartByBytes_ = false;
   bool landingChecked_ = true;  // the first frame after the latest landing was looked at
   bool seekFailed_ = false;
-  int64_t firstPts_ = 0;         // the file's first frame, once opening showed it
-  bool endReported_ = false;     // no picture shown since the end was reported
+  int64_t firstPts_ = 0;      // the file's first frame, once opening showed it
+  bool endReported_ = false;  // no picture shown since the end was reported
 
   bool eof_ = false;
   bool interrupted_ = false;  // a stop or a seek broke off the frame at hand

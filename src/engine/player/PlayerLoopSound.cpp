@@ -56,8 +56,8 @@ void PlayerLoop::QueueSound(const AVFrame* frame, int64_t pts) {
   if (capacity <= 0) return;
   soundBuffer_.resize(static_cast<size_t>(capacity) * channels * 2);
   uint8_t* out[1] = {soundBuffer_.data()};
-  const int samples = swr_convert(swr_.get(), out, capacity, const_cast<const uint8_t**>(frame->extended_data),
-                                  frame->nb_samples);
+  const int samples =
+      swr_convert(swr_.get(), out, capacity, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
   if (samples <= 0) return;
   // Sound from before a seek target is not heard.
   int64_t skip = 0;

@@ -54,7 +54,7 @@ struct PlayerSession {
   int64_t seekTarget = 0;
   uint64_t seeksRequested = 0;
   uint64_t seeksServed = 0;
-  bool ended = false;  // the player thread has left its loop, after a stop or a failure
+  bool ended = false;                 // the player thread has left its loop, after a stop or a failure
   std::atomic<bool> stopFlag{false};  // read by FFmpeg's interrupt callback
   std::atomic<bool> soundOpen{false};
 

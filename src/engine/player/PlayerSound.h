@@ -59,10 +59,10 @@ class PlayerSound {
   std::deque<Chunk> queue_;
   size_t queuedBytes_ = 0;
   bool muted_ = false;
-  bool flowing_ = false;        // the latest callback took samples from the queue
-  int64_t takenPts_ = 0;        // the file's moment of the first sample the latest callback took
-  int64_t takenEnd_ = 0;        // and just after its last one
-  int64_t takenAt_ = 0;         // when that callback ran, microseconds of the steady clock
+  bool flowing_ = false;  // the latest callback took samples from the queue
+  int64_t takenPts_ = 0;  // the file's moment of the first sample the latest callback took
+  int64_t takenEnd_ = 0;  // and just after its last one
+  int64_t takenAt_ = 0;   // when that callback ran, microseconds of the steady clock
 };
 
 }  // namespace engine

@@ -125,9 +125,7 @@ bool PaletteOf(const TFrameRGB& frame, std::vector<TPaletteColour>& palette, std
   return PaletteOfSample(frame, palette, error);
 }
 
-bool HoldsSnapshotPicture(const ShownPicture& picture) {
-  return picture.frame != nullptr;
-}
+bool HoldsSnapshotPicture(const ShownPicture& picture) { return picture.frame != nullptr; }
 
 TSnapshotPicture MakeSnapshotPicture(const ShownPicture& picture, bool withPalette) {
   TSnapshotPicture snapshot;

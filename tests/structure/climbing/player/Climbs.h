@@ -3,5 +3,5 @@
 #include <vector>
 #include "player/Fine.h"
 
+#include <../../joblist/JobSlot.h>
 #include "../conversion/FrameQueue.h"
-  #  include <../../joblist/JobSlot.h>
