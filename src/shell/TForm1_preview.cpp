@@ -1,7 +1,6 @@
 // The preview's and the snapshots' handlers, and the making of their controller.
 #include <QToolButton>
 
-#include "joblist/JobRow.h"
 #include "platform/Dialogs.h"
 #include "platform/JobListView.h"
 #include "platform/UiThreadDispatcher.h"
@@ -32,10 +31,7 @@ void TForm1::createPreview() {
   widgets.png = PNG1;
   widgets.dialogParent = this;
   player::PreviewLinks links;
-  links.selectedInput = [this] {
-    const int row = lvFiles->itemIndex();
-    return row < 0 ? QString() : lvFiles->cell(row, joblist::kColInputFile);
-  };
+  links.selectedInput = [this] { return jobList_->selectedInputFile(); };
   links.focusJobList = [this] { lvFiles->setFocus(); };
   links.folderDialogDirectory = [this]() -> QString& { return settings_->folderDialogDirectory(); };
   links.warn = [this](const QString& text) { platform::UserDialogs().Warning(this, kAppTitle, text); };
