@@ -262,7 +262,10 @@ struct Conversion {
 };
 
 // The kind of a conversion, by its output file: "mp4" (x264), "avi", ...
-std::string Kind(const std::string& output) { return fs::path(output).extension().string().substr(1); }
+std::string Kind(const std::string& output) {
+  const std::string extension = fs::path(output).extension().string();
+  return extension.empty() ? "?" : extension.substr(1);  // "?": a process that ended as it was sampled
+}
 
 // In the engine's child process: the tasks converting now, kept in a file so that the memory
 // sampler in the parent can tell what the largest sum was made of.
