@@ -1,7 +1,7 @@
 #pragma once
 // The memory a group of processes holds together, sampled while a benchmark runs: the sum of
 // their proportional set sizes (PSS), so that libraries and pages several of them share count
-// once, and the largest such sum seen.
+// once, and the largest such sum seen, with what each process held at that moment.
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -16,16 +16,25 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 class PssSampler {
  public:
   // Samples every `interval` the descendants of this process that `counts` accepts, given their
   // command name.
+  // `label` names a counted process in the peak's make-up (by default its command name).
   explicit PssSampler(std::function<bool(const std::string& command)> counts,
+                      std::function<std::string(pid_t pid, const std::string& command)> label = {},
                       std::chrono::milliseconds interval = std::chrono::milliseconds(50))
-      : counts_(std::move(counts)), thread_([this, interval] {
+      : counts_(std::move(counts)), label_(std::move(label)), thread_([this, interval] {
           while (!stop_.load()) {
-            peakKiB_ = std::max(peakKiB_.load(), SampleKiB());
+            std::vector<std::pair<long, std::string>> parts;
+            const long sum = SampleKiB(parts);
+            if (sum > peakKiB_.load()) {
+              peakKiB_ = sum;
+              peakMakeUp_ = MakeUp(std::move(parts));
+            }
             std::this_thread::sleep_for(interval);
           }
         }) {}
@@ -40,13 +49,33 @@ class PssSampler {
     return peakKiB_.load();
   }
 
+  // After Stop: each process counted in the largest sum, as `label(pid)` gave it, with its PSS
+  // in MiB, "x264 512, avi 120, ...", largest first.
+  std::string PeakMakeUp() const { return peakMakeUp_; }
+
+  // The last argument of a process's command line: for a conversion, its output file.
+  static std::string LastArgument(pid_t pid) {
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string arg, last;
+    while (std::getline(cmdline, arg, '\0'))
+      if (!arg.empty()) last = arg;
+    return last;
+  }
+
  private:
   struct Process {
     pid_t parent = 0;
     std::string command;
   };
 
-  long SampleKiB() const {
+  static std::string MakeUp(std::vector<std::pair<long, std::string>> parts) {
+    std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::ostringstream text;
+    for (const auto& [kib, name] : parts) text << (text.tellp() > 0 ? ", " : "") << name << " " << kib / 1024;
+    return text.str();
+  }
+
+  long SampleKiB(std::vector<std::pair<long, std::string>>& parts) const {
     std::map<pid_t, Process> all;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
       const std::string name = entry.path().filename().string();
@@ -70,7 +99,9 @@ class PssSampler {
       std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
       for (std::string line; std::getline(rollup, line);) {
         if (line.rfind("Pss:", 0) == 0) {
-          sum += std::atol(line.c_str() + 4);
+          const long kib = std::atol(line.c_str() + 4);
+          sum += kib;
+          parts.emplace_back(kib, label_ ? label_(pid, p.command) : p.command);
           break;
         }
       }
@@ -90,6 +121,8 @@ class PssSampler {
   }
 
   std::function<bool(const std::string&)> counts_;
+  std::function<std::string(pid_t, const std::string&)> label_;
+  std::string peakMakeUp_;  // the sampling thread's until Stop has joined it
   std::atomic<bool> stop_{false};
   std::atomic<long> peakKiB_{0};
   std::thread thread_;

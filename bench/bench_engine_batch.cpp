@@ -29,6 +29,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -311,15 +313,65 @@ struct Conversion {
   std::vector<std::string> cliArgs;  // the ffmpeg tool's output options
 };
 
+// The kind of a conversion, by its output file: "mp4" (x264), "avi", ...
+std::string Kind(const std::string& output) {
+  const std::string extension = fs::path(output).extension().string();
+  return extension.empty() ? "?" : extension.substr(1);  // "?": a process that ended as it was sampled
+}
+
+// In the engine's child process: the tasks converting now, kept in a file so that the memory
+// sampler in the parent can tell what the largest sum was made of.
+class LiveTasks {
+ public:
+  explicit LiveTasks(fs::path file) : file_(std::move(file)) {}
+  engine::TFFmpegVCL::Converter Around(engine::TFFmpegVCL::Converter convert) {
+    return [this, convert](const engine::TInputOptions& in, const engine::TOutputOptions& out,
+                           const engine::ConversionControl& control, engine::ConversionProgress& progress) {
+      const std::string name =
+          Kind(out.FileName) + "/" + (control.maxCodecThreads > 0 ? std::to_string(control.maxCodecThreads) : "auto");
+      Change(name, +1);
+      const engine::ConversionResult result = convert(in, out, control, progress);
+      Change(name, -1);
+      return result;
+    };
+  }
+
+ private:
+  void Change(const std::string& name, int by) {
+    std::lock_guard lock(mutex_);
+    live_[name] += by;
+    const fs::path next = file_.string() + ".new";
+    {
+      std::ofstream text(next);
+      for (const auto& [kind, n] : live_)
+        if (n > 0) text << n << "x " << kind << " ";
+    }
+    fs::rename(next, file_);
+  }
+
+  fs::path file_;
+  std::mutex mutex_;
+  std::map<std::string, int> live_;
+};
+
 // In a child process: the conversions through the engine, `threads` at a time. The child's exit
 // status says whether every task finished, its run time comes back through a pipe; its memory is
-// sampled from here.
-Figures EngineRun(const fs::path& out, const std::vector<Conversion>& list, int threads) {
+// sampled from here, with the tasks converting at its largest.
+Figures EngineRun(const fs::path& out, const std::vector<Conversion>& list, int threads,
+                  std::string* peakMakeUp = nullptr) {
   fs::remove_all(out);
   fs::create_directories(out);
   int fds[2];
   if (pipe(fds) != 0) return {};
-  PssSampler memory([](const std::string&) { return true; });  // the child is this process's only one
+  const fs::path liveFile = out / "live-tasks.txt";
+  // The child is this process's only one.
+  PssSampler memory([](const std::string&) { return true; },
+                    [liveFile](pid_t, const std::string&) {
+                      std::ifstream live(liveFile);
+                      std::string text;
+                      std::getline(live, text);
+                      return "engine [" + text + "]";
+                    });
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -328,8 +380,10 @@ Figures EngineRun(const fs::path& out, const std::vector<Conversion>& list, int 
     engine::NotificationQueue queue;
     bool allFinished = false;
     double seconds = 0;
+    LiveTasks live(liveFile);
     {
       engine::TFFmpegVCL vcl(queue.dispatcher());
+      vcl.SetConverter(live.Around(&engine::ConvertTask));
       // Timed from before the tasks are added: their opening and probing is part of the work, as
       // it is of each command-line run.
       const auto start = Clock::now();
@@ -345,6 +399,7 @@ Figures EngineRun(const fs::path& out, const std::vector<Conversion>& list, int 
   int status = 0;
   waitpid(pid, &status, 0);
   f.peakKiB = memory.Stop();
+  if (peakMakeUp) *peakMakeUp = memory.PeakMakeUp();
   if (read(fds[0], &f.seconds, sizeof f.seconds) != sizeof f.seconds) f.seconds = -1;
   close(fds[0]);
   f.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -353,7 +408,8 @@ Figures EngineRun(const fs::path& out, const std::vector<Conversion>& list, int 
 
 // The same conversions with the ffmpeg command-line tool, `xargs -P threads`: the makespan and
 // the largest sum of the tool's processes' memory at one moment.
-Figures ToolRun(const fs::path& out, const std::vector<Conversion>& list, int threads) {
+Figures ToolRun(const fs::path& out, const std::vector<Conversion>& list, int threads,
+                std::string* peakMakeUp = nullptr) {
   fs::remove_all(out);
   fs::create_directories(out);
   const fs::path commands = out / "commands.txt";
@@ -365,12 +421,14 @@ Figures ToolRun(const fs::path& out, const std::vector<Conversion>& list, int th
       lines << " " << (out / c.name).string() << "\n";
     }
   }
-  PssSampler memory([](const std::string& command) { return command == "ffmpeg"; });
+  PssSampler memory([](const std::string& command) { return command == "ffmpeg"; },
+                    [](pid_t pid, const std::string&) { return Kind(PssSampler::LastArgument(pid)); });
   Figures f;
   const auto start = Clock::now();
   const int rc = Run({"xargs", "-P", std::to_string(threads), "-L", "1", "-a", commands.string(), "ffmpeg"});
   f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   f.peakKiB = memory.Stop();
+  if (peakMakeUp) *peakMakeUp = memory.PeakMakeUp();
   f.ok = rc == 0;
   return f;
 }
@@ -533,12 +591,13 @@ int MixedMain(const fs::path& work, int runs, int count) {
       const std::string load = Load();
       // Alternate which goes first, so that a change of load falls on both alike.
       Figures eng, cli;
+      std::string engineMakeUp, toolMakeUp;
       if (r % 2) {
-        eng = EngineRun(work / "mixed-engine", batch, threads);
-        cli = ToolRun(work / "mixed-cli", batch, threads);
+        eng = EngineRun(work / "mixed-engine", batch, threads, &engineMakeUp);
+        cli = ToolRun(work / "mixed-cli", batch, threads, &toolMakeUp);
       } else {
-        cli = ToolRun(work / "mixed-cli", batch, threads);
-        eng = EngineRun(work / "mixed-engine", batch, threads);
+        cli = ToolRun(work / "mixed-cli", batch, threads, &toolMakeUp);
+        eng = EngineRun(work / "mixed-engine", batch, threads, &engineMakeUp);
       }
       ok = ok && eng.ok && cli.ok;
       et.push_back(eng.seconds), ft.push_back(cli.seconds), em.push_back(eng.peakKiB / 1024.0),
@@ -547,6 +606,9 @@ int MixedMain(const fs::path& work, int runs, int count) {
       std::printf("%-6d %4d %10.2f %10.2f %7.2f %12.1f %12.1f %7.2f   %s%s\n", threads, r + 1, eng.seconds, cli.seconds,
                   eng.seconds / cli.seconds, em.back(), fm.back(), em.back() / fm.back(), load.c_str(),
                   eng.ok && cli.ok ? "" : "  (a conversion failed)");
+      // What each largest sum was made of, in MiB: the engine's one process with the tasks it
+      // converted then (kind/codec threads), the tool's processes by their output.
+      std::printf("%11s engine's peak: %s\n%11s tool's peak:   %s\n", "", engineMakeUp.c_str(), "", toolMakeUp.c_str());
     }
     std::printf("%-6d %4s %10.2f %10.2f %7.2f %12.1f %12.1f %7.2f   (medians; the pairs' ratios' medians: %.2f %.2f)\n",
                 threads, "med", Median(et), Median(ft), Median(et) / Median(ft), Median(em), Median(fm),

@@ -558,20 +558,24 @@ class TestEngineRun : public QObject {
   }
 
   // An encoder that runs frames on threads of its own gets three threads for every two of the
-  // task's share; the other codecs get the share.
+  // task's share; the other codecs get the share. x264 keeps its lookahead thread and the frames
+  // it buffers only where its share leaves it cores to run on.
   void frameThreadedEncoderTakesMoreThanTheShare_data() {
     QTest::addColumn<int>("share");
     QTest::addColumn<int>("threads");
-    QTest::newRow("automatic stays automatic") << 0 << 0;
-    QTest::newRow("one") << 1 << 2;
-    QTest::newRow("two") << 2 << 3;
-    QTest::newRow("three") << 3 << 5;
-    QTest::newRow("four") << 4 << 6;
+    QTest::addColumn<QString>("x264Params");
+    QTest::newRow("automatic stays automatic") << 0 << 0 << "";
+    QTest::newRow("one") << 1 << 2 << "sync-lookahead=0";
+    QTest::newRow("two") << 2 << 3 << "sync-lookahead=0";
+    QTest::newRow("three") << 3 << 5 << "";
+    QTest::newRow("four") << 4 << 6 << "";
   }
   void frameThreadedEncoderTakesMoreThanTheShare() {
     QFETCH(int, share);
     QFETCH(int, threads);
+    QFETCH(QString, x264Params);
     QCOMPARE(engine::FrameThreadedEncoderThreads(share), threads);
+    QCOMPARE(QString(engine::X264ParamsForShare(share)), x264Params);
   }
 
   // Through the real conversion: x264 writes the threads it ran with into its stream. Of three

@@ -16,4 +16,6 @@ int CodecThreadsPerTask(int cores, int simultaneous, int tasksLeft) {
 
 int FrameThreadedEncoderThreads(int taskBound) { return taskBound <= 0 ? 0 : (3 * taskBound + 1) / 2; }
 
+const char* X264ParamsForShare(int taskBound) { return taskBound == 1 || taskBound == 2 ? "sync-lookahead=0" : ""; }
+
 }  // namespace engine

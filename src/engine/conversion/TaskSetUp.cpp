@@ -1,5 +1,7 @@
 // Setting up a task: opening its input and output, choosing the streams, their decoders,
 // filters and encoders. Converting thread.
+#include <cstring>
+
 #include "engine/conversion/TaskConverter.h"
 
 namespace engine::task_conversion {
@@ -246,6 +248,8 @@ bool TaskConverter::SetUpVideo(StreamPath& s) {
 
   Dictionary options;
   int err = options.set("threads", ThreadsOption(EncoderThreads(codec, control_.maxCodecThreads)).c_str());
+  const char* x264Params = X264ParamsForShare(ThreadBound());
+  if (err >= 0 && std::strcmp(codec->name, "libx264") == 0 && *x264Params) err = options.set("x264-params", x264Params);
   if (out_.TargetType != ttIgnore) {
     if (err >= 0) err = options.set("g", target_.gopSize);
     if (err >= 0) err = options.set("maxrate", target_.maxRate);
