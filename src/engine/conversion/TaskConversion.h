@@ -34,21 +34,24 @@ enum class ConversionStep { Decoding, Filtering, Encoding };
 // only; wantPreview and preview on the one thread that encodes the task's video (the converting
 // thread when the task runs its stages on one thread).
 struct ConversionControl {
-  std::function<bool()> stopRequested;  // polled between packets, while waiting for the other stages and from FFmpeg's
-                                        // interrupt callback (must be cheap)
-  std::function<void()> pausePoint;     // called between packets; blocks while the run is paused, returns at once when
-                                     // stopping. Every stage of the task stands still while it blocks
-  std::function<bool()>
-      pauseRequested;  // optional, cheap: false when pausePoint will not block, so the stages need not be held
-  std::function<bool()>
-      wantPreview;  // asked at most once per converted video frame; true when a preview copy is wanted now
-  std::function<void(int width, int height, std::vector<uint8_t> rgb24)>
-      preview;              // a small scaled RGB24 copy of the latest frame
-  int maxCodecThreads = 0;  // the task's share of the cores: upper bound for each codec's threads (a video encoder that
-                            // runs frames on threads of its own takes half as many again); 0 = automatic as the ffmpeg
-                            // tool sets it. With a bound of one the task's stages run on the converting thread
-  TThreadPriority threadPriority =
-      tpNormal;  // the priority the caller gave the converting thread; the task's stage threads take it too
+  // Polled between packets, while waiting for the other stages and from FFmpeg's interrupt
+  // callback (must be cheap).
+  std::function<bool()> stopRequested;
+  // Called between packets; blocks while the run is paused, returns at once when stopping. Every
+  // stage of the task stands still while it blocks.
+  std::function<void()> pausePoint;
+  // Optional, cheap: false when pausePoint will not block, so the stages need not be held.
+  std::function<bool()> pauseRequested;
+  // Asked at most once per converted video frame; true when a preview copy is wanted now.
+  std::function<bool()> wantPreview;
+  // A small scaled RGB24 copy of the latest frame.
+  std::function<void(int width, int height, std::vector<uint8_t> rgb24)> preview;
+  // The task's share of the cores: upper bound for each codec's threads (a video encoder that
+  // runs frames on threads of its own takes half as many again); 0 = automatic as the ffmpeg
+  // tool sets it. With a bound of one the task's stages run on the converting thread.
+  int maxCodecThreads = 0;
+  // The priority the caller gave the converting thread; the task's stage threads take it too.
+  TThreadPriority threadPriority = tpNormal;
   // Optional. As the task starts it hands the caller a function that wakes its converting thread
   // wherever that waits (for room between the stages, for them to finish, for more input), so
   // that it asks stopRequested and calls pausePoint again at once; as it ends it hands an empty

@@ -325,8 +325,8 @@ class TaskConverter {
   std::unique_ptr<StreamPath> video_;
   std::unique_ptr<StreamPath> audio_;
   std::vector<StreamPath*> byInputIndex_;
-  int64_t inputOffset_ =
-      0;  // microseconds added to input times so that the input starts at 0, and its pieces follow on
+  // Microseconds added to input times so that the input starts at 0, and its pieces follow on.
+  int64_t inputOffset_ = 0;
   std::optional<TimestampContinuity> continuity_;  // set once the input is open
   std::deque<PacketPtr> startPackets_;             // read at the start, held until it is judged, then converted first
   int startEnd_ = 0;               // how reading them ended: an AVERROR code, or 0 while the input goes on
