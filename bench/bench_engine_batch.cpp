@@ -211,31 +211,12 @@ bool MakeMemoryClips(const fs::path& work) {
   fs::create_directories(work / "in");
   for (const auto& [clip, size] : {std::pair{"hd", "1920x1080"}, std::pair{"sd", "640x360"}}) {
     if (fs::exists(MemoryClip(work, clip))) continue;
-    const int rc = Run({"ffmpeg",
-                        "-y",
-                        "-hide_banner",
-                        "-loglevel",
-                        "error",
-                        "-nostdin",
-                        "-f",
-                        "lavfi",
-                        "-i",
-                        std::string("testsrc2=size=") + size + ":rate=25:duration=4",
-                        "-f",
-                        "lavfi",
-                        "-i",
-                        "sine=frequency=440:sample_rate=48000:duration=4",
-                        "-ac",
-                        "2",
-                        "-c:v",
-                        "libx264",
-                        "-preset",
-                        "fast",
-                        "-pix_fmt",
-                        "yuv420p",
-                        "-c:a",
-                        "aac",
-                        MemoryClip(work, clip)});
+    // clang-format off
+    const int rc = Run({"ffmpeg", "-y", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi", "-i",
+                        std::string("testsrc2=size=") + size + ":rate=25:duration=4", "-f", "lavfi", "-i",
+                        "sine=frequency=440:sample_rate=48000:duration=4", "-ac", "2", "-c:v", "libx264", "-preset",
+                        "fast", "-pix_fmt", "yuv420p", "-c:a", "aac", MemoryClip(work, clip)});
+    // clang-format on
     if (rc != 0) return false;
   }
   return true;

@@ -171,20 +171,11 @@ inline std::vector<std::string> MpegFlashAndBeepArgs(int seconds, const std::str
   const std::string d = std::to_string(seconds);
   std::string sound = "aevalsrc='0.6*sin(2*PI*1000*t)*gte(t\\,0.9)*lt(mod(t\\,1)\\,0.2)':s=48000:d=" + d;
   if (!soundFilter.empty()) sound += "," + soundFilter;
-  return {"-f",
-          "lavfi",
-          "-i",
+  // clang-format off
+  return {"-f", "lavfi", "-i",
           "color=c=black:s=426x240:r=25:d=" + d + ",drawbox=c=white:t=fill:enable='gte(t\\,0.9)*lt(mod(t\\,1)\\,0.2)'",
-          "-f",
-          "lavfi",
-          "-i",
-          sound,
-          "-c:v",
-          "mpeg2video",
-          "-q:v",
-          "4",
-          "-c:a",
-          "mp2"};
+          "-f", "lavfi", "-i", sound, "-c:v", "mpeg2video", "-q:v", "4", "-c:a", "mp2"};
+  // clang-format on
 }
 
 // ffmpeg arguments (before the output path) for 4 s of 320x240 MPEG-4 at 25 fps and AAC in a

@@ -438,45 +438,22 @@ class TestTaskConversion : public QObject {
     QTest::newRow("mpeg-ts starting at 1.4 s")
         << QStringList{"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", sound, "-c:v", "mpeg2video", "-c:a", "mp2"}
         << "start.ts" << true << true << 1.0;
-    QTest::newRow("mpeg-ts starting at 10 hours") << QStringList{"-f",
-                                                                 "lavfi",
-                                                                 "-i",
-                                                                 video,
-                                                                 "-f",
-                                                                 "lavfi",
-                                                                 "-i",
-                                                                 sound,
-                                                                 "-c:v",
-                                                                 "mpeg2video",
-                                                                 "-c:a",
-                                                                 "mp2",
-                                                                 "-output_ts_offset",
-                                                                 "36000"}
+    // clang-format off
+    QTest::newRow("mpeg-ts starting at 10 hours") << QStringList{"-f", "lavfi", "-i", video, "-f", "lavfi", "-i",
+                                                                 sound, "-c:v", "mpeg2video", "-c:a", "mp2",
+                                                                 "-output_ts_offset", "36000"}
                                                   << "hours.ts" << true << true << 1.0;
+    // clang-format on
     QTest::newRow("no audio") << QStringList{"-f", "lavfi", "-i", video, "-c:v", "mpeg4"} << "silent.avi" << true
                               << false << 1.0;
     QTest::newRow("no video") << QStringList{"-f", "lavfi", "-i", sound} << "sound.wav" << false << true << 1.0;
-    QTest::newRow("cover art in an audio file") << QStringList{"-f",
-                                                               "lavfi",
-                                                               "-i",
-                                                               sound,
-                                                               "-f",
-                                                               "lavfi",
-                                                               "-i",
-                                                               "testsrc2=size=64x64:duration=0.04",
-                                                               "-map",
-                                                               "0",
-                                                               "-map",
-                                                               "1",
-                                                               "-c:a",
-                                                               "libmp3lame",
-                                                               "-c:v",
-                                                               "png",
-                                                               "-disposition:v",
-                                                               "attached_pic",
-                                                               "-frames:v",
-                                                               "1"}
+    // clang-format off
+    QTest::newRow("cover art in an audio file") << QStringList{"-f", "lavfi", "-i", sound, "-f", "lavfi", "-i",
+                                                               "testsrc2=size=64x64:duration=0.04", "-map", "0",
+                                                               "-map", "1", "-c:a", "libmp3lame", "-c:v", "png",
+                                                               "-disposition:v", "attached_pic", "-frames:v", "1"}
                                                 << "cover.mp3" << false << true << 1.0;
+    // clang-format on
     QTest::newRow("odd frame size") << QStringList{"-f",   "lavfi", "-i", "testsrc2=size=321x241:rate=25:duration=1",
                                                    "-c:v", "ffv1"}
                                     << "odd.mkv" << true << false << 1.0;
@@ -633,20 +610,11 @@ class TestTaskConversion : public QObject {
     QFETCH(bool, hasVideo);
     QList<QStringList> pieces;
     for (const QString& offset : {QString("0"), secondOffset}) {
-      pieces << QStringList{"-f",
-                            "lavfi",
-                            "-i",
-                            "testsrc2=size=426x240:rate=25:duration=2",
-                            "-f",
-                            "lavfi",
-                            "-i",
-                            "sine=frequency=440:sample_rate=48000:duration=2",
-                            "-c:v",
-                            "mpeg2video",
-                            "-c:a",
-                            "mp2",
-                            "-output_ts_offset",
-                            offset};
+      // clang-format off
+      pieces << QStringList{"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=25:duration=2", "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "mpeg2video", "-c:a", "mp2",
+                            "-output_ts_offset", offset};
+      // clang-format on
     }
     const QString input = Path(QString("joined%1.%2").arg(secondOffset, pieceFormat));
     MakeJoinedFixture(pieces, input);
@@ -695,22 +663,11 @@ class TestTaskConversion : public QObject {
       QList<QStringList> pieces;
       for (const QStringList& sound : {QStringList{"sine=frequency=440:sample_rate=48000:duration=2", "1", "0"},
                                        QStringList{"sine=frequency=880:sample_rate=44100:duration=2", "2", "2"}}) {
-        pieces << QStringList{"-f",
-                              "lavfi",
-                              "-i",
-                              "testsrc2=size=426x240:rate=25:duration=2",
-                              "-f",
-                              "lavfi",
-                              "-i",
-                              sound[0],
-                              "-c:v",
-                              "mpeg2video",
-                              "-c:a",
-                              "mp2",
-                              "-ac",
-                              sound[1],
-                              "-output_ts_offset",
+        // clang-format off
+        pieces << QStringList{"-f", "lavfi", "-i", "testsrc2=size=426x240:rate=25:duration=2", "-f", "lavfi", "-i",
+                              sound[0], "-c:v", "mpeg2video", "-c:a", "mp2", "-ac", sound[1], "-output_ts_offset",
                               sound[2]};
+        // clang-format on
       }
       MakeJoinedFixture(pieces, input);
     }
