@@ -283,8 +283,32 @@ int MemoryMain(const fs::path& work) {
 struct Figures {
   double seconds = -1;
   long peakKiB = 0;
+  double cpuSeconds = 0;     // user and system time of the run's processes, all their threads
+  double idleSeconds = 0;    // the machine's cores' idle time over the run, summed
+  double stolenSeconds = 0;  // time the host gave the machine's virtual cores to others, summed
   bool ok = false;
 };
+
+// The machine's idle and stolen core seconds since it started, from /proc/stat.
+struct MachineTimes {
+  double idle = 0, stolen = 0;
+  static MachineTimes Now() {
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+    stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    return {static_cast<double>(idle + iowait) / tick, static_cast<double>(steal) / tick};
+  }
+  void Since(const MachineTimes& start, Figures& f) const {
+    f.idleSeconds = idle - start.idle, f.stolenSeconds = stolen - start.stolen;
+  }
+};
+
+double CpuSeconds(const rusage& usage) {
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // One conversion of a batch, for the engine and for the command-line tool alike.
 struct Conversion {
@@ -354,6 +378,7 @@ Figures EngineRun(const fs::path& out, const std::vector<Conversion>& list, int 
                       return "engine [" + text + "]";
                     });
   std::fflush(nullptr);
+  const MachineTimes machineAtStart = MachineTimes::Now();
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
@@ -378,7 +403,10 @@ Figures EngineRun(const fs::path& out, const std::vector<Conversion>& list, int 
   close(fds[1]);
   Figures f;
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  MachineTimes::Now().Since(machineAtStart, f);
+  f.cpuSeconds = CpuSeconds(usage);
   f.peakKiB = memory.Stop();
   if (peakMakeUp) *peakMakeUp = memory.PeakMakeUp();
   if (read(fds[0], &f.seconds, sizeof f.seconds) != sizeof f.seconds) f.seconds = -1;
@@ -405,9 +433,14 @@ Figures ToolRun(const fs::path& out, const std::vector<Conversion>& list, int th
   PssSampler memory([](const std::string& command) { return command == "ffmpeg"; },
                     [](pid_t pid, const std::string&) { return Kind(PssSampler::LastArgument(pid)); });
   Figures f;
+  const MachineTimes machineAtStart = MachineTimes::Now();
   const auto start = Clock::now();
-  const int rc = Run({"xargs", "-P", std::to_string(threads), "-L", "1", "-a", commands.string(), "ffmpeg"});
+  // xargs's usage counts the tool's processes it waited for.
+  rusage usage{};
+  const int rc = Run({"xargs", "-P", std::to_string(threads), "-L", "1", "-a", commands.string(), "ffmpeg"}, &usage);
+  f.cpuSeconds = CpuSeconds(usage);
   f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  MachineTimes::Now().Since(machineAtStart, f);
   f.peakKiB = memory.Stop();
   if (peakMakeUp) *peakMakeUp = memory.PeakMakeUp();
   f.ok = rc == 0;
@@ -590,6 +623,16 @@ int MixedMain(const fs::path& work, int runs, int count) {
       // What each largest sum was made of, in MiB: the engine's one process with the tasks it
       // converted then (kind/codec threads), the tool's processes by their output.
       std::printf("%11s engine's peak: %s\n%11s tool's peak:   %s\n", "", engineMakeUp.c_str(), "", toolMakeUp.c_str());
+      // Processor time over the makespan: how many cores each kept busy on average.
+      // Over the makespan, how many cores on average the run kept busy, how many sat idle, and how
+      // many the host took away (a virtual machine's steal): the last is nobody's fault and
+      // falls on both runs unevenly.
+      std::printf(
+          "%11s processor s: engine %.1f, tool %.1f; cores busy/idle/stolen on average: engine %.2f/%.2f/%.2f, "
+          "tool %.2f/%.2f/%.2f\n",
+          "", eng.cpuSeconds, cli.cpuSeconds, eng.cpuSeconds / eng.seconds, eng.idleSeconds / eng.seconds,
+          eng.stolenSeconds / eng.seconds, cli.cpuSeconds / cli.seconds, cli.idleSeconds / cli.seconds,
+          cli.stolenSeconds / cli.seconds);
     }
     std::printf("%-6d %4s %10.2f %10.2f %7.2f %12.1f %12.1f %7.2f   (medians; the pairs' ratios' medians: %.2f %.2f)\n",
                 threads, "med", Median(et), Median(ft), Median(et) / Median(ft), Median(em), Median(fm),

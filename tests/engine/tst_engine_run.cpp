@@ -470,32 +470,37 @@ class TestEngineRun : public QObject {
   void codecThreadsFollowTheTasksLeft_data() {
     QTest::addColumn<int>("cores");
     QTest::addColumn<int>("atOnce");
-    QTest::addColumn<int>("tasksLeft");
+    QTest::addColumn<double>("tasksLeft");
     QTest::addColumn<int>("threads");
-    QTest::newRow("one at a time") << 8 << 1 << 40 << 0;
-    QTest::newRow("one at a time, last task") << 8 << 1 << 1 << 0;
-    QTest::newRow("four of many") << 8 << 4 << 40 << 2;
-    QTest::newRow("eight of many") << 8 << 8 << 40 << 1;
-    QTest::newRow("as many left as at once") << 8 << 8 << 8 << 1;
-    QTest::newRow("four left of eight at once") << 8 << 8 << 4 << 2;
-    QTest::newRow("three left: nearest share") << 8 << 8 << 3 << 3;
-    QTest::newRow("two left") << 8 << 8 << 2 << 4;
-    QTest::newRow("last task of eight at once") << 8 << 8 << 1 << 0;
-    QTest::newRow("last task of four at once") << 8 << 4 << 1 << 0;
-    QTest::newRow("three at once: 2.67 rounds up") << 8 << 3 << 10 << 3;
-    QTest::newRow("five at once: 1.6 rounds up") << 8 << 5 << 10 << 2;
-    QTest::newRow("six at once: 1.33 rounds down") << 8 << 6 << 10 << 1;
-    QTest::newRow("six cores, four at once") << 6 << 4 << 10 << 2;
-    QTest::newRow("more at once than cores") << 4 << 8 << 40 << 1;
-    QTest::newRow("two cores, many at once") << 2 << 16 << 40 << 1;
-    QTest::newRow("one core, two at once") << 1 << 2 << 5 << 1;
-    QTest::newRow("one core, last task") << 1 << 2 << 1 << 0;
-    QTest::newRow("core count unknown") << 0 << 4 << 10 << 1;
+    QTest::newRow("one at a time") << 8 << 1 << 40.0 << 0;
+    QTest::newRow("one at a time, last task") << 8 << 1 << 1.0 << 0;
+    QTest::newRow("four of many") << 8 << 4 << 40.0 << 2;
+    QTest::newRow("eight of many") << 8 << 8 << 40.0 << 1;
+    QTest::newRow("as many left as at once") << 8 << 8 << 8.0 << 1;
+    QTest::newRow("four left of eight at once") << 8 << 8 << 4.0 << 2;
+    QTest::newRow("three left: nearest share") << 8 << 8 << 3.0 << 3;
+    QTest::newRow("two left") << 8 << 8 << 2.0 << 4;
+    QTest::newRow("last task of eight at once") << 8 << 8 << 1.0 << 0;
+    QTest::newRow("last task of four at once") << 8 << 4 << 1.0 << 0;
+    QTest::newRow("three at once: 2.67 rounds up") << 8 << 3 << 10.0 << 3;
+    QTest::newRow("five at once: 1.6 rounds up") << 8 << 5 << 10.0 << 2;
+    QTest::newRow("six at once: 1.33 rounds down") << 8 << 6 << 10.0 << 1;
+    QTest::newRow("six cores, four at once") << 6 << 4 << 10.0 << 2;
+    QTest::newRow("more at once than cores") << 4 << 8 << 40.0 << 1;
+    QTest::newRow("two cores, many at once") << 2 << 16 << 40.0 << 1;
+    QTest::newRow("one core, two at once") << 1 << 2 << 5.0 << 1;
+    QTest::newRow("one core, last task") << 1 << 2 << 1.0 << 0;
+    QTest::newRow("core count unknown") << 0 << 4 << 10.0 << 1;
+    // Later tasks much lighter than this one count in part.
+    QTest::newRow("heavy task before light ones") << 8 << 4 << 1.45 << 6;
+    QTest::newRow("lighter ones, still four at once") << 8 << 4 << 6.5 << 2;
+    QTest::newRow("nearly alone") << 8 << 8 << 1.04 << 0;
+    QTest::newRow("between two and three") << 8 << 8 << 2.5 << 3;
   }
   void codecThreadsFollowTheTasksLeft() {
     QFETCH(int, cores);
     QFETCH(int, atOnce);
-    QFETCH(int, tasksLeft);
+    QFETCH(double, tasksLeft);
     QFETCH(int, threads);
     QCOMPARE(engine::CodecThreadsPerTask(cores, atOnce, tasksLeft), threads);
   }
@@ -555,6 +560,75 @@ class TestEngineRun : public QObject {
     }
     QCOMPARE(given.back(), 0);
     QCOMPARE(besideTheLast, tasks > simultaneous ? simultaneous - 1 : 0);
+  }
+
+  // A task followed only by much lighter ones gets more than a full run's share: they end long
+  // before it and leave it their cores. The weights come from reading the files when they were
+  // added, also when the run's tasks are added again without reading (as the window's run does).
+  void runWeighsTheTasksLeft_data() {
+    QTest::addColumn<bool>("heavyFirst");
+    QTest::addColumn<bool>("addedAgain");
+    QTest::newRow("heavy first") << true << false;
+    QTest::newRow("heavy first, added again without reading") << true << true;
+    QTest::newRow("heavy last") << false << false;
+  }
+  void runWeighsTheTasksLeft() {
+    QFETCH(bool, heavyFirst);
+    QFETCH(bool, addedAgain);
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (cores < 4) QSKIP("needs four cores to tell the shares apart");
+    constexpr int kTasks = 4;
+    const int heavy = heavyFirst ? 0 : kTasks - 1;
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    // x264 pictures against short sounds: each sound is a small fraction of the picture's work.
+    auto add = [&](bool again) {
+      for (int i = 0; i < kTasks; ++i) {
+        const bool picture = i == heavy;
+        const std::string input = picture ? video2s_ : tone1s_;
+        const QString output = QString(picture ? "weighed%1.mp4" : "weighed%1.mp3").arg(i);
+        if (!again) {
+          QCOMPARE(AddConverting(e, input, output), i);
+          continue;
+        }
+        engine::TInputOptions in;
+        engine::ResetInputOptions(in);
+        QCOMPARE(e.AddCheckedTask(input, in), i);
+        engine::TOutputOptions out;
+        engine::ResetOutputOptions(out);
+        QVERIFY(e.SetOutputFile(i, Path(output), out));
+      }
+    };
+    add(false);
+    if (addedAgain) {
+      QVERIFY(e.ClearTasks());
+      add(true);
+    }
+    std::mutex mutex;
+    std::vector<int> given(kTasks, -1);
+    QVERIFY(e.SetConverter([&](const engine::TInputOptions&, const engine::TOutputOptions& out,
+                               const engine::ConversionControl& control, engine::ConversionProgress&) {
+      const int task = QString::fromStdString(out.FileName).section("weighed", 1).section('.', 0, 0).toInt();
+      std::lock_guard lock(mutex);
+      given[static_cast<std::size_t>(task)] = control.maxCodecThreads;
+      engine::ConversionResult result;
+      result.finished = true;
+      return result;
+    }));
+    QVERIFY(e.Start(kTasks));
+    QVERIFY(RunToEnd(q, r, e.RunNumber()));
+
+    const int fullRunShare = engine::CodecThreadsPerTask(cores, kTasks, kTasks);
+    for (int task = 0; task < kTasks; ++task) {
+      const int threads = given[static_cast<std::size_t>(task)];
+      if (task == heavy && heavyFirst) {
+        QVERIFY2(threads == 0 || threads > fullRunShare, qPrintable(QString::number(threads)));
+      } else {
+        // Alike tasks, or a light one before a heavier: counted whole, as without weights.
+        QCOMPARE(threads, engine::CodecThreadsPerTask(cores, kTasks, kTasks - task));
+      }
+    }
   }
 
   // An encoder that runs frames on threads of its own gets three threads for every two of the

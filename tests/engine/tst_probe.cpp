@@ -133,6 +133,9 @@ class TestProbe : public QObject {
     QCOMPARE(probe.FileSize, QFileInfo(clip_).size());
     QCOMPARE(probe.FileStreamInfo.VideoStreams, 1);
     QCOMPARE(probe.FileStreamInfo.AudioStreams, 1);
+    QCOMPARE(probe.FileStreamInfo.VideoWidth, 160);
+    QCOMPARE(probe.FileStreamInfo.VideoHeight, 120);
+    QCOMPARE(probe.FileStreamInfo.VideoFrameRate, 25.0);
     QVERIFY(probe.LastErrMsg.empty());
   }
 
@@ -162,6 +165,7 @@ class TestProbe : public QObject {
     QVERIFY2(probe.LoadFile(mp3.toStdString(), ""), probe.LastErrMsg.c_str());
     QCOMPARE(probe.FileStreamInfo.AudioStreams, 1);
     QCOMPARE(probe.FileStreamInfo.VideoStreams, 0);
+    QCOMPARE(probe.FileStreamInfo.VideoWidth, 0);  // the cover is no picture to convert
   }
 
   // Files that are no media, and lists that would make the probe open other files.

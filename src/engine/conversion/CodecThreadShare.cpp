@@ -1,17 +1,39 @@
 #include "engine/conversion/CodecThreadShare.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "engine/conversion/TaskWork.h"
 
 namespace engine {
 
-int CodecThreadsPerTask(int cores, int simultaneous, int tasksLeft) {
+int CodecThreadsPerTask(int cores, int simultaneous, double tasksLeft) {
   cores = std::max(cores, 1);
-  const int sharing = std::max(1, std::min(simultaneous, tasksLeft));
-  if (sharing == 1) return 0;
+  const double sharing = std::min(static_cast<double>(simultaneous), tasksLeft);
+  if (sharing <= 1) return 0;
   // Rounded to the nearest: rounding down would leave up to sharing - 1 cores idle for the whole
   // run (two of eight at three at a time); to the nearest, the tasks at once have at most half a
   // thread each more than their share.
-  return std::max(1, (2 * cores + sharing) / (2 * sharing));
+  const int share = std::max(1, static_cast<int>(std::lround(cores / sharing)));
+  return share >= cores && cores > 1 ? 0 : share;
+}
+
+int CodecThreadsForTask(int cores, int simultaneous, const std::vector<double>& work, int index,
+                        const std::vector<RunningTask>& running) {
+  cores = std::max(cores, 1);
+  auto coresOf = [cores](int bound) { return bound == 0 ? cores : bound; };
+  const int tasksLeft = static_cast<int>(work.size()) - index;
+  const int whole = CodecThreadsPerTask(cores, simultaneous, tasksLeft);
+  const int weighed = CodecThreadsPerTask(cores, simultaneous, WeighedTasksLeft(work, index, simultaneous));
+  if (coresOf(weighed) <= coresOf(whole)) return whole;
+  const double own =
+      index >= 0 && static_cast<std::size_t>(index) < work.size() ? work[static_cast<std::size_t>(index)] : 0;
+  int taken = 0;
+  for (const RunningTask& r : running) {
+    if (own <= 0 || r.work <= 0 || r.work >= own / 2) taken += coresOf(r.threads);
+  }
+  const int share = std::max(coresOf(whole), std::min(coresOf(weighed), cores - taken));
+  return share >= cores && cores > 1 ? 0 : share;
 }
 
 int FrameThreadedEncoderThreads(int taskBound) { return taskBound <= 0 ? 0 : (3 * taskBound + 1) / 2; }

@@ -8,13 +8,32 @@
 // the run's tail keeps every core busy instead of ending on a thread or two. Until the others
 // end, the run has more threads than cores; the system shares the cores out meanwhile.
 // Plain function, any thread.
+#include <vector>
+
 namespace engine {
 
 // `cores`: the machine's; `simultaneous`: how many tasks the run converts at once; `tasksLeft`:
-// the run's tasks not yet started, this one included. Returns the task's bound on each codec's
-// threads, or 0 for FFmpeg's automatic choice, which a task takes when its share is every core
-// (as one task alone does, so that it converts as the ffmpeg tool does).
-int CodecThreadsPerTask(int cores, int simultaneous, int tasksLeft);
+// the run's tasks not yet started, this one included, those much lighter than it counted in
+// part (WeighedTasksLeft). Returns the task's bound on each codec's threads, or 0 for FFmpeg's
+// automatic choice, which a task takes when its share is every core (as one task alone does,
+// so that it converts as the ffmpeg tool does).
+int CodecThreadsPerTask(int cores, int simultaneous, double tasksLeft);
+
+// A task converting now, as the share of a task starting beside it goes by: its estimated work
+// (0 = unknown) and the bound it was given (0 = automatic, every core).
+struct RunningTask {
+  double work = 0;
+  int threads = 0;
+};
+
+// The bound for the run's task at `index` starting now, `work` holding every task's estimated
+// work (TaskWork.h). Its share counts the later tasks by their weight against it
+// (WeighedTasksLeft), but takes no more than the cores the running tasks of at least half its
+// weight leave: those hold their threads to their end, and a codec's threads each cost memory
+// (x264 keeps about a frame and a half per thread). Never less than its share of a full run
+// counted whole.
+int CodecThreadsForTask(int cores, int simultaneous, const std::vector<double>& work, int index,
+                        const std::vector<RunningTask>& running);
 
 // The threads of a video encoder that runs frames on threads of its own (x264), given the task's
 // bound (0 = automatic): as many as it chooses itself for a machine of that many cores, three

@@ -14,6 +14,7 @@ extern "C" {
 #include "engine/conversion/CodecThreadShare.h"
 #include "engine/conversion/MemoryReturn.h"
 #include "engine/conversion/RunConflicts.h"
+#include "engine/conversion/TaskWork.h"
 
 namespace engine {
 
@@ -87,6 +88,7 @@ int TFFmpegVCL::AddTask(const std::string& file, TInputOptions& in) {
     LastErrMsg = probe.LastErrMsg.empty() ? "Cannot open input file " + file : probe.LastErrMsg;
     return -1;
   }
+  RememberFacts(probe);
   return AppendTask(file, in);
 }
 
@@ -100,6 +102,7 @@ int TFFmpegVCL::AddTask(const TAVProbe& probed, TInputOptions& in) {
     LastErrMsg = probed.FileName + " was read as format \"" + probed.FileFormat + "\", not \"" + in.FileFormat + "\".";
     return -1;
   }
+  RememberFacts(probed);
   return AppendTask(probed.FileName, in);
 }
 
@@ -112,11 +115,20 @@ int TFFmpegVCL::AddCheckedTask(const std::string& file, TInputOptions& in) {
   return AppendTask(file, in);
 }
 
+void TFFmpegVCL::RememberFacts(const TAVProbe& probe) {
+  // Facts only weigh tasks against each other; a list of this many files would be rare, and
+  // forgetting them costs no more than a less even share of the cores.
+  constexpr std::size_t kMostRemembered = 1 << 16;
+  if (inputFacts_.size() >= kMostRemembered) inputFacts_.clear();
+  inputFacts_[probe.FileName] = probe.FileStreamInfo;
+}
+
 int TFFmpegVCL::AppendTask(const std::string& file, TInputOptions& in) {
   if (in.FileName.empty()) in.FileName = file;
   Task task;
   task.in = in;
   task.in.FileName = file;
+  if (const auto known = inputFacts_.find(file); known != inputFacts_.end()) task.facts = known->second;
   task.outputError = "No output file was set for input file " + file + ".";
   tasks_.push_back(std::move(task));
   return static_cast<int>(tasks_.size()) - 1;
@@ -190,6 +202,9 @@ bool TFFmpegVCL::Start(int threadCount) {
   const int count = static_cast<int>(tasks_.size());
   const int workers = std::min(std::max(threadCount, 1), count);
 
+  runWork_.clear();
+  for (const auto& t : tasks_) runWork_.push_back(t.hasOutput ? EstimateTaskWork(t.facts, t.out) : 0.0);
+
   auto check = std::make_shared<RunCheck>();
   check->files.reserve(tasks_.size());
   for (const auto& t : tasks_) check->files.push_back({t.in.FileName, t.hasOutput ? t.out.FileName : std::string()});
@@ -200,6 +215,7 @@ bool TFFmpegVCL::Start(int threadCount) {
     paused_ = false;
     nextTask_ = 0;
     runTaskCount_ = count;
+    sharesInUse_.clear();
     liveWorkers_ = workers;
     working_ = workers > 0;
   }
@@ -300,10 +316,17 @@ void TFFmpegVCL::WorkerMain(int run, TThreadPriority priority, int simultaneous,
       gate_.wait(lock, [&] { return !paused_ || stop_ || nextTask_ >= runTaskCount_; });
       if (stop_ || nextTask_ >= runTaskCount_) break;
       index = nextTask_++;
-      // Several tasks at once share the cores instead of each starting a thread per core.
-      codecThreads = CodecThreadsPerTask(cores, simultaneous, runTaskCount_ - index);
+      // Several tasks at once share the cores instead of each starting a thread per core; a
+      // task followed only by far lighter ones takes the cores they will leave.
+      std::vector<RunningTask> running;
+      for (const auto& [task, threads] : sharesInUse_)
+        running.push_back({runWork_[static_cast<std::size_t>(task)], threads});
+      codecThreads = CodecThreadsForTask(cores, simultaneous, runWork_, index, running);
+      sharesInUse_.emplace_back(index, codecThreads);
     }
     RunOneTask(run, index, priority, codecThreads);
+    std::lock_guard lock(mutex_);
+    std::erase_if(sharesInUse_, [index](const auto& share) { return share.first == index; });
   }
 
   LeaveRun(run, 1);

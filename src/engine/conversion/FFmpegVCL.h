@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/common/Dispatcher.h"
@@ -124,12 +126,14 @@ class TFFmpegVCL {
     TOutputOptions out;
     bool hasOutput = false;
     std::string outputError;  // why the task has no output
+    TFileStreamInfo facts;    // as reading the input found them, for weighing the task's work
   };
   struct TaskRun;
 
   struct RunCheck;
 
   bool RefuseWhileWorking(const char* operation);
+  void RememberFacts(const TAVProbe& probe);
   int AppendTask(const std::string& file, TInputOptions& in);
   void JoinWorkers();
   void WorkerMain(int run, TThreadPriority priority, int simultaneous, const std::shared_ptr<RunCheck>& check);
@@ -149,6 +153,11 @@ class TFFmpegVCL {
   Converter converter_;
   bool avLibLoaded_ = false;
   std::vector<Task> tasks_;  // changed by the owner thread only while not working
+  // What reading each added file found, by path, so that a task added again without reading
+  // (AddCheckedTask) is weighed as well. Owner thread; only a hint, never a reason to refuse.
+  std::unordered_map<std::string, TFileStreamInfo> inputFacts_;
+  // Each task's estimated work for the current run (0 = unknown); set by Start, fixed while working.
+  std::vector<double> runWork_;
   // Per task of the current run: why it may not write. Written once by the run's first worker
   // (finding them touches the file system, which the owner thread must not wait on).
   std::vector<std::string> runRefusals_;
@@ -156,13 +165,14 @@ class TFFmpegVCL {
   std::vector<std::thread> workers_;
 
   mutable std::mutex mutex_;
-  std::condition_variable gate_;     // paused workers and workers about to take a task wait here
-  bool working_ = false;             // guarded by mutex_
-  std::atomic<bool> paused_{false};  // changed under mutex_, read freely
-  std::atomic<bool> stop_{false};    // changed under mutex_, read freely
-  int nextTask_ = 0;                 // guarded by mutex_
-  int liveWorkers_ = 0;              // guarded by mutex_
-  int runTaskCount_ = 0;             // fixed while working
+  std::condition_variable gate_;                  // paused workers and workers about to take a task wait here
+  bool working_ = false;                          // guarded by mutex_
+  std::atomic<bool> paused_{false};               // changed under mutex_, read freely
+  std::atomic<bool> stop_{false};                 // changed under mutex_, read freely
+  int nextTask_ = 0;                              // guarded by mutex_
+  int liveWorkers_ = 0;                           // guarded by mutex_
+  int runTaskCount_ = 0;                          // fixed while working
+  std::vector<std::pair<int, int>> sharesInUse_;  // guarded by mutex_: the converting tasks and their codec threads
   // The tasks being converted, woken after a pause or a stop is asked for. Taken after mutex_
   // is let go, never with it.
   std::mutex wakeMutex_;

@@ -42,7 +42,14 @@ bool TAVProbe::LoadFile(const std::string& path, const std::string& format, cons
     const AVStream* st = ctx->streams[i];
     if (!IsDecodableStream(st)) continue;
     if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) ++FileStreamInfo.AudioStreams;
-    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !IsAttachedPicture(st)) ++FileStreamInfo.VideoStreams;
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !IsAttachedPicture(st) &&
+        FileStreamInfo.VideoStreams++ == 0) {
+      FileStreamInfo.VideoWidth = st->codecpar->width;
+      FileStreamInfo.VideoHeight = st->codecpar->height;
+      const AVRational rate =
+          av_guess_frame_rate(const_cast<AVFormatContext*>(ctx), const_cast<AVStream*>(st), nullptr);
+      FileStreamInfo.VideoFrameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+    }
   }
   FileStreamInfo.Duration = ctx->duration == AV_NOPTS_VALUE ? 0 : ctx->duration;
   FileStreamInfo.StartTime = ctx->start_time == AV_NOPTS_VALUE ? 0 : ctx->start_time;

@@ -8,12 +8,15 @@
 namespace engine {
 
 struct TFileStreamInfo {
-  int64_t Duration = 0;    // microseconds, 0 or less when the file does not tell it
-  int64_t StartTime = 0;   // microseconds, 0 when unknown
-  int64_t BitRate = 0;     // bit/s, 0 when unknown
-  int AudioStreams = 0;    // decodable audio streams
-  int VideoStreams = 0;    // decodable video streams (cover art excluded)
-  std::string FormatName;  // demuxer name, such as "mov,mp4,m4a,3gp,3g2,mj2"
+  int64_t Duration = 0;   // microseconds, 0 or less when the file does not tell it
+  int64_t StartTime = 0;  // microseconds, 0 when unknown
+  int64_t BitRate = 0;    // bit/s, 0 when unknown
+  int AudioStreams = 0;   // decodable audio streams
+  int VideoStreams = 0;   // decodable video streams (cover art excluded)
+  int VideoWidth = 0;     // the first such stream's picture, 0 when it does not tell
+  int VideoHeight = 0;
+  double VideoFrameRate = 0;  // frames per second, 0 when unknown
+  std::string FormatName;     // demuxer name, such as "mov,mp4,m4a,3gp,3g2,mj2"
 };
 
 class TAVProbe {
