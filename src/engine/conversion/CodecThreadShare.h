@@ -7,7 +7,10 @@
 // run at once takes the share those last tasks will have, not the share of a full run, so that
 // the run's tail keeps every core busy instead of ending on a thread or two. Until the others
 // end, the run has more threads than cores; the system shares the cores out meanwhile.
-// Plain function, any thread.
+// The same holds for a long task followed only by short ones (an HD picture before a few sound
+// files): they end long before it, so it counts them by their weight and takes their cores too,
+// as far as the long tasks still converting beside it leave them free.
+// Plain functions, any thread.
 #include <vector>
 
 namespace engine {
@@ -30,8 +33,7 @@ struct RunningTask {
 // work (TaskWork.h). Its share counts the later tasks by their weight against it
 // (WeighedTasksLeft), but takes no more than the cores the running tasks of at least half its
 // weight leave: those hold their threads to their end, and a codec's threads each cost memory
-// (x264 keeps about a frame and a half per thread). Never less than its share of a full run
-// counted whole.
+// (an x264 thread about 24 MiB at 1080p). Never less than its share of a full run counted whole.
 int CodecThreadsForTask(int cores, int simultaneous, const std::vector<double>& work, int index,
                         const std::vector<RunningTask>& running);
 
