@@ -16,7 +16,9 @@
 // `--tail` runs eight short tasks and a long 1080p x264 task last, eight at a time, against the
 // long task alone: the run's last task is to have the cores the others leave. `--mixed` runs the
 // long batch's kinds on grainy moving footage 4 and 8 at a time, against `xargs -P` of the tool.
-// Both print each run with the load average at its start, then the medians.
+// Both print each run with the load average at its start, then the medians; `--mixed` also
+// prints how many cores each run kept busy, left idle, and lost to the host (a virtual machine's
+// steal), which falls on the engine's and the tool's runs unevenly.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -623,7 +625,6 @@ int MixedMain(const fs::path& work, int runs, int count) {
       // What each largest sum was made of, in MiB: the engine's one process with the tasks it
       // converted then (kind/codec threads), the tool's processes by their output.
       std::printf("%11s engine's peak: %s\n%11s tool's peak:   %s\n", "", engineMakeUp.c_str(), "", toolMakeUp.c_str());
-      // Processor time over the makespan: how many cores each kept busy on average.
       // Over the makespan, how many cores on average the run kept busy, how many sat idle, and how
       // many the host took away (a virtual machine's steal): the last is nobody's fault and
       // falls on both runs unevenly.
