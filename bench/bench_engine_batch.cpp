@@ -7,7 +7,8 @@
 //   bench_engine_batch [work folder]        (default: a folder under /tmp, kept for the next run)
 //   bench_engine_batch --memory [work folder]
 //   bench_engine_batch --tail [runs] [work folder]
-//   bench_engine_batch --mixed [runs] [work folder]      (MIXED_TASKS=n: n tasks instead of 40)
+//   bench_engine_batch --mixed [runs] [work folder]      (MIXED_TASKS=n: n tasks instead of 40;
+//                                                         MIXED_AT=4 or 8: that many at a time only)
 //
 // Each engine batch runs in a child process of its own so that its memory is its own.
 // `--memory` instead converts a long batch of 40 files one at a time (HD and SD clips to MP4, AVI,
@@ -601,7 +602,9 @@ int MixedMain(const fs::path& work, int runs, int count) {
   std::printf("%-6s %4s %10s %10s %7s %12s %12s %7s   %s\n", "tasks", "run", "engine s", "ffmpeg s", "ratio",
               "engine MiB", "ffmpeg MiB", "ratio", "load average at the start");
   bool ok = true;
+  const char* only = std::getenv("MIXED_AT");
   for (int threads : {4, 8}) {
+    if (only && std::atoi(only) != threads) continue;
     std::vector<double> et, ft, em, fm, timeRatios, memoryRatios;
     for (int r = 0; r < runs; ++r) {
       const std::string load = Load();

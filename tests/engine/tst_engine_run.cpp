@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "EngineRunSupport.h"
@@ -506,9 +509,11 @@ class TestEngineRun : public QObject {
   }
 
   // The run gives each task its threads as it starts: a fake conversion reports what it was
-  // given. The tasks that run beside the last one end only once it has started, so that it starts
-  // while they still convert, as a long task after short ones does; it gets the automatic choice
-  // all the same.
+  // given. Alike tasks never take less than their part of the cores among the tasks at once, or
+  // among the tasks left once fewer are left; a task that starts while fewer convert takes its
+  // part among those. The tasks that run beside the last one end only once it has started, so
+  // that it starts while they still convert, as a long task after short ones does; it gets the
+  // automatic choice all the same.
   void runGivesLateTasksTheCoresLeft_data() {
     QTest::addColumn<int>("atOnce");
     QTest::addColumn<int>("tasks");
@@ -552,8 +557,12 @@ class TestEngineRun : public QObject {
     QVERIFY(RunToEnd(q, r, e.RunNumber()));
 
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const auto coresOf = [cores](int bound) { return bound == 0 ? cores : bound; };
     for (int task = 0; task < tasks; ++task) {
-      QCOMPARE(given[static_cast<std::size_t>(task)], engine::CodecThreadsPerTask(cores, simultaneous, tasks - task));
+      const int threads = given[static_cast<std::size_t>(task)];
+      QVERIFY2(threads >= 0 && threads <= cores, qPrintable(QString::number(threads)));
+      QVERIFY2(coresOf(threads) >= coresOf(engine::CodecThreadsPerTask(cores, simultaneous, tasks - task)),
+               qPrintable(QString("task %1: %2").arg(task).arg(threads)));
       const auto end = r.Of(e.RunNumber(), Notice::Terminate, task);
       QCOMPARE(end.size(), std::size_t(1));
       QVERIFY(end.front().end.Finished);
@@ -562,23 +571,24 @@ class TestEngineRun : public QObject {
     QCOMPARE(besideTheLast, tasks > simultaneous ? simultaneous - 1 : 0);
   }
 
-  // A task followed only by much lighter ones gets more than a full run's share: they end long
-  // before it and leave it their cores. The weights come from reading the files when they were
-  // added, also when the run's tasks are added again without reading (as the window's run does).
-  void runWeighsTheTasksLeft_data() {
-    QTest::addColumn<bool>("heavyFirst");
+  // A picture starting beside short sounds, or followed only by them, takes more than a full
+  // run's share: it weighs far more than they do, and they end long before it. The sounds after
+  // it take their plain part of the cores. The weights come from reading the files when they
+  // were added, also when the run's tasks are added again without reading (as the window's run
+  // does). Every task waits for the others to start, so each starts beside those before it.
+  void runWeighsTheTasks_data() {
+    QTest::addColumn<int>("heavy");
     QTest::addColumn<bool>("addedAgain");
-    QTest::newRow("heavy first") << true << false;
-    QTest::newRow("heavy first, added again without reading") << true << true;
-    QTest::newRow("heavy last") << false << false;
+    QTest::newRow("picture first") << 0 << false;
+    QTest::newRow("picture first, added again without reading") << 0 << true;
+    QTest::newRow("picture beside a sound") << 1 << false;
   }
-  void runWeighsTheTasksLeft() {
-    QFETCH(bool, heavyFirst);
+  void runWeighsTheTasks() {
+    QFETCH(int, heavy);
     QFETCH(bool, addedAgain);
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     if (cores < 4) QSKIP("needs four cores to tell the shares apart");
     constexpr int kTasks = 4;
-    const int heavy = heavyFirst ? 0 : kTasks - 1;
     TimedQueue q;
     engine::TFFmpegVCL e(q.dispatcher());
     Recorder r(e, q);
@@ -606,12 +616,17 @@ class TestEngineRun : public QObject {
       add(true);
     }
     std::mutex mutex;
+    std::condition_variable allStarted;
+    int started = 0;
     std::vector<int> given(kTasks, -1);
     QVERIFY(e.SetConverter([&](const engine::TInputOptions&, const engine::TOutputOptions& out,
                                const engine::ConversionControl& control, engine::ConversionProgress&) {
       const int task = QString::fromStdString(out.FileName).section("weighed", 1).section('.', 0, 0).toInt();
-      std::lock_guard lock(mutex);
+      std::unique_lock lock(mutex);
       given[static_cast<std::size_t>(task)] = control.maxCodecThreads;
+      ++started;
+      allStarted.notify_all();
+      allStarted.wait_for(lock, std::chrono::seconds(10), [&] { return started == kTasks; });
       engine::ConversionResult result;
       result.finished = true;
       return result;
@@ -619,16 +634,10 @@ class TestEngineRun : public QObject {
     QVERIFY(e.Start(kTasks));
     QVERIFY(RunToEnd(q, r, e.RunNumber()));
 
-    const int fullRunShare = engine::CodecThreadsPerTask(cores, kTasks, kTasks);
-    for (int task = 0; task < kTasks; ++task) {
-      const int threads = given[static_cast<std::size_t>(task)];
-      if (task == heavy && heavyFirst) {
-        QVERIFY2(threads == 0 || threads > fullRunShare, qPrintable(QString::number(threads)));
-      } else {
-        // Alike tasks, or a light one before a heavier: counted whole, as without weights.
-        QCOMPARE(threads, engine::CodecThreadsPerTask(cores, kTasks, kTasks - task));
-      }
-    }
+    auto plainShare = [&](int task) { return engine::CodecThreadsPerTask(cores, kTasks, kTasks - task); };
+    const int picture = given[static_cast<std::size_t>(heavy)];
+    QVERIFY2(picture == 0 || picture > plainShare(heavy), qPrintable(QString::number(picture)));
+    for (int task = heavy + 1; task < kTasks; ++task) QCOMPARE(given[static_cast<std::size_t>(task)], plainShare(task));
   }
 
   // An encoder that runs frames on threads of its own gets three threads for every two of the
@@ -653,8 +662,9 @@ class TestEngineRun : public QObject {
   }
 
   // Through the real conversion: x264 writes the threads it ran with into its stream. Of three
-  // tasks three at a time, the first runs x264 on its share of the cores, and the last, which
-  // takes the automatic choice, writes the very file the same task writes alone.
+  // tasks three at a time, the second, starting beside the first, runs x264 on its half of the
+  // cores, and the last, which takes the automatic choice, writes the very file the same task
+  // writes alone.
   void lastTaskConvertsAsATaskAlone() {
     const std::string source = Path("x264-source.mp4");
     QString error;
@@ -688,8 +698,8 @@ class TestEngineRun : public QObject {
       return at == std::string::npos ? -1 : std::atoi(data.c_str() + at + 9);
     };
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    QCOMPARE(x264Threads("x264-first.mp4"),
-             std::min(cores, engine::FrameThreadedEncoderThreads(engine::CodecThreadsPerTask(cores, 3, 3))));
+    QCOMPARE(x264Threads("x264-second.mp4"),
+             std::min(cores, engine::FrameThreadedEncoderThreads(engine::CodecThreadsPerTask(cores, 3, 2))));
     QVERIFY(!bytes("x264-alone.mp4").empty());
     QVERIFY(bytes("x264-last.mp4") == bytes("x264-alone.mp4"));
   }

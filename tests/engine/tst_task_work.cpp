@@ -145,19 +145,27 @@ class TestTaskWork : public QObject {
     QTest::addColumn<std::vector<double>>("runningWork");
     QTest::addColumn<std::vector<int>>("runningThreads");
     QTest::addColumn<int>("threads");
-    const std::vector<double> tail{8, 8, 8, 1, 1, 1};  // weighed: 1.375 tasks left, 6 cores
-    QTest::newRow("nothing running") << tail << 2 << std::vector<double>{} << std::vector<int>{} << 6;
-    QTest::newRow("a heavy task on two") << tail << 2 << std::vector<double>{8} << std::vector<int>{2} << 6;
-    QTest::newRow("heavy tasks on two and three")
-        << tail << 2 << std::vector<double>{8, 8} << std::vector<int>{2, 3} << 3;
-    QTest::newRow("a heavy task on every core") << tail << 2 << std::vector<double>{8} << std::vector<int>{0} << 2;
-    QTest::newRow("a light task does not count") << tail << 2 << std::vector<double>{1} << std::vector<int>{6} << 6;
-    QTest::newRow("half the weight counts") << tail << 2 << std::vector<double>{4} << std::vector<int>{4} << 4;
-    QTest::newRow("unknown work counts") << tail << 2 << std::vector<double>{0} << std::vector<int>{4} << 4;
+    using W = std::vector<double>;
+    using T = std::vector<int>;
+    const W tail{8, 8, 8, 1, 1, 1};  // the later tasks weigh 1.375 tasks: 6 cores
+    QTest::newRow("nothing running: every core") << tail << 2 << W{} << T{} << 0;
+    QTest::newRow("a heavy task on two: what the later tasks leave") << tail << 2 << W{8} << T{2} << 6;
+    QTest::newRow("heavy tasks on two and three: what they leave") << tail << 2 << W{8, 8} << T{2, 3} << 3;
+    QTest::newRow("a heavy task on every core: half by weight") << tail << 2 << W{8} << T{0} << 4;
+    QTest::newRow("a light task: nearly every core") << tail << 2 << W{1} << T{6} << 7;
+    QTest::newRow("half the weight: two thirds by weight") << tail << 2 << W{4} << T{4} << 5;
+    QTest::newRow("unknown work: a full run's share") << tail << 2 << W{0} << T{6} << 2;
+    QTest::newRow("unknown work: or what it leaves") << tail << 2 << W{0} << T{4} << 4;
+    const W mixed{8, 8, 8, 1, 8, 8, 8};
+    QTest::newRow("a light task beside heavy ones: one core")
+        << mixed << 3 << W{8, 8, 8} << T{2, 3, 3} << 1;
+    QTest::newRow("a light task beside a heavy one on two: a full run's share")
+        << mixed << 3 << W{8} << T{2} << 2;
     QTest::newRow("alike tasks: a full run's share")
-        << std::vector<double>{5, 5, 5, 5, 5, 5} << 2 << std::vector<double>{} << std::vector<int>{} << 2;
-    QTest::newRow("the last task: every core, as today")
-        << std::vector<double>{5, 5} << 1 << std::vector<double>{5} << std::vector<int>{2} << 0;
+        << W{5, 5, 5, 5, 5, 5} << 2 << W{5, 5, 5} << T{2, 2, 2} << 2;
+    QTest::newRow("the last two: no less than half, above their weight")
+        << W{8, 8, 8, 8} << 2 << W{8, 8} << T{2, 2} << 4;
+    QTest::newRow("the last task: every core, as today") << W{5, 5} << 1 << W{5} << T{2} << 0;
   }
   void shareBesideTheRunningTasks() {
     QFETCH(std::vector<double>, work);

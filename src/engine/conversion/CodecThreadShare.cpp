@@ -18,21 +18,44 @@ int CodecThreadsPerTask(int cores, int simultaneous, double tasksLeft) {
   return share >= cores && cores > 1 ? 0 : share;
 }
 
+namespace {
+
+// The cores in proportion to the task's work among itself and the tasks converting now; 0 when
+// any of that work is unknown.
+int ShareByWeight(int cores, double own, const std::vector<RunningTask>& running) {
+  if (own <= 0) return 0;
+  double all = own;
+  for (const RunningTask& r : running) {
+    if (r.work <= 0) return 0;
+    all += r.work;
+  }
+  return std::clamp(static_cast<int>(std::lround(cores * own / all)), 1, cores);
+}
+
+}  // namespace
+
 int CodecThreadsForTask(int cores, int simultaneous, const std::vector<double>& work, int index,
                         const std::vector<RunningTask>& running) {
   cores = std::max(cores, 1);
   auto coresOf = [cores](int bound) { return bound == 0 ? cores : bound; };
-  const int tasksLeft = static_cast<int>(work.size()) - index;
-  const int whole = CodecThreadsPerTask(cores, simultaneous, tasksLeft);
-  const int weighed = CodecThreadsPerTask(cores, simultaneous, WeighedTasksLeft(work, index, simultaneous));
-  if (coresOf(weighed) <= coresOf(whole)) return whole;
   const double own =
       index >= 0 && static_cast<std::size_t>(index) < work.size() ? work[static_cast<std::size_t>(index)] : 0;
-  int taken = 0;
-  for (const RunningTask& r : running) {
-    if (own <= 0 || r.work <= 0 || r.work >= own / 2) taken += coresOf(r.threads);
+  const int tasksLeft = static_cast<int>(work.size()) - index;
+  int floor = coresOf(CodecThreadsPerTask(cores, simultaneous, tasksLeft));
+  // Until the run's last tasks, the share goes by weight alone, also below a full run's share: a
+  // light task beside heavy ones takes a core, and they the rest. The last tasks never take
+  // less than their part of the cores, which is what they will have once the others end.
+  if (const int byWeight = ShareByWeight(cores, own, running); byWeight > 0)
+    floor = tasksLeft < simultaneous ? std::max(floor, byWeight) : byWeight;
+  int share = floor;
+  const int weighed = coresOf(CodecThreadsPerTask(cores, simultaneous, WeighedTasksLeft(work, index, simultaneous)));
+  if (weighed > floor) {
+    int taken = 0;
+    for (const RunningTask& r : running) {
+      if (own <= 0 || r.work <= 0 || r.work >= own / 2) taken += coresOf(r.threads);
+    }
+    share = std::max(floor, std::min(weighed, cores - taken));
   }
-  const int share = std::max(coresOf(whole), std::min(coresOf(weighed), cores - taken));
   return share >= cores && cores > 1 ? 0 : share;
 }
 
