@@ -15,7 +15,8 @@
 // file beside HD pictures one. The heavy tasks, each holding hundreds of MiB (x264's lookahead
 // above all) for as long as it converts, then end sooner and fewer of them convert at once,
 // while the light ones fill the cores they leave, as they do when each conversion is a process
-// of its own with a thread per core.
+// of its own with a thread per core. The tasks of a run start one after another: the first,
+// with nothing converting yet, takes every core, and each after it its part among those before.
 // Plain functions, any thread.
 #include <vector>
 

@@ -316,8 +316,9 @@ void TFFmpegVCL::WorkerMain(int run, TThreadPriority priority, int simultaneous,
       gate_.wait(lock, [&] { return !paused_ || stop_ || nextTask_ >= runTaskCount_; });
       if (stop_ || nextTask_ >= runTaskCount_) break;
       index = nextTask_++;
-      // Several tasks at once share the cores instead of each starting a thread per core; a
-      // task followed only by far lighter ones takes the cores they will leave.
+      // Several tasks at once share the cores instead of each starting a thread per core, each
+      // by its work against the tasks converting beside it; a task followed only by far lighter
+      // ones takes the cores they will leave.
       std::vector<RunningTask> running;
       for (const auto& [task, threads] : sharesInUse_)
         running.push_back({runWork_[static_cast<std::size_t>(task)], threads});
