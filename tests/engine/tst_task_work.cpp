@@ -157,12 +157,9 @@ class TestTaskWork : public QObject {
     QTest::newRow("unknown work: a full run's share") << tail << 2 << W{0} << T{6} << 2;
     QTest::newRow("unknown work: or what it leaves") << tail << 2 << W{0} << T{4} << 4;
     const W mixed{8, 8, 8, 1, 8, 8, 8};
-    QTest::newRow("a light task beside heavy ones: one core")
-        << mixed << 3 << W{8, 8, 8} << T{2, 3, 3} << 1;
-    QTest::newRow("a light task beside a heavy one on two: a full run's share")
-        << mixed << 3 << W{8} << T{2} << 2;
-    QTest::newRow("alike tasks: a full run's share")
-        << W{5, 5, 5, 5, 5, 5} << 2 << W{5, 5, 5} << T{2, 2, 2} << 2;
+    QTest::newRow("a light task beside heavy ones: one core") << mixed << 3 << W{8, 8, 8} << T{2, 3, 3} << 1;
+    QTest::newRow("a light task beside a heavy one on two: a full run's share") << mixed << 3 << W{8} << T{2} << 2;
+    QTest::newRow("alike tasks: a full run's share") << W{5, 5, 5, 5, 5, 5} << 2 << W{5, 5, 5} << T{2, 2, 2} << 2;
     QTest::newRow("the last two: no less than half, above their weight")
         << W{8, 8, 8, 8} << 2 << W{8, 8} << T{2, 2} << 4;
     QTest::newRow("the last task: every core, as today") << W{5, 5} << 1 << W{5} << T{2} << 0;
