@@ -152,13 +152,16 @@ class TestTaskWork : public QObject {
     QTest::newRow("a heavy task on two: what the later tasks leave") << tail << 2 << W{8} << T{2} << 6;
     QTest::newRow("heavy tasks on two and three: what they leave") << tail << 2 << W{8, 8} << T{2, 3} << 3;
     QTest::newRow("a heavy task on every core: half by weight") << tail << 2 << W{8} << T{0} << 4;
-    QTest::newRow("a light task: nearly every core") << tail << 2 << W{1} << T{6} << 7;
+    QTest::newRow("a light task: every core, it ends first") << tail << 2 << W{1} << T{6} << 0;
     QTest::newRow("half the weight: two thirds by weight") << tail << 2 << W{4} << T{4} << 5;
     QTest::newRow("unknown work: a full run's share") << tail << 2 << W{0} << T{6} << 2;
     QTest::newRow("unknown work: or what it leaves") << tail << 2 << W{0} << T{4} << 4;
     const W mixed{8, 8, 8, 1, 8, 8, 8};
     QTest::newRow("a light task beside heavy ones: one core") << mixed << 3 << W{8, 8, 8} << T{2, 3, 3} << 1;
     QTest::newRow("a light task beside a heavy one on two: a full run's share") << mixed << 3 << W{8} << T{2} << 2;
+    QTest::newRow("a heavy task and light ones: half by weight") << mixed << 2 << W{8, 2, 2} << T{0, 1, 1} << 4;
+    QTest::newRow("two heavy tasks and a light one: a third by weight")
+        << mixed << 2 << W{8, 8, 2} << T{4, 3, 1} << 3;
     QTest::newRow("alike tasks: a full run's share") << W{5, 5, 5, 5, 5, 5} << 2 << W{5, 5, 5} << T{2, 2, 2} << 2;
     QTest::newRow("the last two: no less than half, above their weight")
         << W{8, 8, 8, 8} << 2 << W{8, 8} << T{2, 2} << 4;

@@ -20,14 +20,15 @@ int CodecThreadsPerTask(int cores, int simultaneous, double tasksLeft) {
 
 namespace {
 
-// The cores in proportion to the task's work among itself and the tasks converting now; 0 when
-// any of that work is unknown.
+// The cores in proportion to the task's work among itself and the tasks converting now of at
+// least half its weight; 0 when any of that work is unknown. A lighter task ends long before
+// it, and its core comes free for the rest of this one's life.
 int ShareByWeight(int cores, double own, const std::vector<RunningTask>& running) {
   if (own <= 0) return 0;
   double all = own;
   for (const RunningTask& r : running) {
     if (r.work <= 0) return 0;
-    all += r.work;
+    if (r.work >= own / 2) all += r.work;
   }
   return std::clamp(static_cast<int>(std::lround(cores * own / all)), 1, cores);
 }

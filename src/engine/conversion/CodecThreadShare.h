@@ -11,11 +11,13 @@
 // files): they end long before it, so it counts them by their weight and takes their cores too,
 // as far as the long tasks still converting beside it leave them free.
 // Before the run's last tasks, a task takes the cores in proportion to its work among the tasks
-// converting when it starts: an HD picture beside a few sound files takes most of them, a sound
-// file beside HD pictures one. The heavy tasks, each holding hundreds of MiB (x264's lookahead
-// above all) for as long as it converts, then end sooner and fewer of them convert at once,
-// while the light ones fill the cores they leave, as they do when each conversion is a process
-// of its own with a thread per core. The tasks of a run start one after another: the first,
+// converting when it starts that weigh at least half as much as it does: an HD picture beside a
+// few sound files takes every core, beside another HD picture half of them, and a sound file
+// beside HD pictures one. The lighter tasks end long before it and leave it their cores. The
+// heavy tasks, each holding hundreds of MiB (x264's lookahead above all) for as long as it
+// converts, then end sooner and fewer of them convert at once, while the light ones fill the
+// cores they leave, as they do when each conversion is a process of its own with a thread per
+// core. The tasks of a run start one after another: the first,
 // with nothing converting yet, takes every core, and each after it its part among those before.
 // Plain functions, any thread.
 #include <vector>
@@ -38,7 +40,7 @@ struct RunningTask {
 
 // The bound for the run's task at `index` starting now, `work` holding every task's estimated
 // work (TaskWork.h). Where its work and the running tasks' are known, its share is its weight
-// among them; the run's last tasks, fewer than run at once, take at least the tasks left's
+// among them, those of less than half its weight left out; the run's last tasks, fewer than run at once, take at least the tasks left's
 // share. Where any is unknown, its share of a full run counted whole, as without weights.
 // Above that, its share counts the later tasks by their weight against it (WeighedTasksLeft),
 // but takes no more than the cores the running tasks of at least half its weight leave: those

@@ -70,9 +70,11 @@ inline constexpr int kPreviewMaxHeight = 240;
 inline constexpr auto kStopFlushTime = std::chrono::milliseconds(300);
 inline constexpr auto kStopGrace = std::chrono::milliseconds(900);
 // Frames waiting between two stages: enough to ride out one slow frame, few enough that a large
-// picture costs little memory.
-inline constexpr std::size_t kDecodedPictures = 4;
-inline constexpr std::size_t kFilteredPictures = 4;
+// picture costs little memory. Each waiting picture also keeps one more of the decoder's
+// buffers in use: at 1080p two more each way cost a task 12 MiB, and every HD task of a run at
+// once holds them.
+inline constexpr std::size_t kDecodedPictures = 2;
+inline constexpr std::size_t kFilteredPictures = 2;
 inline constexpr std::size_t kDecodedSounds = 8;
 
 // What the decoding step hands to the filtering step: a frame, or no frame at the stream's end.
