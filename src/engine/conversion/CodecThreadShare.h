@@ -17,8 +17,8 @@
 // heavy tasks, each holding hundreds of MiB (x264's lookahead above all) for as long as it
 // converts, then end sooner and fewer of them convert at once, while the light ones fill the
 // cores they leave, as they do when each conversion is a process of its own with a thread per
-// core. The tasks of a run start one after another: the first,
-// with nothing converting yet, takes every core, and each after it its part among those before.
+// core. The tasks of a run start one after another: the first, with nothing converting yet,
+// takes every core, and each after it its part among those before.
 // Plain functions, any thread.
 #include <vector>
 
@@ -40,8 +40,9 @@ struct RunningTask {
 
 // The bound for the run's task at `index` starting now, `work` holding every task's estimated
 // work (TaskWork.h). Where its work and the running tasks' are known, its share is its weight
-// among them, those of less than half its weight left out; the run's last tasks, fewer than run at once, take at least the tasks left's
-// share. Where any is unknown, its share of a full run counted whole, as without weights.
+// among them, those of less than half its weight left out; the run's last tasks, fewer than run
+// at once, take at least the tasks left's share. Where any is unknown, its share of a full run
+// counted whole, as without weights.
 // Above that, its share counts the later tasks by their weight against it (WeighedTasksLeft),
 // but takes no more than the cores the running tasks of at least half its weight leave: those
 // hold their threads to their end, and a codec's threads each cost memory (an x264 thread about
