@@ -650,8 +650,9 @@ class TestEngineRun : public QObject {
     QTest::newRow("automatic stays automatic") << 0 << 0 << "";
     QTest::newRow("one") << 1 << 2 << "sync-lookahead=0";
     QTest::newRow("two") << 2 << 3 << "sync-lookahead=0";
-    QTest::newRow("three") << 3 << 5 << "";
-    QTest::newRow("four") << 4 << 6 << "";
+    QTest::newRow("three") << 3 << 5 << "sync-lookahead=0";
+    QTest::newRow("four") << 4 << 6 << "sync-lookahead=0";
+    QTest::newRow("five") << 5 << 8 << "";
   }
   void frameThreadedEncoderTakesMoreThanTheShare() {
     QFETCH(int, share);

@@ -62,6 +62,6 @@ int CodecThreadsForTask(int cores, int simultaneous, const std::vector<double>& 
 
 int FrameThreadedEncoderThreads(int taskBound) { return taskBound <= 0 ? 0 : (3 * taskBound + 1) / 2; }
 
-const char* X264ParamsForShare(int taskBound) { return taskBound == 1 || taskBound == 2 ? "sync-lookahead=0" : ""; }
+const char* X264ParamsForShare(int taskBound) { return taskBound >= 1 && taskBound <= 4 ? "sync-lookahead=0" : ""; }
 
 }  // namespace engine

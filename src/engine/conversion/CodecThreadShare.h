@@ -60,11 +60,12 @@ int FrameThreadedEncoderThreads(int taskBound);
 
 // x264's private options ("x264-params") for a task with this bound, or "" for none. By default
 // x264 hands frames to a lookahead thread of its own through a buffer of its b-frames and one
-// more, each a whole frame with its lowered copies (about 7 MiB at 1080p): on a share of one or
-// two cores, which its frame threads already fill, that thread gains nothing, yet the buffer
-// costs 28 MiB per task. Without it x264 decides the frame types on the thread that feeds it,
-// in the same processor time and to the same bytes. A larger share keeps the thread: there it
-// runs beside the frame threads on cores that would otherwise wait.
+// more, each a whole frame with its lowered copies (about 7 MiB at 1080p): on a share of up to
+// four cores, which its frame threads already fill, that thread gains nothing measurable, yet
+// the buffer costs 28 MiB per task, and the HD tasks of a run at once hold it together. Without
+// it x264 decides the frame types on the thread that feeds it, in the same processor time and
+// to the same bytes. A larger share keeps the thread: there it runs beside the frame threads on
+// cores that would otherwise wait.
 const char* X264ParamsForShare(int taskBound);
 
 }  // namespace engine
