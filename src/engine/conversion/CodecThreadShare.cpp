@@ -20,15 +20,19 @@ int CodecThreadsPerTask(int cores, int simultaneous, double tasksLeft) {
 
 namespace {
 
-// The cores in proportion to the task's work among itself and the tasks converting now of at
-// least half its weight; 0 when any of that work is unknown. A lighter task ends long before
-// it, and its core comes free for the rest of this one's life.
+// Whether a running task holds its cores for about as long as a task of work `own` converts:
+// one of at least half its weight, or one whose work or own's is unknown. A lighter task ends
+// long before it, and its cores come free for the rest of this one's life.
+bool HoldsItsCoresAsLong(double own, const RunningTask& r) { return own <= 0 || r.work <= 0 || r.work >= own / 2; }
+
+// The cores in proportion to the task's work among itself and the running tasks that hold
+// their cores as long; 0 when any of that work is unknown.
 int ShareByWeight(int cores, double own, const std::vector<RunningTask>& running) {
   if (own <= 0) return 0;
   double all = own;
   for (const RunningTask& r : running) {
     if (r.work <= 0) return 0;
-    if (r.work >= own / 2) all += r.work;
+    if (HoldsItsCoresAsLong(own, r)) all += r.work;
   }
   return std::clamp(static_cast<int>(std::lround(cores * own / all)), 1, cores);
 }
@@ -53,7 +57,7 @@ int CodecThreadsForTask(int cores, int simultaneous, const std::vector<double>& 
   if (weighed > floor) {
     int taken = 0;
     for (const RunningTask& r : running) {
-      if (own <= 0 || r.work <= 0 || r.work >= own / 2) taken += coresOf(r.threads);
+      if (HoldsItsCoresAsLong(own, r)) taken += coresOf(r.threads);
     }
     share = std::max(floor, std::min(weighed, cores - taken));
   }
