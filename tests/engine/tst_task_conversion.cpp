@@ -1,6 +1,7 @@
 // Real conversions of small generated clips, each output read back and checked.
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -837,12 +838,17 @@ class TestTaskConversion : public QObject {
 
   // A picture header declaring 16000x16000 with too little behind it decodes to nothing; a file
   // with no picture where one was to be converted is an error, not an empty success. Encoders
-  // that cannot take the size refuse it first, with their reason.
+  // that cannot take the size refuse it first, with their reason. A picture whose compressed data
+  // is broken tells the decoder's words, though the decoder is let go once the input is read out.
   void nothingDecodedIsAnError_data() {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("encoder");
     QTest::addColumn<QString>("reason");
+    QTest::newRow("broken png to mp4, one thread") << "broken.png"
+                                                   << "broken-png.mp4"
+                                                   << "libx264"
+                                                   << "(inflate returned error";
     QTest::newRow("y4m to mp4") << "huge.y4m"
                                 << "huge-y4m.mp4"
                                 << "libx264"
@@ -882,14 +888,22 @@ class TestTaskConversion : public QObject {
       QVERIFY(f.open(QIODevice::ReadWrite));
       QByteArray png = f.readAll();
       QCOMPARE(png.mid(12, 4), QByteArray("IHDR"));
-      for (int at : {16, 20}) {  // width and height, big-endian
-        png[at] = 0;
-        png[at + 1] = 0;
-        png[at + 2] = char(16000 >> 8);
-        png[at + 3] = char(16000 & 0xFF);
+      if (fixture.startsWith("broken")) {
+        // The image data past its zlib header overwritten; PNG's checksums go unchecked.
+        const qsizetype idat = png.indexOf("IDAT");
+        QVERIFY(idat > 4);
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + idat - 4);
+        for (qsizetype at = idat + 4 + 2; at < idat + 4 + length; ++at) png[at] = '\xff';
+      } else {
+        for (int at : {16, 20}) {  // width and height, big-endian
+          png[at] = 0;
+          png[at + 1] = 0;
+          png[at + 2] = char(16000 >> 8);
+          png[at + 3] = char(16000 & 0xFF);
+        }
+        const quint32 crc = Crc32(png.mid(12, 17));
+        for (int i = 0; i < 4; ++i) png[29 + i] = char(crc >> (24 - 8 * i));
       }
-      const quint32 crc = Crc32(png.mid(12, 17));
-      for (int i = 0; i < 4; ++i) png[29 + i] = char(crc >> (24 - 8 * i));
       QVERIFY(f.seek(0));
       QCOMPARE(f.write(png), qint64(png.size()));
     }
@@ -898,7 +912,10 @@ class TestTaskConversion : public QObject {
     TOutputOptions out = Output(Path(output));
     out.VideoCodec = encoder.toStdString();
     if (encoder == "libx264") out.VideoPreset = "libx264-default";
-    const ConversionResult r = Convert(input, out);
+    // Frame threads decode on threads of their own, whose lines the task does not see.
+    ConversionControl control;
+    if (fixture.startsWith("broken")) control.maxCodecThreads = 1;
+    const ConversionResult r = Convert(input, out, nullptr, control);
     QVERIFY(!r.finished);
     QVERIFY(!r.stopped);
     const QString error = QString::fromStdString(r.error);

@@ -191,7 +191,8 @@ std::string TaskConverter::NothingConvertedError() const {
     if (!s || !s->output || s->output->nb_frames > 0) continue;
     if (s->packetsRead == 0 && anyWritten) continue;
     const char* what = s->type == AVMEDIA_TYPE_VIDEO ? "picture" : "sound";
-    std::string reason = logCapture_.LinesOf(s->decoder.get(), s->decoder ? s->decoder->priv_data : nullptr);
+    std::string reason =
+        s->decoder ? logCapture_.LinesOf(s->decoder.get(), s->decoder->priv_data) : s->decoderLines;
     if (reason.empty()) reason = logCapture_.LinesOf(s->encoder.get(), s->encoder ? s->encoder->priv_data : nullptr);
     if (reason.empty()) {
       reason = s->packetsRead == 0 ? std::string("the input holds no ") + what + " in it"

@@ -108,7 +108,8 @@ struct StreamPath {
   AVStream* input = nullptr;
   std::string subject;  // "<file>, stream #n (video)" for messages
   const AVCodec* encoderCodec = nullptr;
-  CodecContextPtr decoder;
+  CodecContextPtr decoder;  // let go once the input is read out (LetDecodersGo)
+  std::string decoderLines;  // the decoder's error lines, kept when it is let go
   CodecContextPtr encoder;
   AVStream* output = nullptr;
   FilterChain filters;
@@ -273,6 +274,7 @@ class TaskConverter {
   void WaitForInput();
   bool DecodePacket(StreamPath& s, const AVPacket* packet);
   bool EndStream(StreamPath& s);
+  void LetDecodersGo();
   bool HandToFilters(StreamPath& s, DecodedFrame item);
   bool FilterStep(StreamPath& s, DecodedFrame item);
   bool FilterFrame(StreamPath& s, AVFrame* frame);

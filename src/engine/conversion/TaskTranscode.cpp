@@ -73,6 +73,7 @@ bool TaskConverter::Transcode() {
   for (StreamPath* s : {video_.get(), audio_.get()}) {
     if (s && !failed_.load() && !RunStep(*s, ConversionStep::Decoding, [&] { return EndStream(*s); })) break;
   }
+  LetDecodersGo();
   stages.WaitUntilDone([this] { BusyPoint(); }, control_.askEvery);
   return !failed_.load();
 }
@@ -254,6 +255,19 @@ bool TaskConverter::DecodePacket(StreamPath& s, const AVPacket* packet) {
 bool TaskConverter::EndStream(StreamPath& s) {
   if (!stopped_ && !DecodePacket(s, nullptr)) return false;
   return HandToFilters(s, DecodedFrame{});
+}
+
+// Once the input is read out the encoders still have their rest to write: x264 lags its input by
+// its lookahead, some forty frames, which under a busy run can be half the task's life. The
+// decoders' pictures and threads (tens of MiB at HD) are let go for that time, when the task
+// holds the most.
+void TaskConverter::LetDecodersGo() {
+  for (StreamPath* s : {video_.get(), audio_.get()}) {
+    if (!s || !s->decoder) continue;
+    s->decoderOwner.Check();
+    s->decoderLines = logCapture_.LinesOf(s->decoder.get(), s->decoder->priv_data);
+    s->decoder.reset();
+  }
 }
 
 // False only when the task failed; a frame refused because the task stops is no failure.
