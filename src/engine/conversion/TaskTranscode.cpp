@@ -258,9 +258,9 @@ bool TaskConverter::EndStream(StreamPath& s) {
 }
 
 // Once the input is read out the encoders still have their rest to write: x264 lags its input by
-// its lookahead, some forty frames, which under a busy run can be half the task's life. The
-// decoders' pictures and threads (tens of MiB at HD) are let go for that time, when the task
-// holds the most.
+// its lookahead, some forty frames, which for a clip of a few seconds under a busy run can be
+// half the task's life. The decoders' pictures and threads (tens of MiB at HD) are let go for
+// that time, when the task holds the most.
 void TaskConverter::LetDecodersGo() {
   for (StreamPath* s : {video_.get(), audio_.get()}) {
     if (!s || !s->decoder) continue;
