@@ -1,9 +1,13 @@
 // Adding files through the real main window and engine: one file, several files and a folder,
 // the cells of an added row, the stopping rules, and many files at once.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -12,7 +16,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "engine/conversion/FFmpegVCL.h"
 #include "joblist/InputFilters.h"
@@ -24,6 +31,7 @@
 #include "shell/Application.h"
 #include "shell/TForm1.h"
 #include "support/FakeDesktop.h"
+#include "support/SlowShare.h"
 #include "support/TestMedia.h"
 #include "support/WindowFixture.h"
 
@@ -760,6 +768,59 @@ class TestJobListAdd : public QObject {
     QCOMPARE(f_->FFVCL->TaskCount(), rowsWhenClosed);
     QCOMPARE(f_->jobList().jobSlots().size(), size_t(rowsWhenClosed));
     QVERIFY(dialogs_->messages.isEmpty());
+  }
+
+  // 文件 › 退出 while the add's readers wait on a share that does not answer: the window goes
+  // and the event loop ends at once, and the readers, answered after the window is gone, post
+  // nothing to it.
+  void closingWhileTheShareHoldsTheReads() {
+    if (QString(SLOW_SHARE_FS).isEmpty()) QSKIP("built without FUSE");
+    QTemporaryDir folder;
+    QVERIFY(FillWithCopies(folder, clip_, 12));
+    testsupport::SlowShare share(SLOW_SHARE_FS, folder.path(), media_.filePath("share"),
+                                 media_.filePath("share-control"));
+    if (!share.mounted()) QSKIP("FUSE cannot be mounted here");
+    f_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f_));
+    share.tell("hold");
+    dialogs_->folderAnswers.push_back(share.path(QString()));
+    f_->N21->trigger();
+    QVERIFY(f_->jobList().addingFiles());
+
+    // Lets the share answer after a while, so that a window that waits for it ends the test.
+    std::atomic<bool> over{false};
+    std::thread patience([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (!over && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      share.tell(QString());
+    });
+    QElapsedTimer sinceExit;
+    QTimer::singleShot(0, f_, [&] {
+      // The user's way: the menu bar's "文件", then "退出" in the menu it opens.
+      QMenu* file = f_->bsSkinMainMenuBar1->findChild<QMenu*>("N1");
+      QTest::mouseClick(f_->bsSkinMainMenuBar1, Qt::LeftButton, {},
+                        f_->bsSkinMainMenuBar1->actionGeometry(file->menuAction()).center());
+      QTRY_VERIFY(file->isVisible());
+      sinceExit.start();
+      QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(f_->N4).center());
+    });
+    QTimer::singleShot(20000, qApp, &QCoreApplication::quit);  // a test that fails still ends
+    QApplication::exec();
+    const qint64 ms = sinceExit.elapsed();
+    const bool shownAfter = f_->isVisible();
+    const bool closing = f_->closing();
+    const int rows = f_->lvFiles->rowCountValue();
+    // The program's end: the window goes while the share still holds the reads, then it answers.
+    fixture_.reset();
+    over = true;
+    patience.join();
+    QTest::qWait(300);  // what the readers would post arrives meanwhile
+    QVERIFY(sinceExit.isValid());
+    QVERIFY(!shownAfter);
+    QVERIFY2(ms < 500, qPrintable(QString("the event loop ended %1 ms after 退出").arg(ms)));
+    QVERIFY(closing);
+    QCOMPARE(rows, 0);
   }
 };
 

@@ -19,6 +19,7 @@
 #include "engine/common/AVLibrary.h"
 #include "engine/media/ParallelProbe.h"
 #include "engine/media/TAVProbe.h"
+#include "support/SlowShare.h"
 #include "support/TestMedia.h"
 
 extern "C" {
@@ -333,7 +334,7 @@ class TestProbe : public QObject {
     QVERIFY(posted.pumpUntil([&] { return delivered > 0; }));
     readers->Cancel();
     const std::size_t atCancel = delivered;
-    readers.reset();  // waits for the readers
+    readers.reset();
     posted.runAll();
     QCOMPARE(delivered, atCancel);
     QVERIFY(delivered < files.size());
@@ -344,6 +345,41 @@ class TestProbe : public QObject {
     QVERIFY2(QString::fromStdString(probe.LastErrMsg).contains("cancelled"), probe.LastErrMsg.c_str());
     cancelled = false;
     QVERIFY2(probe.LoadFile(clip_.toStdString(), "", &cancelled), probe.LastErrMsg.c_str());
+  }
+
+  // The owner goes while every reader waits on a share that holds its opens: it does not wait
+  // for them, and once the share answers they post nothing, since the owner that took their
+  // posts may be gone with the window.
+  void ownerGoesWhileAShareHoldsTheReads() {
+    if (QString(SLOW_SHARE_FS).isEmpty()) QSKIP("built without FUSE");
+    QTemporaryDir folder;
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i) QVERIFY(QFile::copy(clip_, folder.filePath(QString("f%1.mp4").arg(i))));
+    testsupport::SlowShare share(SLOW_SHARE_FS, folder.path(), Path("share"), Path("share-control"));
+    if (!share.mounted()) QSKIP("FUSE cannot be mounted here");
+    for (int i = 0; i < 8; ++i) files.push_back(QFile::encodeName(share.path(QString("f%1.mp4").arg(i))).toStdString());
+    share.tell("hold");
+    // Lets the share answer after a while, so that an owner that waits for its readers ends the test.
+    std::atomic<bool> over{false}, answered{false};
+    std::thread patience([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (!over && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      answered = true;
+      share.tell(QString());
+    });
+    const auto posts = std::make_shared<std::atomic<int>>(0);
+    {
+      engine::ParallelProbe readers(
+          files, 4, [posts](std::function<void()>) { ++*posts; }, [](std::vector<engine::ProbedFile>&) {});
+      QTest::qWait(100);  // the readers are in their opens by now
+    }
+    const bool goneWhileHeld = !answered;
+    over = true;
+    patience.join();
+    QVERIFY(goneWhileHeld);
+    QTest::qWait(300);  // the opens return; the readers end
+    QCOMPARE(posts->load(), 0);
   }
 
   // An empty list starts no reader and delivers nothing.

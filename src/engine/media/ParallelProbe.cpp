@@ -21,10 +21,12 @@ struct ParallelProbe::Shared {
   const Dispatcher dispatcher;
   const Delivery deliver;
   std::atomic<std::size_t> nextToRead{0};
-  std::atomic<bool> cancelled{false};  // set by the owner, read by the workers
-  bool dropDeliveries = false;         // owner thread only
+  // Set by the owner under `mutex`; the workers' reads poll it, and a worker posts only while it
+  // is not set, under `mutex`, so that no post follows the owner's Cancel.
+  std::atomic<bool> cancelled{false};
+  bool dropDeliveries = false;  // owner thread only
 
-  std::mutex mutex;  // guards results and nextToPost
+  std::mutex mutex;  // guards results, nextToPost and the setting of cancelled
   std::vector<std::optional<ProbedFile>> results;
   std::size_t nextToPost = 0;
 };
@@ -50,11 +52,15 @@ ParallelProbe::ParallelProbe(std::vector<std::string> files, int threads, Dispat
 
 ParallelProbe::~ParallelProbe() {
   Cancel();
-  for (std::thread& t : workers_) t.join();
+  // A worker holds the shared state it still uses and tells no one when it ends: the owner, and
+  // the window it posts to, may be gone by then.
+  for (std::thread& t : workers_) t.detach();
 }
 
 void ParallelProbe::Cancel() {
   shared_->dropDeliveries = true;
+  // A worker posts under the lock: once it is taken here, the posts still to come see the flag.
+  std::lock_guard<std::mutex> lock(shared_->mutex);
   shared_->cancelled.store(true);
 }
 
@@ -81,6 +87,7 @@ void ParallelProbe::Work(const std::shared_ptr<Shared>& shared) {
     // The files read so far without a gap go out together. Posting under the lock keeps the
     // posts, and so the deliveries, in the order of the list.
     std::lock_guard<std::mutex> lock(shared->mutex);
+    if (shared->cancelled.load()) return;
     shared->results[index] = std::move(result);
     std::vector<ProbedFile> ready;
     while (shared->nextToPost < shared->results.size() && shared->results[shared->nextToPost]) {

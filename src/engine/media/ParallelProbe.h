@@ -4,7 +4,9 @@
 // the time one thread needs, and the owner's thread never waits on a file.
 //
 // Threads: construction, Cancel and destruction on the owner thread (the one the dispatcher
-// posts to); the deliveries run there too, in list order, each after the ones before it.
+// posts to); the deliveries run there too, in list order, each after the ones before it. Once
+// Cancel has returned no reader calls the dispatcher again, so the owner may go while a reader
+// still waits on a file: the readers are let go, never waited for.
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -33,12 +35,14 @@ class ParallelProbe {
 
   // Starts reading `files` at once on `threads` workers (at least one, at most one per file).
   ParallelProbe(std::vector<std::string> files, int threads, Dispatcher dispatcher, Delivery deliver);
-  // Cancels, then waits for the workers: a read under way is broken off, not waited out.
+  // Cancels and lets the workers go: each ends by itself once the read it is in returns (broken
+  // off where FFmpeg can break it off; an open a distant share holds returns when the share answers).
   ~ParallelProbe();
   ParallelProbe(const ParallelProbe&) = delete;
   ParallelProbe& operator=(const ParallelProbe&) = delete;
 
-  // No further delivery runs, not even one already posted; the workers stop soon.
+  // No further delivery runs, not even one already posted, and no worker posts again; the
+  // workers stop soon.
   void Cancel();
 
   // The readers an add uses on this machine: one per processor, at least two (a read also waits
