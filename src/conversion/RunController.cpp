@@ -42,20 +42,7 @@ void RunController::Command::setEnabled(bool enabled) const {
 }
 
 RunController::RunController(Widgets widgets, engine::TFFmpegVCL& engine, Links links, QObject* parent)
-    : QObject(parent), w_(std::move(widgets)), engine_(engine), links_(std::move(links)) {
-  const auto offer = [this](const Command& command, void (RunController::*handler)()) {
-    connect(command.button, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
-    connect(command.menuItem, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-  };
-  offer(w_.start, &RunController::start);
-  offer(w_.stop, &RunController::stop);
-  offer(w_.pause, &RunController::pauseAndOfferResume);
-  offer(w_.resume, &RunController::resumeAndOfferPause);
-  // The engine posts these to the window's thread; closing detaches them before it stops the engine.
-  engine_.OnProgress = [this](int run, const engine::TProgressInfo& info) { progress(run, info); };
-  engine_.OnTerminate = [this](int run, const engine::TTerminateInfo& info) { terminated(run, info); };
-  engine_.OnPreview = [this](int run, const engine::TPreviewInfo& frame) { previewFrame(run, frame); };
-}
+    : QObject(parent), w_(std::move(widgets)), engine_(engine), links_(std::move(links)) {}
 
 void RunController::start() {
   // A second start while the engine works would rebuild a list the workers are reading.

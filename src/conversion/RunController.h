@@ -84,7 +84,7 @@ class RunController : public QObject {
     std::function<bool()> closing;
   };
 
-  // Attaches itself to the engine's run notifications and to its commands' signals.
+  // The window hands the commands' clicks and the engine's notifications to the methods below.
   RunController(Widgets widgets, engine::TFFmpegVCL& engine, Links links, QObject* parent = nullptr);
 
   // Builds the tasks and starts the engine with the options' priority and thread count.

@@ -14,7 +14,6 @@
 
 #include "engine/common/FFLogger.h"
 #include "engine/conversion/FFmpegVCL.h"
-#include "joblist/FocusLossFilter.h"
 #include "joblist/JobRow.h"
 #include "joblist/RowEdits.h"
 #include "joblist/RowNameTracker.h"
@@ -35,25 +34,6 @@ JobListController::JobListController(const Widgets& widgets, engine::TFFmpegVCL&
                                      presets::PresetController& presets, Links links)
     : w_(widgets), engine_(engine), logger_(logger), presets_(presets), links_(std::move(links)) {
   rowNameTracker_ = std::make_unique<RowNameTracker>(w_.list->model(), takenOutputNames_);
-  connect(w_.addOneFile, &QAction::triggered, this, [this] { addOneFile(); });
-  connect(w_.menuAddOneFile, &QAction::triggered, this, [this] { addOneFile(); });
-  connect(w_.addSeveralFiles, &QAction::triggered, this, [this] { addSeveralFiles(); });
-  connect(w_.menuAddSeveralFiles, &QAction::triggered, this, [this] { addSeveralFiles(); });
-  connect(w_.addFolder, &QAction::triggered, this, [this] { addFolder(); });
-  connect(w_.menuAddFolder, &QAction::triggered, this, [this] { addFolder(); });
-  connect(w_.removeButton, &QPushButton::clicked, this, [this] { removeSelectedRow(); });
-  connect(w_.remove, &QAction::triggered, this, [this] { removeSelectedRow(); });
-  connect(w_.clearButton, &QPushButton::clicked, this, [this] { clearRows(); });
-  connect(w_.clear, &QAction::triggered, this, [this] { clearRows(); });
-  connect(w_.upButton, &QPushButton::clicked, this, [this] { moveSelectedRowUp(); });
-  connect(w_.moveUp, &QAction::triggered, this, [this] { moveSelectedRowUp(); });
-  connect(w_.downButton, &QPushButton::clicked, this, [this] { moveSelectedRowDown(); });
-  connect(w_.moveDown, &QAction::triggered, this, [this] { moveSelectedRowDown(); });
-  connect(w_.renameButton, &QPushButton::clicked, this, [this] { renameSelectedRow(); });
-  connect(w_.rename, &QAction::triggered, this, [this] { renameSelectedRow(); });
-  connect(w_.list, &platform::JobListView::doubleClicked, this, [this] { openRenameEditor(); });
-  // The editor commits when it loses the focus; Enter and Escape do nothing of their own.
-  new FocusLossFilter(w_.renameEditor, [this] { commitRename(); });
   // A name typed longer than the editor widens it, within the list.
   connect(w_.renameEditor, &QLineEdit::textEdited, this, [this] {
     if (renameRowIndex_ >= 0) placeRenameEditor();

@@ -20,7 +20,6 @@ namespace player {
 PreviewController::PreviewController(const PreviewWidgets& widgets, engine::Dispatcher dispatcher, PreviewLinks links)
     : w_(widgets), links_(std::move(links)) {
   FFPlayer = std::make_unique<engine::TFFPlayer>(std::move(dispatcher));
-  connectPreview();
   connectSnapshots();
 }
 
@@ -30,28 +29,6 @@ PreviewController::~PreviewController() {
   FFPlayer->OnState = nullptr;
   FFPlayer->OnPicture = nullptr;
   FFPlayer.reset();
-}
-
-void PreviewController::connectPreview() {
-  FFPlayer->OnFileOpen = [this](int64_t duration, int w, int h, int& sw, int& sh) {
-    fileOpened(duration, w, h, sw, sh);
-  };
-  FFPlayer->OnPosition = [this](int64_t pts) { positionChanged(pts); };
-  FFPlayer->OnState = [this](engine::TPlayState state) { stateChanged(state); };
-  FFPlayer->OnPicture = [this] { pictureChanged(); };
-  connect(w_.play, &QToolButton::clicked, this, [this] { play(); });
-  connect(w_.pause, &QToolButton::clicked, this, [this] { pause(); });
-  connect(w_.restart, &QToolButton::clicked, this, [this] { restart(); });
-  connect(w_.muteOn, &QToolButton::clicked, this, [this] { muteSound(); });
-  connect(w_.muteOff, &QToolButton::clicked, this, [this] { unmuteSound(); });
-  connect(w_.slider, &platform::PositionSlider::mousePressed, this, [this] { sliderPressed(); });
-  connect(w_.slider, &platform::PositionSlider::mouseReleased, this, [this] { sliderReleased(); });
-  connect(w_.slider, &QSlider::valueChanged, this, [this] { sliderChanged(); });
-}
-
-void PreviewController::windowClosing() {
-  FFPlayer->OnPosition = nullptr;
-  FFPlayer->OnState = nullptr;
 }
 
 void PreviewController::openFile() {

@@ -27,19 +27,15 @@ class PreviewPanel;
 
 namespace player {
 
-// The widgets the preview works on; each outlives the controller.
+// The widgets the preview works on; each outlives the controller. Their clicks reach the
+// controller through the window's handlers.
 struct PreviewWidgets {
   platform::PreviewPanel* panel = nullptr;     // the player's picture area
   platform::PositionSlider* slider = nullptr;  // the position slider
-  QToolButton* play = nullptr;                 // "播放"
-  QToolButton* pause = nullptr;                // "暂停"
-  QToolButton* restart = nullptr;              // "停止": reopens the file paused at its start
-  QToolButton* muteOn = nullptr;               // "静音": sound off
-  QToolButton* muteOff = nullptr;              // "静音": sound on again
-  QToolButton* snapshot = nullptr;             // "快照"
-  QToolButton* snapshotSettings = nullptr;     // "设置": opens the snapshot menu
+  QToolButton* muteOn = nullptr;               // "静音": sound off; hidden while muted
+  QToolButton* muteOff = nullptr;              // "静音": sound on again; shown while muted
+  QToolButton* snapshotSettings = nullptr;     // "设置": the snapshot menu is its context menu too
   QMenu* snapshotMenu = nullptr;
-  QAction *openFolder = nullptr, *chooseFolder = nullptr;                  // "打开快照目录", "设置快照目录"
   QAction *bmp = nullptr, *jpg = nullptr, *gif = nullptr, *png = nullptr;  // the snapshot type marks
   QWidget* dialogParent = nullptr;                                         // the window the folder dialog belongs to
 };
@@ -98,11 +94,7 @@ class PreviewController : public QObject {
   void chooseSnapshotFolder();
   void chooseSnapshotType(const QString& type);  // "BMP", "JPG", "GIF" or "PNG"
 
-  // The window is closing: the player goes on until the window is destroyed, but no longer moves
-  // the slider or the panel.
-  void windowClosing();
-
-  // The preview player; its notifications reach this controller on the UI thread.
+  // The preview player; the window hands its notifications, on the UI thread, to the methods above.
   std::unique_ptr<engine::TFFPlayer> FFPlayer;
   // The duration of the file open in the preview, in microseconds, as the player reported it.
   int64_t FDuration = 0;
@@ -112,7 +104,6 @@ class PreviewController : public QObject {
   QString bsSkinSlider1_down_UP = QStringLiteral("UP");
 
  private:
-  void connectPreview();
   void connectSnapshots();
   // The snapshot type rule with its marks; false when a repair could not be written (reported).
   bool readSnapshotType(QString& type);

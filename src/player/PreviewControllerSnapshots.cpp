@@ -19,8 +19,6 @@
 namespace player {
 
 void PreviewController::connectSnapshots() {
-  connect(w_.snapshot, &QToolButton::clicked, this, [this] { takeSnapshot(); });
-  connect(w_.snapshotSettings, &QToolButton::clicked, this, [this] { markStoredSnapshotTypeOnClick(); });
   // The menu is the button's context menu as well.
   w_.snapshotSettings->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(w_.snapshotSettings, &QWidget::customContextMenuRequested, this,
@@ -31,12 +29,6 @@ void PreviewController::connectSnapshots() {
   // marks the stored type, does not come with a mouse; the marks are brought up to date at every
   // opening instead, from the stored type as it is (a repair waits for a snapshot or a click).
   connect(w_.snapshotMenu, &QMenu::aboutToShow, this, [this] { markStoredSnapshotType(); });
-  connect(w_.openFolder, &QAction::triggered, this, [this] { openSnapshotFolder(); });
-  connect(w_.chooseFolder, &QAction::triggered, this, [this] { chooseSnapshotFolder(); });
-  connect(w_.bmp, &QAction::triggered, this, [this] { chooseSnapshotType(QStringLiteral("BMP")); });
-  connect(w_.jpg, &QAction::triggered, this, [this] { chooseSnapshotType(QStringLiteral("JPG")); });
-  connect(w_.gif, &QAction::triggered, this, [this] { chooseSnapshotType(QStringLiteral("GIF")); });
-  connect(w_.png, &QAction::triggered, this, [this] { chooseSnapshotType(QStringLiteral("PNG")); });
 }
 
 bool PreviewController::readSnapshotFolder(QString& folder) {

@@ -43,12 +43,6 @@ QMap<int, QIcon> CategoryIcons(const presets::PresetCatalogue& catalogue) {
 PresetController::PresetController(const Widgets& widgets, engine::TFFLogger& logger, Links links)
     : w_(widgets), logger_(logger), links_(std::move(links)) {
   loadTables();
-  connect(w_.categories, &platform::PictureListBox::changed, this, [this] { fillPresetList(); });
-  connect(w_.presetList, &platform::PictureListBox::changed, this, [this] { presetChosen(); });
-  connect(w_.rows, &platform::JobListView::itemSelected, this,
-          [this](int row, bool selected) { rowSelected(row, selected); });
-  for (optionlists::OptionParameter p : optionlists::kFillOrder)
-    connect(parameterList(p), &platform::TextListBox::changed, this, [this, p] { parameterListChanged(p); });
 }
 
 void PresetController::loadTables() {

@@ -118,7 +118,8 @@ void TForm1::FormCloseQuery() {
   closing_ = true;
   jobList_->cancelAdd();
   // The player goes on until the window is destroyed, but no longer moves the slider or the panel.
-  preview_->windowClosing();
+  preview_->FFPlayer->OnPosition = nullptr;
+  preview_->FFPlayer->OnState = nullptr;
   FFVCL->OnProgress = nullptr;
   FFVCL->OnTerminate = nullptr;
   FFVCL->OnPreview = nullptr;

@@ -3,7 +3,10 @@
 
 #include "joblist/JobRow.h"
 #include "joblist/RowSettingsColumns.h"
+#include "platform/JobListView.h"
+#include "platform/PictureListBox.h"
 #include "platform/PositionSlider.h"
+#include "platform/TextListBox.h"
 #include "shell/TForm1.h"
 #include "shell/TForm5.h"
 
@@ -43,6 +46,16 @@ void TForm1::createPresets() {
     preview_->openFile();
   };
   presets_ = std::make_unique<presets::PresetController>(widgets, *FFLogger, std::move(links));
+
+  connect(bsSkinOfficeComboBox2, &platform::PictureListBox::changed, this, &TForm1::bsSkinOfficeComboBox2Change);
+  connect(bsSkinOfficeComboBox1, &platform::PictureListBox::changed, this, &TForm1::bsSkinOfficeComboBox1Change);
+  connect(lvFiles, &platform::JobListView::itemSelected, this, &TForm1::lvFilesSelectItem);
+  connect(bsSkinComboBox1, &platform::TextListBox::changed, this, &TForm1::bsSkinComboBox1Change);
+  connect(bsSkinComboBox2, &platform::TextListBox::changed, this, &TForm1::bsSkinComboBox2Change);
+  connect(bsSkinComboBox9, &platform::TextListBox::changed, this, &TForm1::bsSkinComboBox9Change);
+  connect(bsSkinComboBox3, &platform::TextListBox::changed, this, &TForm1::bsSkinComboBox3Change);
+  connect(bsSkinComboBox10, &platform::TextListBox::changed, this, &TForm1::bsSkinComboBox10Change);
+  connect(bsSkinComboBox4, &platform::TextListBox::changed, this, &TForm1::bsSkinComboBox4Change);
 }
 
 void TForm1::Button2Click() { presets_->fillPresetList(); }

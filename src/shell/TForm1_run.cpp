@@ -51,14 +51,28 @@ void TForm1::createRunController() {
   links.afterDoneAction = [this] { return Form5 ? Form5->afterDoneAction() : conversion::AfterDoneAction::Nothing; };
   links.closing = [this] { return closing_; };
   run_ = std::make_unique<conversion::RunController>(std::move(widgets), *FFVCL, std::move(links), this);
+
+  // A toolbar button and its menu entry share one handler.
+  connect(bsSkinButton2, &QToolButton::clicked, this, &TForm1::bsSkinButton2Click);
+  connect(N12, &QAction::triggered, this, &TForm1::bsSkinButton2Click);
+  connect(bsSkinButton10, &QToolButton::clicked, this, &TForm1::bsSkinButton10Click);
+  connect(N13, &QAction::triggered, this, &TForm1::bsSkinButton10Click);
+  connect(bsSkinButton11, &QToolButton::clicked, this, &TForm1::bsSkinButton11Click);
+  connect(N16, &QAction::triggered, this, &TForm1::bsSkinButton11Click);
+  connect(bsSkinButton12, &QToolButton::clicked, this, &TForm1::bsSkinButton12Click);
+  connect(N17, &QAction::triggered, this, &TForm1::bsSkinButton12Click);
+  // The engine posts these to this thread; closing detaches them before it stops the engine.
+  FFVCL->OnProgress = [this](int run, const engine::TProgressInfo& info) { FFVCLProgress(run, info); };
+  FFVCL->OnTerminate = [this](int run, const engine::TTerminateInfo& info) { FFVCLTerminate(run, info); };
+  FFVCL->OnPreview = [this](int run, const engine::TPreviewInfo& frame) { FFVCLPreview(run, frame); };
 }
 
-void TForm1::bsSkinButton2Click() { run_->start(); }
+void TForm1::bsSkinButton2Click() { btnStartClick(); }
 void TForm1::btnStartClick() { run_->start(); }
 void TForm1::button28Click() { run_->buildTasks(); }
 void TForm1::Button22Click() { run_->setSettingsEnabled(false); }
 void TForm1::Button23Click() { run_->setSettingsEnabled(true); }
-void TForm1::bsSkinButton10Click() { run_->stop(); }
+void TForm1::bsSkinButton10Click() { btnStopClick(); }
 void TForm1::bsSkinButton11Click() { run_->pauseAndOfferResume(); }
 void TForm1::bsSkinButton12Click() { run_->resumeAndOfferPause(); }
 void TForm1::btnStopClick() { run_->stop(); }
