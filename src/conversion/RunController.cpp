@@ -1,5 +1,5 @@
 // Starting a run: the worker priority, one engine task per row in row order, the busy state and
-// the engine's start; the settings a working run locks; the tasks following moved rows.
+// the engine's start; the tasks following moved rows.
 // UI thread only.
 #include "conversion/RunController.h"
 
@@ -14,7 +14,6 @@
 #include "joblist/JobRow.h"
 #include "platform/FileSystemPath.h"
 #include "platform/JobListView.h"
-#include "platform/PictureListBox.h"
 
 namespace conversion {
 
@@ -50,9 +49,8 @@ void RunController::start() {
   engine_.ThreadPriority = EnginePriority(links_.threadPriority());
   buildTasks();
 
-  links_.setAddCommandsEnabled(false);
-  setSettingsEnabled(false);
-  links_.setRowCommandsEnabled(false);
+  links_.lockForRun(true);
+  links_.lockSettings(true);
   w_.stop.setEnabled(true);
   w_.pause.setEnabled(true);
   w_.resume.setEnabled(false);
@@ -115,14 +113,6 @@ void RunController::buildTasks() {
   }
   // Each refused row is reported as a task that ended with an error would be, once the run is under way.
   for (const QString& reason : refusals) warnAfterHandler(reason, engine_.RunNumber() + 1);
-}
-
-void RunController::setSettingsEnabled(bool enabled) {
-  for (QWidget* list : w_.parameterLists) list->setEnabled(enabled);
-  w_.categories->setEnabled(enabled);
-  w_.categories->repaint();
-  w_.presets->setEnabled(enabled);
-  w_.outputFolderBrowse->setEnabled(enabled);
 }
 
 void RunController::rowsExchanged(int a, int b) {

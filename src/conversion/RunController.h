@@ -1,13 +1,13 @@
 #pragma once
 // The conversion run as the window shows it: one engine task per job-list row, the run's
-// commands (start, pause, continue, stop) and the settings it locks, the engine's notifications
-// into the rows, the warning boxes of failed tasks, and the action after the run. It works on
-// the widgets the window hands it and reaches other subsystems only through its Links.
+// commands (start, pause, continue, stop), the engine's notifications into the rows, the warning
+// boxes of failed tasks, and the action after the run. It works on the widgets the window hands it
+// and reaches other subsystems only through its Links; what a run locks it tells the window,
+// which owns the enabled state of every control that the run and others lock.
 // UI thread only: the engine posts its notifications to this thread and never waits for them.
 #include <QObject>
 #include <QString>
 
-#include <array>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -22,7 +22,6 @@ class QWidget;
 
 namespace platform {
 class JobListView;
-class PictureListBox;
 class PreviewPanel;
 }  // namespace platform
 
@@ -54,22 +53,21 @@ class RunController : public QObject {
     QWidget* dialogParent = nullptr;  // the warning boxes open over it
     QString dialogTitle;
     platform::JobListView* jobList = nullptr;
-    Command start, stop, pause, resume;  // "开始", "停止", "暂停", "继续"
-    Command remove, rename, clear;       // the job list's commands, as a run's end leaves them
-    // The settings locked while a run works: the six parameter lists, the category and preset
-    // lists, and "浏览..." of the output folder.
-    std::array<QWidget*, 6> parameterLists{};
-    platform::PictureListBox* categories = nullptr;
-    platform::PictureListBox* presets = nullptr;
-    QWidget* outputFolderBrowse = nullptr;
+    Command stop, pause, resume;                     // "停止", "暂停", "继续": the run's alone
     platform::PreviewPanel* previewPanel = nullptr;  // the live preview's pictures go here
   };
   // What the run needs from the rest of the program.
   struct Links {
     std::function<std::vector<joblist::JobSlot>&()> jobSlots;  // the job list's records, in row order
     std::function<void(int row)> clearStatusCells;             // empties a row's progress, time and size
-    std::function<void(bool)> setRowCommandsEnabled;           // remove, rename, clear, start
-    std::function<void(bool)> setAddCommandsEnabled;
+    // Locks (true) or frees adding and the commands that would change or restart the rows: from
+    // the start until the engine's end of the run is handled.
+    std::function<void(bool)> lockForRun;
+    // Locks (true) or frees the choices a converting run must not change: the category, preset
+    // and six parameter lists and "浏览..."; from the start until the run is stopped or ends.
+    std::function<void(bool)> lockSettings;
+    // The run's end leaves removing and renaming off until a file is added or a row removed.
+    std::function<void()> holdRemoveAndRename;
     std::function<void(const QString&)> logWarning;
     std::function<void()> stopPreview;
     // The preview's own picture back in the panel the live preview drew into.
@@ -91,8 +89,6 @@ class RunController : public QObject {
   void start();
   // One engine task per row, in row order; a row the engine refuses gets a warning and no task.
   void buildTasks();
-  // Locks (false) or unlocks the settings a working run must not change.
-  void setSettingsEnabled(bool enabled);
   void pause();
   void resume();
   // "暂停" and "继续" share one place on the toolbar: each offers the other.

@@ -33,19 +33,16 @@ void RunController::progress(int run, const engine::TProgressInfo& info) {
 void RunController::terminated(int run, const engine::TTerminateInfo& info) {
   if (links_.closing() || run != engine_.RunNumber()) return;
   if (info.TaskIndex < 0) {
-    w_.remove.setEnabled(false);
-    w_.rename.setEnabled(false);
-    w_.clear.setEnabled(true);
+    links_.holdRemoveAndRename();
     w_.stop.setEnabled(false);
     w_.pause.setEnabled(false);
     w_.resume.setEnabled(false);
-    setSettingsEnabled(true);
+    links_.lockSettings(false);
     if (!engine_.ClearTasks())
       links_.logWarning(
           QStringLiteral("Clearing the engine's tasks failed: %1").arg(QString::fromStdString(engine_.LastErrMsg)));
     runTasks_.clear();
-    links_.setAddCommandsEnabled(true);
-    w_.start.setEnabled(true);
+    links_.lockForRun(false);
     // Also a run that ended while paused offers "暂停" again for the next one.
     finishStop();
     // The live preview's last picture gives the panel back to the file the preview shows.

@@ -38,7 +38,7 @@ void RunController::stop() {
   // Pausing or continuing a run that is ending would do nothing.
   w_.pause.setEnabled(false);
   w_.resume.setEnabled(false);
-  setSettingsEnabled(true);
+  links_.lockSettings(false);
   engine_.Stop(false);
   links_.stopPreview();
 }

@@ -1,13 +1,9 @@
-// The job list's controller: its wiring, and removing, clearing and moving rows with the engine's
-// tasks, the rows' engine records and the row commands' enabled states kept in step. While a run
-// is busy removing and clearing are not offered.
+// The job list's controller: removing, clearing and moving rows with the engine's tasks and the
+// rows' engine records kept in step. Which commands the rows allow the window decides from them.
 #include "joblist/JobListController.h"
 
-#include <QAction>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QToolButton>
 
 #include <algorithm>
 #include <utility>
@@ -43,20 +39,6 @@ JobListController::JobListController(const Widgets& widgets, engine::TFFmpegVCL&
 JobListController::~JobListController() = default;
 
 void JobListController::log(int level, const QString& message) { logger_.Add(level, message.toStdString()); }
-
-void JobListController::setRowCommandsEnabled(bool enabled) {
-  for (QWidget* w : {static_cast<QWidget*>(w_.removeButton), static_cast<QWidget*>(w_.renameButton),
-                     static_cast<QWidget*>(w_.clearButton), static_cast<QWidget*>(w_.startButton)})
-    w->setEnabled(enabled);
-  for (QAction* a : {w_.remove, w_.rename, w_.clear, w_.start}) a->setEnabled(enabled);
-}
-
-void JobListController::setAddCommandsEnabled(bool enabled) {
-  w_.addButton->setEnabled(enabled);
-  for (QAction* a :
-       {w_.addOneFile, w_.addSeveralFiles, w_.addFolder, w_.menuAddOneFile, w_.menuAddSeveralFiles, w_.menuAddFolder})
-    a->setEnabled(enabled);
-}
 
 void JobListController::clearStatusCells(int row) {
   for (int c : {kColProgress, kColSpeed, kColCurrentTime, kColConvertedSize}) w_.list->setCell(row, c, QString());
@@ -112,7 +94,6 @@ void JobListController::removeSelectedRow() {
   }
 
   const bool rowsLeft = w_.list->rowCountValue() > 0;
-  setRowCommandsEnabled(rowsLeft);
   w_.list->setFocus();
   if (rowsLeft) {
     w_.list->setItemIndex(0);
@@ -132,8 +113,6 @@ void JobListController::clearRows() {
   w_.list->clearRows();
   renameRowIndex_ = -1;
   w_.renameEditor->hide();
-  setAddCommandsEnabled(true);
-  setRowCommandsEnabled(false);
   clearSlots();
   w_.emptyPicture->show();
   w_.emptyPicture->raise();

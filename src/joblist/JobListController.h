@@ -1,8 +1,9 @@
 #pragma once
 // The job list: adding files (read on worker threads while the window goes on answering),
 // removing, clearing, moving and renaming rows, the rows' engine records and their free output
-// names. It works on the list and the commands the window hands it, the engine's task list and
-// the log; the preset choices come from the presets' controller. UI thread only.
+// names. It works on the list the window hands it, the engine's task list and the log; the preset
+// choices come from the presets' controller. The commands' enabled states are the window's: an
+// add tells it what it locks. UI thread only.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,10 +18,7 @@
 #include "platform/Dialogs.h"
 #include "presets/OutputNaming.h"
 
-class QAction;
 class QLineEdit;
-class QPushButton;
-class QToolButton;
 class QWidget;
 
 namespace engine {
@@ -53,18 +51,6 @@ class JobListController : public QObject {
     QLineEdit* renameEditor = nullptr;                  // hidden until used
     QWidget* emptyPicture = nullptr;                    // over the list while it has no rows
     platform::PositionSlider* previewSlider = nullptr;  // back at its start when the list empties
-    QToolButton* addButton = nullptr;                   // "添加", with the add menu
-    QToolButton* startButton = nullptr;                 // "开始"
-    QPushButton *removeButton = nullptr, *clearButton = nullptr, *upButton = nullptr, *downButton = nullptr,
-                *renameButton = nullptr;
-    QPushButton* outputFolderButton = nullptr;  // "浏览...": locked while adding
-    // The menus' commands.
-    QAction *addOneFile = nullptr, *addSeveralFiles = nullptr, *addFolder = nullptr;              // 文件
-    QAction *menuAddOneFile = nullptr, *menuAddSeveralFiles = nullptr, *menuAddFolder = nullptr;  // the add menu
-    QAction *moveUp = nullptr, *moveDown = nullptr, *remove = nullptr, *clear = nullptr, *rename = nullptr;  // 编辑
-    QAction* start = nullptr;                                                                                // 动作
-    // The preset and parameter lists the next rows are made from: locked while adding.
-    std::vector<QWidget*> choiceLists;
   };
   // What the job list needs of the window, the options, the preview and the run.
   struct Links {
@@ -74,6 +60,9 @@ class JobListController : public QObject {
     std::function<void(const QString& file)> setPreviewFile;  // the file the preview is to show
     std::function<void()> stopPreview;
     std::function<void(int a, int b)> rowsExchanged;  // two rows moved: their run tasks move with them
+    // An add begins (true) or ends: until it ends, whatever would change the rows, or the preset
+    // and lists the next rows are made from, is locked.
+    std::function<void(bool)> lockForAdd;
   };
 
   JobListController(const Widgets& widgets, engine::TFFmpegVCL& engine, engine::TFFLogger& logger,
@@ -121,9 +110,6 @@ class JobListController : public QObject {
   QString selectedInputFile() const;
   // Empties a row's progress, time and size cells.
   void clearStatusCells(int row);
-  // The enabled state of the commands that need rows: remove, rename, clear, start.
-  void setRowCommandsEnabled(bool enabled);
-  void setAddCommandsEnabled(bool enabled);
   void log(int level, const QString& message);
 
  private:
@@ -136,8 +122,6 @@ class JobListController : public QObject {
   void queueAddReadFiles();
   // `reachedEnd`: every file of the walk was handled, so the command's last steps run.
   void endAddWalk(bool reachedEnd);
-  void lockControlsForAdd();
-  void unlockControlsAfterAdd();
   void selectLastRow();
   void moveSelectedRow(int by);
   // Sizes the open rename editor to its text, over its row's output-name cell.
@@ -162,9 +146,6 @@ class JobListController : public QObject {
   int nextTaskTag_ = 1;      // names each added file's engine task (TInputOptions::Tag)
   int renameRowIndex_ = -1;  // the row the rename editor was opened on; -1 once it has gone
   bool committingRename_ = false;
-  // The controls an add locked, with the state each had before.
-  std::vector<std::pair<QWidget*, bool>> addLockedWidgets_;
-  std::vector<std::pair<QAction*, bool>> addLockedActions_;
   bool addSliceQueued_ = false;
   // The add under way, if any; its readers post to this controller, so it goes first.
   std::unique_ptr<AddWalk> addWalk_;

@@ -2,18 +2,14 @@
 // read on worker threads, several at once, while the window goes on answering; each file read
 // becomes a row on the UI thread in the order of the walk: its engine task and output are set,
 // its free output name is decided, and the row is appended with its engine records beside it.
-// While an add runs, the controls whose use would change the list or the choices the rows are
-// made from are locked; the add commands are disabled while the engine works.
+// While an add runs, the window locks the controls whose use would change the list or the choices
+// the rows are made from.
 #include "joblist/JobListController.h"
 
-#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMetaObject>
-#include <QPushButton>
-#include <QToolButton>
 
 #include <limits>
 
@@ -129,7 +125,6 @@ JobListController::AddOutcome JobListController::addJobFile(const engine::Probed
   slots_.resize(static_cast<size_t>(w_.list->rowCountValue()));
   slots_.push_back(std::move(slot));
   w_.list->appendRow(cells);
-  // The row commands come on when the walk is over: until then the list is the add's.
   return AddOutcome::Added;
 }
 
@@ -145,7 +140,7 @@ void JobListController::selectLastRow() {
 }
 
 void JobListController::startAddWalk(AddWalk::Command command, const QStringList& walk, int rowsBefore) {
-  lockControlsForAdd();
+  links_.lockForAdd(true);
   w_.window->setCursor(Qt::BusyCursor);
   // The readers post what they have read to this thread, never waiting for it to be taken.
   // A notification posted to this controller once it is gone is dropped by Qt.
@@ -204,8 +199,7 @@ void JobListController::endAddWalk(bool reachedEnd) {
   const int added = addWalk_->added;
   const int rowsBefore = addWalk_->rowsBefore();
   addWalk_.reset();  // reads still under way are broken off
-  unlockControlsAfterAdd();
-  if (added > 0) setRowCommandsEnabled(true);
+  links_.lockForAdd(false);
   w_.window->unsetCursor();
   if (links_.closing() || !reachedEnd) return;
   switch (command) {
@@ -227,31 +221,6 @@ void JobListController::endAddWalk(bool reachedEnd) {
 
 void JobListController::cancelAdd() {
   if (addWalk_) endAddWalk(false);
-}
-
-void JobListController::lockControlsForAdd() {
-  // Everything that would change the rows, or the preset and lists the next rows are made from.
-  std::vector<QWidget*> widgets{w_.addButton, w_.removeButton, w_.renameButton,       w_.clearButton, w_.startButton,
-                                w_.upButton,  w_.downButton,   w_.outputFolderButton, w_.list};
-  widgets.insert(widgets.end(), w_.choiceLists.begin(), w_.choiceLists.end());
-  addLockedWidgets_.clear();
-  for (QWidget* w : widgets) {
-    addLockedWidgets_.emplace_back(w, w->isEnabled());
-    w->setEnabled(false);
-  }
-  addLockedActions_.clear();
-  for (QAction* a : {w_.addOneFile, w_.addSeveralFiles, w_.addFolder, w_.menuAddOneFile, w_.menuAddSeveralFiles,
-                     w_.menuAddFolder, w_.moveUp, w_.moveDown, w_.remove, w_.clear, w_.rename, w_.start}) {
-    addLockedActions_.emplace_back(a, a->isEnabled());
-    a->setEnabled(false);
-  }
-}
-
-void JobListController::unlockControlsAfterAdd() {
-  for (const auto& [w, enabled] : addLockedWidgets_) w->setEnabled(enabled);
-  for (const auto& [a, enabled] : addLockedActions_) a->setEnabled(enabled);
-  addLockedWidgets_.clear();
-  addLockedActions_.clear();
 }
 
 void JobListController::addOneFile() {

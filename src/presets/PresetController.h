@@ -68,6 +68,9 @@ class PresetController : public QObject {
     std::function<QString(const CurrentSettings& settings, int column)> settingsColumnText;
     // Shows `file` (the restored row's input) in the preview from its start, paused.
     std::function<void(const QString& file)> previewFile;
+    // Whether the current preset offers a choice in list `p` (a sound-only preset's picture lists
+    // offer none); the window enables the list only when nothing else locks it either.
+    std::function<void(optionlists::OptionParameter p, bool offered)> offerParameterList;
   };
 
   // Loads the tables (a warning box over the window when they cannot be) and fills the categories.

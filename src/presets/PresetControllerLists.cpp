@@ -18,13 +18,15 @@ using optionlists::OptionParameter;
 
 namespace {
 
-// The window's six lists as the fill sees them.
+// The window's six lists as the fill sees them. Whether a list is enabled is the window's to
+// decide: the fill only says whether the preset offers a choice in it.
 class WindowParameterLists final : public optionlists::ParameterListControls {
  public:
-  explicit WindowParameterLists(const PresetController& form) : form_(form) {}
+  WindowParameterLists(const PresetController& form, const std::function<void(OptionParameter, bool)>& offer)
+      : form_(form), offer_(offer) {}
 
   void clearItems(OptionParameter p) override { form_.parameterList(p)->clearItems(); }
-  void setListEnabled(OptionParameter p, bool enabled) override { form_.parameterList(p)->setEnabled(enabled); }
+  void setListEnabled(OptionParameter p, bool enabled) override { offer_(p, enabled); }
   void appendItems(OptionParameter p, const QStringList& items) override {
     platform::TextListBox* list = form_.parameterList(p);
     for (const QString& text : items) list->addItemText(text);
@@ -33,6 +35,7 @@ class WindowParameterLists final : public optionlists::ParameterListControls {
 
  private:
   const PresetController& form_;
+  const std::function<void(OptionParameter, bool)>& offer_;
 };
 
 // What one list's text sets in CurrentSettings; a text that gives no value leaves the field.
@@ -110,7 +113,7 @@ QString PresetController::optionIndexString() const {
 }
 
 void PresetController::fillParameterLists() {
-  WindowParameterLists lists(*this);
+  WindowParameterLists lists(*this, links_.offerParameterList);
   const int presetId = currentPresetId();
   optionlists::FillParameterLists(lists, tables_.optionLists,
                                   presetId < 0 ? std::nullopt : std::optional<int>(presetId));

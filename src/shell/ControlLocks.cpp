@@ -24,6 +24,25 @@ bool IsRowCommand(Control c) {
 
 }  // namespace
 
+Control ParameterListControl(optionlists::OptionParameter p) {
+  using optionlists::OptionParameter;
+  switch (p) {
+    case OptionParameter::FrameSize:
+      return Control::FrameSize;
+    case OptionParameter::VideoBitrate:
+      return Control::VideoBitrate;
+    case OptionParameter::FrameRate:
+      return Control::FrameRate;
+    case OptionParameter::AudioBitrate:
+      return Control::AudioBitrate;
+    case OptionParameter::SampleRate:
+      return Control::SampleRate;
+    case OptionParameter::AspectMode:
+      return Control::AspectMode;
+  }
+  return Control::FrameSize;
+}
+
 bool Concerns(LockReason reason, Control control) {
   switch (reason) {
     case LockReason::Adding:

@@ -7,6 +7,8 @@
 #include <bitset>
 #include <cstddef>
 
+#include "optionlists/OptionParameter.h"
+
 namespace shell {
 
 // The controls more than one part of the window locks. One control stands for its button and its
@@ -31,6 +33,9 @@ enum class Control {
   OutputFolderBrowse,  // "浏览..."
 };
 inline constexpr std::size_t kControlCount = 17;
+
+// The parameter list of `p`.
+Control ParameterListControl(optionlists::OptionParameter p);
 
 enum class LockReason {
   Adding,       // an add makes rows of the files it reads: whatever would change the rows, or the

@@ -52,6 +52,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), settings_(makeSettings()) {
   createPreview();
   createJobList();
   createRunController();
+  watchRowsForControlLocks();
+  applyControlLocks(true);
   connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) { focusWindowChanged(now); });
   FormCreate();
 }

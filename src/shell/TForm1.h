@@ -19,6 +19,7 @@
 #include "player/PreviewController.h"
 #include "presets/PresetController.h"
 #include "shell/ActivationWatch.h"
+#include "shell/ControlLocks.h"
 #include "shell/SettingsController.h"
 
 class QAction;
@@ -154,8 +155,8 @@ class TForm1 : public QWidget {
   void bsSkinButton2Click();  // "开始", "开始转换"
   void btnStartClick();
   void button28Click();        // 新添加: one engine task per row, in row order
-  void Button22Click();        // 工作中设置为不能: locks the settings while a run works
-  void Button23Click();        // 工作完成设置为能
+  void Button22Click();        // 工作中设置为不能: locks the settings while a run converts
+  void Button23Click();        // 工作完成设置为能: frees them again
   void bsSkinButton10Click();  // "停止", "停止转换"
   void bsSkinButton11Click();  // "暂停", "暂停转换"
   void bsSkinButton12Click();  // "继续", "继续继续"
@@ -199,6 +200,14 @@ class TForm1 : public QWidget {
   void JPG1Click();
   void GIF1Click();
   void PNG1Click();
+
+  // ---- The controls that the add, the run, the preset and the rows lock: TForm1_controls.cpp ----
+  // Why each is locked. A control is enabled exactly when nothing locks it; these methods are
+  // the only place that enables or disables one.
+  const ControlLocks& controlLocks() const { return controlLocks_; }
+  // `reason` comes (true) or goes for every control it concerns; the widgets follow at once.
+  void lockControls(LockReason reason, bool locked);
+  void lockControl(Control control, LockReason reason, bool locked);
 
   // ---- Widgets; each has its field name as object name, by which tests find it ----
   QMenuBar* bsSkinMainMenuBar1;
@@ -274,6 +283,13 @@ class TForm1 : public QWidget {
   // The conversion run's controller, wired to the rest of the window; see TForm1_run.cpp.
   void createRunController();
   std::unique_ptr<conversion::RunController> run_;
+
+  // The rows of the job list lock or free the commands that need rows (see TForm1_controls.cpp).
+  void watchRowsForControlLocks();
+  // Shows each control's enabled state where it changed; `all`: every control, as at start-up.
+  void applyControlLocks(bool all = false);
+  ControlLocks controlLocks_;
+  std::array<bool, kControlCount> shownEnabled_{};
 
   // The application's focus window changed to `now` (null: another application has it).
   void focusWindowChanged(QWindow* now);

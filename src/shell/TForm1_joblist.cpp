@@ -19,29 +19,6 @@ void TForm1::createJobList() {
   widgets.renameEditor = edt;
   widgets.emptyPicture = bsSkinPanel5;
   widgets.previewSlider = bsSkinSlider1;
-  widgets.addButton = bsSkinMenuSpeedButton1;
-  widgets.startButton = bsSkinButton2;
-  widgets.removeButton = bsSkinButton7;
-  widgets.clearButton = bsSkinButton8;
-  widgets.upButton = bsSkinButton3;
-  widgets.downButton = bsSkinButton4;
-  widgets.renameButton = bsSkinButton21;
-  widgets.outputFolderButton = bsSkinButton5;
-  widgets.addOneFile = N2;
-  widgets.addSeveralFiles = N3;
-  widgets.addFolder = N21;
-  widgets.menuAddOneFile = N1111;
-  widgets.menuAddSeveralFiles = N2222;
-  widgets.menuAddFolder = N3331;
-  widgets.moveUp = N6;
-  widgets.moveDown = N7;
-  widgets.remove = N9;
-  widgets.clear = N10;
-  widgets.rename = N26;
-  widgets.start = N12;
-  widgets.choiceLists = {bsSkinOfficeComboBox2, bsSkinOfficeComboBox1};
-  for (optionlists::OptionParameter p : optionlists::kOptionIndexOrder)
-    widgets.choiceLists.push_back(presets_->parameterList(p));
   joblist::JobListController::Links links;
   links.closing = [this] { return closing_; };
   links.overwriteOutput = [this] { return Form5 && Form5->overwriteOutput(); };
@@ -49,6 +26,7 @@ void TForm1::createJobList() {
   links.setPreviewFile = [this](const QString& file) { preview_->setFileName(file); };
   links.stopPreview = [this] { preview_->stop(); };
   links.rowsExchanged = [this](int a, int b) { run_->rowsExchanged(a, b); };
+  links.lockForAdd = [this](bool locked) { lockControls(LockReason::Adding, locked); };
   jobList_ = std::make_unique<joblist::JobListController>(widgets, *FFVCL, *FFLogger, *presets_, std::move(links));
 
   // A button and its menu entry share one handler.

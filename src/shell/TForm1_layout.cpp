@@ -1,5 +1,6 @@
 // The main window's frame: menus, toolbar, preview, job list and settings area, laid out at
-// their fixed places in an 839 x 522 client area, each in its initial state.
+// their fixed places in an 839 x 522 client area, each in its initial state; the controls that
+// several parts lock take theirs from the window's locks (TForm1_controls.cpp).
 #include <QAction>
 #include <QActionGroup>
 #include <QGroupBox>
@@ -42,8 +43,8 @@ QAction* Entry(QMenu* menu, const QString& text, const char* name, bool enabled 
   return a;
 }
 
-QToolButton* ToolbarButton(QWidget* bar, const QString& text, const char* icon, const char* name, int x, bool enabled,
-                           int width = 76) {
+QToolButton* ToolbarButton(QWidget* bar, const QString& text, const char* icon, const char* name, int x,
+                           bool enabled = true, int width = 76) {
   auto* b = Named(new QToolButton(bar), name);
   b->setText(text);
   b->setIcon(Icon(icon));
@@ -65,10 +66,9 @@ QToolButton* PreviewButton(QWidget* parent, const QString& hint, const char* ico
   return b;
 }
 
-QPushButton* PanelButton(QWidget* parent, const QString& text, const char* name, int x, int y, bool enabled) {
+QPushButton* PanelButton(QWidget* parent, const QString& text, const char* name, int x, int y) {
   auto* b = Named(new QPushButton(text, parent), name);
   b->setGeometry(x, y, 72, 26);
-  b->setEnabled(enabled);
   return b;
 }
 
@@ -88,13 +88,13 @@ void TForm1::buildMenus() {
   N6 = Entry(edit, QStringLiteral("上移文件"), "N6");
   N7 = Entry(edit, QStringLiteral("下移文件"), "N7");
   edit->addSeparator();
-  N9 = Entry(edit, QStringLiteral("删除选择"), "N9", false);
-  N10 = Entry(edit, QStringLiteral("清空文件"), "N10", false);
+  N9 = Entry(edit, QStringLiteral("删除选择"), "N9");
+  N10 = Entry(edit, QStringLiteral("清空文件"), "N10");
   edit->addSeparator();
-  N26 = Entry(edit, QStringLiteral("重新命名"), "N26", false);
+  N26 = Entry(edit, QStringLiteral("重新命名"), "N26");
 
   QMenu* action = Named(bsSkinMainMenuBar1->addMenu(QStringLiteral("动作")), "N11");
-  N12 = Entry(action, QStringLiteral("开始转换"), "N12", false);
+  N12 = Entry(action, QStringLiteral("开始转换"), "N12");
   N13 = Entry(action, QStringLiteral("停止转换"), "N13", false);
   action->addSeparator();
   N16 = Entry(action, QStringLiteral("暂停转换"), "N16", false);
@@ -152,12 +152,12 @@ void TForm1::buildToolbar() {
       ToolbarButton(bsSkinToolBar2, QStringLiteral("添加"), "tb_add", "bsSkinMenuSpeedButton1", 9, true, 96);
   bsSkinMenuSpeedButton1->setMenu(bsSkinPopupMenu1);
   bsSkinMenuSpeedButton1->setPopupMode(QToolButton::InstantPopup);
-  bsSkinButton2 = ToolbarButton(bsSkinToolBar2, QStringLiteral("开始"), "tb_start", "bsSkinButton2", 117, false);
+  bsSkinButton2 = ToolbarButton(bsSkinToolBar2, QStringLiteral("开始"), "tb_start", "bsSkinButton2", 117);
   bsSkinButton10 = ToolbarButton(bsSkinToolBar2, QStringLiteral("停止"), "tb_stop", "bsSkinButton10", 197, false);
   bsSkinButton11 = ToolbarButton(bsSkinToolBar2, QStringLiteral("暂停"), "tb_pause", "bsSkinButton11", 281, false);
   bsSkinButton12 = ToolbarButton(bsSkinToolBar2, QStringLiteral("继续"), "tb_resume", "bsSkinButton12", 281, false);
   bsSkinButton12->hide();  // shares its place with "暂停"
-  bsSkinButton19 = ToolbarButton(bsSkinToolBar2, QStringLiteral("选项"), "tb_options", "bsSkinButton19", 377, true);
+  bsSkinButton19 = ToolbarButton(bsSkinToolBar2, QStringLiteral("选项"), "tb_options", "bsSkinButton19", 377);
   connect(bsSkinButton19, &QToolButton::clicked, this, [this] { bsSkinButton19Click(); });
 }
 
@@ -193,11 +193,11 @@ void TForm1::buildJobList() {
   }
   lvFiles->setColumns(captions, widths);
   const int y = 200;
-  bsSkinButton7 = PanelButton(bsSkinPanel1, QStringLiteral("删除"), "bsSkinButton7", 100, y, false);
-  bsSkinButton8 = PanelButton(bsSkinPanel1, QStringLiteral("清空"), "bsSkinButton8", 180, y, false);
-  bsSkinButton4 = PanelButton(bsSkinPanel1, QStringLiteral("下移"), "bsSkinButton4", 260, y, true);
-  bsSkinButton3 = PanelButton(bsSkinPanel1, QStringLiteral("上移"), "bsSkinButton3", 340, y, true);
-  bsSkinButton21 = PanelButton(bsSkinPanel1, QStringLiteral("重命名"), "bsSkinButton21", 420, y, false);
+  bsSkinButton7 = PanelButton(bsSkinPanel1, QStringLiteral("删除"), "bsSkinButton7", 100, y);
+  bsSkinButton8 = PanelButton(bsSkinPanel1, QStringLiteral("清空"), "bsSkinButton8", 180, y);
+  bsSkinButton4 = PanelButton(bsSkinPanel1, QStringLiteral("下移"), "bsSkinButton4", 260, y);
+  bsSkinButton3 = PanelButton(bsSkinPanel1, QStringLiteral("上移"), "bsSkinButton3", 340, y);
+  bsSkinButton21 = PanelButton(bsSkinPanel1, QStringLiteral("重命名"), "bsSkinButton21", 420, y);
   edt = Named(new QLineEdit(lvFiles->viewport()), "edt");
   // It sits in an 18-pixel row: a skin's padding above and below the text would push the
   // underscore and the descenders out of the box. Its own rule outweighs every skin's; the

@@ -45,6 +45,9 @@ void TForm1::createPresets() {
     preview_->setFileName(file);
     preview_->openFile();
   };
+  links.offerParameterList = [this](optionlists::OptionParameter p, bool offered) {
+    lockControl(ParameterListControl(p), LockReason::NotOffered, !offered);
+  };
   presets_ = std::make_unique<presets::PresetController>(widgets, *FFLogger, std::move(links));
 
   connect(bsSkinOfficeComboBox2, &platform::PictureListBox::changed, this, &TForm1::bsSkinOfficeComboBox2Change);

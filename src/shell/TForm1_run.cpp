@@ -22,25 +22,17 @@ void TForm1::createRunController() {
   widgets.dialogParent = this;
   widgets.dialogTitle = kAppTitle;
   widgets.jobList = lvFiles;
-  widgets.start = {bsSkinButton2, N12};
   widgets.stop = {bsSkinButton10, N13};
   widgets.pause = {bsSkinButton11, N16};
   widgets.resume = {bsSkinButton12, N17};
-  widgets.remove = {bsSkinButton7, N9};
-  widgets.rename = {bsSkinButton21, N26};
-  widgets.clear = {bsSkinButton8, N10};
-  widgets.parameterLists = {bsSkinComboBox1, bsSkinComboBox2, bsSkinComboBox3,
-                            bsSkinComboBox4, bsSkinComboBox9, bsSkinComboBox10};
-  widgets.categories = bsSkinOfficeComboBox2;
-  widgets.presets = bsSkinOfficeComboBox1;
-  widgets.outputFolderBrowse = bsSkinButton5;
   widgets.previewPanel = Panel6;
 
   conversion::RunController::Links links;
   links.jobSlots = [this]() -> std::vector<joblist::JobSlot>& { return jobList_->jobSlots(); };
   links.clearStatusCells = [this](int row) { jobList_->clearStatusCells(row); };
-  links.setRowCommandsEnabled = [this](bool enabled) { jobList_->setRowCommandsEnabled(enabled); };
-  links.setAddCommandsEnabled = [this](bool enabled) { jobList_->setAddCommandsEnabled(enabled); };
+  links.lockForRun = [this](bool locked) { lockControls(LockReason::RunWorking, locked); };
+  links.lockSettings = [this](bool locked) { locked ? Button22Click() : Button23Click(); };
+  links.holdRemoveAndRename = [this] { lockControls(LockReason::AfterRun, true); };
   links.logWarning = [this](const QString& message) { jobList_->log(kLogWarning, message); };
   links.stopPreview = [this] { preview_->stop(); };
   links.showPreviewPicture = [this] { preview_->pictureChanged(); };
@@ -70,8 +62,8 @@ void TForm1::createRunController() {
 void TForm1::bsSkinButton2Click() { btnStartClick(); }
 void TForm1::btnStartClick() { run_->start(); }
 void TForm1::button28Click() { run_->buildTasks(); }
-void TForm1::Button22Click() { run_->setSettingsEnabled(false); }
-void TForm1::Button23Click() { run_->setSettingsEnabled(true); }
+void TForm1::Button22Click() { lockControls(LockReason::RunSettings, true); }
+void TForm1::Button23Click() { lockControls(LockReason::RunSettings, false); }
 void TForm1::bsSkinButton10Click() { btnStopClick(); }
 void TForm1::bsSkinButton11Click() { run_->pauseAndOfferResume(); }
 void TForm1::bsSkinButton12Click() { run_->resumeAndOfferPause(); }

@@ -729,6 +729,7 @@ class TestConversionRun : public QObject {
   // controls stay in the stopping state (no start, no adding, no second stop) until the engine
   // reports the end, and then take the state after a stop, with the after-done action.
   void windowWorksWhileStoppedTasksFinish() {
+    f_->bsSkinOfficeComboBox2->setItemIndex(5);  // a video preset: every settings list is offered
     setAfterDone(conversion::AfterDoneAction::PowerOff);
     SlowFinish slow;
     QVERIFY(startSlowRun(slow));

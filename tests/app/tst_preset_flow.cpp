@@ -168,7 +168,8 @@ class TestPresetFlow : public QObject {
     QCOMPARE(f_->lvFiles->cell(row, joblist::kColVideoBitrate), QString("768000"));
   }
 
-  // Each case goes from one preset to another; "run" first disables all six lists as a run does.
+  // Each case goes from one preset to another; "run" does it while a run's lock holds the lists
+  // (a row selected during a run restores its preset into them), which "freed" ends.
   void fillRuleOnTheWidgets_data() {
     QTest::addColumn<QList<int>>("before");  // category, preset
     QTest::addColumn<bool>("run");
@@ -176,22 +177,28 @@ class TestPresetFlow : public QObject {
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QList<int>>("counts");
     QTest::addColumn<QString>("enabled");
+    QTest::addColumn<QString>("freed");
     QTest::newRow("audio-only 2900 to video 1100")
         << QList<int>{0, 0} << false << QList<int>{5, 0}
         << QStringList{"320*240", "816 kbps", "25.00", "128 kbps", "44100", "保持原视频模式"}
-        << QList<int>{19, 8, 12, 17, 6, 5} << "111111";
+        << QList<int>{19, 8, 12, 17, 6, 5} << "111111" << "111111";
     QTest::newRow("video 1100 to audio-only 3215")
         << QList<int>{5, 0} << false << QList<int>{10, 15}
         << QStringList{"该格式无视频", "无视频", "无视频", "128 kbps", "44100", "无视频"}
-        << QList<int>{1, 1, 1, 17, 6, 1} << "000110";
+        << QList<int>{1, 1, 1, 17, 6, 1} << "000110" << "000110";
     QTest::newRow("408 and its bitrate list")
         << QList<int>{0, 0} << false << QList<int>{6, 8}
         << QStringList{"640*480", "768 kbps", "25.00", "128 kbps", "48000", "保持原视频模式"}
-        << QList<int>{12, 9, 10, 5, 4, 5} << "111111";
-    QTest::newRow("a fill during a run enables all six")
+        << QList<int>{12, 9, 10, 5, 4, 5} << "111111" << "111111";
+    // The run's lock holds whatever the fill offers; once it goes, the preset's own offer shows.
+    QTest::newRow("a fill during a run")
         << QList<int>{5, 0} << true << QList<int>{5, 1}
         << QStringList{"保持原分辨率", "1200 kbps", "25.00", "128 kbps", "44100", "保持原视频模式"}
-        << QList<int>{28, 8, 12, 17, 6, 5} << "111111";
+        << QList<int>{28, 8, 12, 17, 6, 5} << "000000" << "111111";
+    QTest::newRow("an audio-only fill during a run")
+        << QList<int>{5, 0} << true << QList<int>{0, 0}
+        << QStringList{"该格式无视频", "无视频", "无视频", "224 kbps", "48000", "无视频"}
+        << QList<int>{1, 1, 1, 17, 6, 1} << "000000" << "000110";
   }
   void fillRuleOnTheWidgets() {
     QFETCH(QList<int>, before);
@@ -200,13 +207,15 @@ class TestPresetFlow : public QObject {
     QFETCH(QStringList, shown);
     QFETCH(QList<int>, counts);
     QFETCH(QString, enabled);
+    QFETCH(QString, freed);
     Choose(*f_, before[0], before[1]);
-    if (run)
-      for (auto* l : Lists(*f_)) l->setEnabled(false);
+    if (run) f_->Button22Click();  // 工作中设置为不能, as a run's start runs it
     Choose(*f_, target[0], target[1]);
     QCOMPARE(ShownTexts(*f_), shown);
     QCOMPARE(Counts(*f_), counts);
     QCOMPARE(EnabledFlags(*f_), enabled);
+    if (run) f_->Button23Click();  // 工作完成设置为能, as the run's end runs it
+    QCOMPARE(EnabledFlags(*f_), freed);
   }
 
   void aDefaultWhoseTextStaysRunsNoHandler() {

@@ -86,7 +86,8 @@ class TestWindowCommands : public QObject {
     QStringList rows;
     for (int r = 0; r < list.rowCountValue(); ++r)
       rows << (r == list.itemIndex() ? "*" : "") + name(list.cell(r, joblist::kColInputFile));
-    QString run = "idle";
+    // A run is over once the engine's end of it is handled, which frees what the run locked.
+    QString run = f_->controlLocks().locks(shell::LockReason::RunWorking, shell::Control::Start) ? "stopping" : "idle";
     if (f_->FFVCL->Working())
       run = f_->FFVCL->Paused() ? "paused" : f_->bsSkinButton10->isEnabled() ? "working" : "stopping";
     QStringList opened;
