@@ -75,17 +75,14 @@ void RunController::buildTasks() {
   platform::JobListView& list = *w_.jobList;
   const int rows = list.rowCountValue();
   if (rows == 0) return;
-  std::vector<joblist::JobSlot>& records = links_.jobSlots();
-  records.resize(static_cast<size_t>(rows));
   const QDir outputFolder(links_.outputFolder());
   QStringList refusals;
   for (int row = 0; row < rows; ++row) {
-    joblist::JobSlot& slot = records[static_cast<size_t>(row)];
+    joblist::JobSlot slot;
     const QStringList cells = list.rowCells(row);
-    // The tag names the row's file for the job list's own bookkeeping; it never reaches a conversion.
-    const int tag = slot.IO1.Tag;
     engine::ResetInputOptions(slot.IO1);
-    slot.IO1.Tag = tag;
+    // The tag names the row's file for the job list's own bookkeeping; it never reaches a conversion.
+    slot.IO1.Tag = links_.rowTag(row);
     engine::ResetOutputOptions(slot.OO1);
     const QString input = cells.value(joblist::kColInputFile);
     slot.IO1.FileName = platform::FileSystemPath(input);
@@ -101,6 +98,7 @@ void RunController::buildTasks() {
       refusals << reason;
       // What an earlier run left in the row ("100%") must not stand for this failure.
       links_.clearStatusCells(row);
+      links_.setRowRecords(row, slot);
       continue;
     }
     runTasks_.push_back({row});
@@ -110,6 +108,7 @@ void RunController::buildTasks() {
       links_.logWarning(
           QStringLiteral("Output \"%1\" refused: %2").arg(output, QString::fromStdString(engine_.LastErrMsg)));
     }
+    links_.setRowRecords(row, slot);
   }
   // Each refused row is reported as a task that ended with an error would be, once the run is under way.
   for (const QString& reason : refusals) warnAfterHandler(reason, engine_.RunNumber() + 1);

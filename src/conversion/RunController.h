@@ -58,8 +58,11 @@ class RunController : public QObject {
   };
   // What the run needs from the rest of the program.
   struct Links {
-    std::function<std::vector<joblist::JobSlot>&()> jobSlots;  // the job list's records, in row order
-    std::function<void(int row)> clearStatusCells;             // empties a row's progress, time and size
+    // The tag that names row `row`'s file in the job list's own bookkeeping (0 when it has none).
+    std::function<int(int row)> rowTag;
+    // The engine records the run made of row `row` become the row's own.
+    std::function<void(int row, const joblist::JobSlot& records)> setRowRecords;
+    std::function<void(int row)> clearStatusCells;  // empties a row's progress, time and size
     // Locks (true) or frees adding and the commands that would change or restart the rows: from
     // the start until the engine's end of the run is handled.
     std::function<void(bool)> lockForRun;

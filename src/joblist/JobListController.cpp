@@ -60,6 +60,17 @@ void JobListController::applyPresetToRow(int row, presets::CurrentSettings& sett
 
 void JobListController::clearSlots() { slots_.clear(); }
 
+int JobListController::rowTag(int row) const {
+  return row >= 0 && static_cast<size_t>(row) < slots_.size() ? slots_[static_cast<size_t>(row)].IO1.Tag : 0;
+}
+
+void JobListController::setRowRecords(int row, const JobSlot& records) {
+  if (row < 0 || row >= w_.list->rowCountValue()) return;
+  // The add keeps records and rows in step; a row that has no records yet gets its place here.
+  if (static_cast<size_t>(row) >= slots_.size()) slots_.resize(static_cast<size_t>(row) + 1);
+  slots_[static_cast<size_t>(row)] = records;
+}
+
 void JobListController::removeSelectedRow() {
   const int row = w_.list->itemIndex();
   if (row < 0) {

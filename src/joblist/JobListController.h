@@ -70,9 +70,12 @@ class JobListController : public QObject {
   ~JobListController() override;
 
   // The engine records of each row, in row order (see joblist/JobSlot.h). Not "slots": Qt takes that word.
-  std::vector<JobSlot>& jobSlots() { return slots_; }
   const std::vector<JobSlot>& jobSlots() const { return slots_; }
   void clearSlots();  // forgets every row's engine records
+  // The tag that names row `row`'s file in this list's bookkeeping; 0 when the row has none.
+  int rowTag(int row) const;
+  // Row `row`'s engine records become `records`, as a run makes them again from the row's cells.
+  void setRowRecords(int row, const JobSlot& records);
 
   // The file-type list both open dialogs offer, in the platform dialog's form.
   const QStringList& openDialogFilters() const { return openDialogFilters_; }

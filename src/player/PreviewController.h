@@ -46,8 +46,11 @@ struct PreviewLinks {
   std::function<QString()> selectedInput;
   // Gives the job list the keyboard focus back after a preview button.
   std::function<void()> focusJobList;
-  // The folder dialog's folder, shared with the output folder chooser: the one last confirmed in either.
-  std::function<QString&()> folderDialogDirectory;
+  // Where the folder dialog, shared with the output folder chooser, starts: the folder last
+  // confirmed in either.
+  std::function<QString()> folderDialogStart;
+  // A folder confirmed in that dialog: where it starts next time, in either chooser.
+  std::function<void(const QString& folder)> folderConfirmed;
   // A warning box with the program's title.
   std::function<void(const QString& text)> warn;
   // Tells the user that the settings file `ini` could not be written.

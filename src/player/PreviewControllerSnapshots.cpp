@@ -98,11 +98,10 @@ void PreviewController::openSnapshotFolder() {
 
 void PreviewController::chooseSnapshotFolder() {
   // The dialog is shared with the output folder chooser and starts where either was last confirmed.
-  QString& remembered = links_.folderDialogDirectory();
   const std::optional<QString> chosen =
-      platform::UserDialogs().SelectFolder(w_.dialogParent, QStringLiteral("选择输出目录"), remembered);
+      platform::UserDialogs().SelectFolder(w_.dialogParent, QStringLiteral("选择输出目录"), links_.folderDialogStart());
   if (!chosen) return;  // cancelled: nothing changes
-  remembered = *chosen;
+  links_.folderConfirmed(*chosen);
   if (!QDir::isAbsolutePath(*chosen) || !QFileInfo(*chosen).isDir()) return;
   const QString ini = platform::ProgramPaths::SettingsFile();
   QDir().mkpath(QFileInfo(ini).absolutePath());

@@ -44,8 +44,10 @@ class SettingsController {
   void chooseOutputFolder();            // the folder dialog; a new folder frees the rows' output names
   void openOutputFolder();              // hands the folder shown to the desktop when it is a directory
   void openOutputFolderFromSettings();  // the settings page's "打开": the job list keeps the focus
-  // The folder dialog shared by the output and snapshot choosers: the folder last confirmed in either.
-  QString& folderDialogDirectory() { return selectDirectoryDialog2Directory; }
+  // The folder dialog shared by the output and snapshot choosers starts in the folder last
+  // confirmed in either; the snapshot chooser tells of its own confirmations.
+  const QString& folderDialogDirectory() const { return selectDirectoryDialog2Directory; }
+  void folderDialogConfirmed(const QString& folder) { selectDirectoryDialog2Directory = folder; }
 
  private:
   // The output folder is held here and shown in the edit, always together.

@@ -29,7 +29,8 @@ void TForm1::createPreview() {
   player::PreviewLinks links;
   links.selectedInput = [this] { return jobList_->selectedInputFile(); };
   links.focusJobList = [this] { lvFiles->setFocus(); };
-  links.folderDialogDirectory = [this]() -> QString& { return settings_->folderDialogDirectory(); };
+  links.folderDialogStart = [this] { return settings_->folderDialogDirectory(); };
+  links.folderConfirmed = [this](const QString& folder) { settings_->folderDialogConfirmed(folder); };
   links.warn = [this](const QString& text) { platform::UserDialogs().Warning(this, kAppTitle, text); };
   links.settingsWriteFailed = [this](const QString& ini) { SettingsWriteReport::Failed(this, ini); };
   preview_ = std::make_unique<player::PreviewController>(widgets, platform::UiThreadDispatcher(this), std::move(links));

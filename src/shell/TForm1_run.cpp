@@ -28,7 +28,8 @@ void TForm1::createRunController() {
   widgets.previewPanel = Panel6;
 
   conversion::RunController::Links links;
-  links.jobSlots = [this]() -> std::vector<joblist::JobSlot>& { return jobList_->jobSlots(); };
+  links.rowTag = [this](int row) { return jobList_->rowTag(row); };
+  links.setRowRecords = [this](int row, const joblist::JobSlot& records) { jobList_->setRowRecords(row, records); };
   links.clearStatusCells = [this](int row) { jobList_->clearStatusCells(row); };
   links.lockForRun = [this](bool locked) { lockControls(LockReason::RunWorking, locked); };
   links.lockSettings = [this](bool locked) { locked ? Button22Click() : Button23Click(); };
