@@ -59,6 +59,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), settings_(makeSettings()) {
 }
 
 TForm1::~TForm1() {
+  // QWidget destroys the widgets after this class's part of the window has gone: from here on
+  // nothing they signal or lose (the focus of the rename editor) reaches this window's handlers.
+  delete renameFocusWatch_;
+  for (QObject* part : findChildren<QObject*>()) disconnect(part, nullptr, this, nullptr);
+  disconnect(qGuiApp, nullptr, this, nullptr);
   jobList_.reset();  // its add's readers post to it
   // The player and the engine's workers end before the widgets their notifications would touch.
   preview_.reset();

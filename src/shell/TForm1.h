@@ -277,6 +277,7 @@ class TForm1 : public QWidget {
   std::unique_ptr<presets::PresetController> presets_;
   // Declared after the presets it uses, so that it goes first.
   std::unique_ptr<joblist::JobListController> jobList_;
+  QObject* renameFocusWatch_ = nullptr;  // hands the rename editor's loss of focus to edtExit
   // Makes the preview's controller and wires it to the window; see TForm1_preview.cpp.
   void createPreview();
   std::unique_ptr<player::PreviewController> preview_;

@@ -48,7 +48,7 @@ void TForm1::createJobList() {
   connect(N26, &QAction::triggered, this, &TForm1::N26Click);
   connect(lvFiles, &platform::JobListView::doubleClicked, this, &TForm1::lvFilesDblClick);
   // The editor commits when it loses the focus; Enter and Escape do nothing of their own.
-  new joblist::FocusLossFilter(edt, [this] { edtExit(); });
+  renameFocusWatch_ = new joblist::FocusLossFilter(edt, [this] { edtExit(); });
 }
 
 void TForm1::btnAddClick() { jobList_->addOneFile(); }
