@@ -108,7 +108,7 @@ struct StreamPath {
   AVStream* input = nullptr;
   std::string subject;  // "<file>, stream #n (video)" for messages
   const AVCodec* encoderCodec = nullptr;
-  CodecContextPtr decoder;  // let go once the input is read out (LetDecodersGo)
+  CodecContextPtr decoder;   // let go once the input is read out (LetDecodersGo)
   std::string decoderLines;  // the decoder's error lines, kept when it is let go
   CodecContextPtr encoder;
   AVStream* output = nullptr;
@@ -241,8 +241,9 @@ class TaskConverter {
   }
 
   bool OpenInput();
-  void ReadStartPackets();
-  void JudgeInputStart();
+  void ReadStartPackets(const std::vector<bool>& converted);
+  void JudgeInputStart(const std::vector<bool>& converted);
+  int64_t StatedContentLength(const std::vector<bool>& converted) const;
   int ReadPacket(AVPacket* pkt);
   int64_t StatedEnd(const AVStream* stream) const;
   bool OpenOutputContext();
@@ -290,8 +291,8 @@ class TaskConverter {
   void UpdateProgress(bool final);
   void OfferPreview(const AVFrame* frame);
   void RemoveOutput();
-  void NoteRead(const AVPacket& packet);
-  void KeepTimesContinuous(const StreamPath& s, AVPacket& packet);
+  void NoteRead(const AVPacket& packet, int64_t offset);
+  int64_t KeepTimesContinuous(const StreamPath& s, AVPacket& packet);
   std::string EndedEarlyWarning() const;
   std::string NothingConvertedError() const;
 

@@ -54,11 +54,11 @@ bool TaskConverter::Transcode() {
     }
     StreamPath* s =
         pkt->stream_index < static_cast<int>(byInputIndex_.size()) ? byInputIndex_[pkt->stream_index] : nullptr;
-    if (s) KeepTimesContinuous(*s, *pkt);
-    NoteRead(*pkt);
+    const int64_t timeOffset = s ? KeepTimesContinuous(*s, *pkt) : inputOffset_;
+    NoteRead(*pkt, timeOffset);
     if (s) {
       ++s->packetsRead;
-      const int64_t offset = av_rescale_q(inputOffset_, AV_TIME_BASE_Q, s->input->time_base);
+      const int64_t offset = av_rescale_q(timeOffset, AV_TIME_BASE_Q, s->input->time_base);
       if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
       if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
       // The figures move as packets are written (WritePacket), not here.
