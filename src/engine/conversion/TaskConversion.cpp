@@ -76,8 +76,8 @@ ConversionResult TaskConverter::Run() {
     RemoveOutput();
     return result;
   }
-  if (stopped_ && !headerWritten_) {
-    // Broken off before anything was written: nothing playable to keep.
+  if (stopped_ && (!headerWritten_ || packetsWritten_ == 0)) {
+    // Broken off before any packet was written: a header alone plays nothing.
     RemoveOutput();
   }
   if (!stopped_) {

@@ -341,6 +341,7 @@ class TaskConverter {
   FramePtr decoded_;
   PreviewScaler preview_;
   int64_t outputEnd_ = 0;          // microseconds of output written; under outputMutex_ while the stages run
+  int64_t packetsWritten_ = 0;     // handed to the muxer; under outputMutex_ while the stages run
   std::vector<int64_t> readEnds_;  // per input stream: microseconds read, from the input's start
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point stopSeenAt_{};  // when the output's interrupt first saw the stop

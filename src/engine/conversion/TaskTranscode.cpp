@@ -456,7 +456,10 @@ bool TaskConverter::WritePacket(StreamPath& s, AVPacket* pkt) {
     }
     err = av_interleaved_write_frame(output_.get(), pkt);
     // The figures move with what is written, also while the converting thread does not read.
-    if (err >= 0) UpdateProgress(false);
+    if (err >= 0) {
+      ++packetsWritten_;
+      UpdateProgress(false);
+    }
   }
   if (err < 0) return FailAv("Writing", out_.FileName, err);
   return true;
