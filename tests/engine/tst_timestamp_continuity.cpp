@@ -121,8 +121,9 @@ class TestTimestampContinuity : public QObject {
         << InputClock::Stored << qint64(-1) << kFrame << kBroken << qint64(0) << qint64(0);
     QTest::newRow("stored: past the end of the sound")
         << InputClock::Stored << 2 * kSecond << kFrame << kBroken << qint64(0) << due - kBroken;
+    // A slideshow's reordered pictures go back seconds.
     QTest::newRow("stored: back by more than a jump")
-        << InputClock::Stored << forty << kFrame << -9 * kSecond << qint64(0) << due + 9 * kSecond;
+        << InputClock::Stored << forty << kFrame << -9 * kSecond << qint64(0) << qint64(0);
     // A damaged MP4 sample holds the jump in its own length: the landing follows by its own.
     QTest::newRow("stored: a length that holds the jump, past the end of the sound")
         << InputClock::Stored << 2 * kSecond << kBroken - 2 * kSecond << kBroken << qint64(0)
@@ -161,6 +162,25 @@ class TestTimestampContinuity : public QObject {
         continuity.Judge(0, landing + correction + kFrame, landing + correction + kFrame, kFrame);
     QCOMPARE(qint64(next.streamShift), streamShift);
     QVERIFY(!next.jumpTakenOut && next.correction == 0);
+  }
+
+  // One picture stamped hours on past the end of the sound, then the pictures after it in their
+  // place: only that one is moved, the rest keep their own times.
+  void aLoneTimeAheadIsMovedAlone() {
+    TimestampContinuity continuity(InputClock::Stored, {3030 * kSecond, 2 * kSecond});
+    qint64 t = 0;
+    for (; t < 2 * kSecond; t += kFrame) {
+      continuity.Judge(0, t, t, kFrame);
+      continuity.Judge(1, t, t, kFrame);
+    }
+    const TimestampContinuity::Verdict lone = continuity.Judge(0, kBroken, kBroken, kFrame);
+    QVERIFY(lone.jumpTakenOut);
+    QCOMPARE(qint64(lone.streamShift), t - kBroken);
+    const TimestampContinuity::Verdict back = continuity.Judge(0, t + kFrame, t + kFrame, kFrame);
+    QVERIFY(back.jumpTakenOut);
+    QCOMPARE(qint64(back.streamShift), qint64(0));
+    const TimestampContinuity::Verdict on = continuity.Judge(0, t + 2 * kFrame, t + 2 * kFrame, kFrame);
+    QVERIFY(!on.jumpTakenOut && on.streamShift == 0 && !on.dropDts && !on.dropPts);
   }
 
   // The first packets of a picture stream (0) and a sound stream (1), as an MPEG stream holds

@@ -212,42 +212,58 @@ TimestampContinuity::Verdict TimestampContinuity::JudgeJumping(StreamTimes& time
   Verdict verdict;
   if (times.seen) {
     const int64_t delta = dts - times.next;
-    if (IsLargeJump(delta) || dts + kBackwardSlack < times.last) verdict.correction = -delta;
+    if (IsLargeJump(delta) || dts + kBackwardSlack < times.last) {
+      // A jump that takes the last one back, to where the stream is due or a little after, ends
+      // a broken time (one packet, and those the demuxer timed from it): the times after it
+      // are right as they are. Following on instead would carry the demuxer's guesses on.
+      const int64_t undone = dts - lastCorrection_;
+      const bool takesBack = lastCorrection_ != 0 && !IsLargeJump(undone - times.next) &&
+                             undone + kBackwardSlack >= times.next;
+      verdict.correction = takesBack ? -lastCorrection_ : -delta;
+    }
   } else if (anySeen_) {
     // A stream's first packet is held against the others: it may not start far from them.
     const int64_t delta = dts - fileLast_;
     if (IsLargeJump(delta)) verdict.correction = -delta;
   }
   verdict.jumpTakenOut = verdict.correction != 0;
+  if (verdict.jumpTakenOut) lastCorrection_ = verdict.correction == -lastCorrection_ ? 0 : verdict.correction;
   const int64_t corrected = dts + verdict.correction;
   verdict.dropPts = pts && IsLargeJump(*pts + verdict.correction - corrected);
   Note(times, corrected, duration);
   return verdict;
 }
 
-// `dts` and `pts` with the stream's own shift.
+// `dts` and `pts` with the stream's own shift. A jump back within the stated length is left
+// alone: a slideshow's reordered pictures lie seconds apart, and where FFmpeg makes decoding
+// times up from them (Matroska stores none) they go back by more than a jump.
 TimestampContinuity::Verdict TimestampContinuity::JudgeStored(std::size_t stream, StreamTimes& times, int64_t dts,
                                                               std::optional<int64_t> pts, int64_t duration) {
   Verdict verdict;
   // After a packet whose length held a jump, the stream is due a packet's length after it.
   const int64_t due = times.lengthUnknown ? times.last + (SaneLength(duration) ? duration : 0) : times.next;
+  int64_t moved = 0;
   if (times.seen) {
     const int64_t delta = dts - due;
     if (clock_ == InputClock::RestartsOnly && (delta < -kLargeJump || dts + kBackwardSlack < times.last)) {
       // A chained link starts its clock again: every stream with it.
       verdict.correction = -delta;
-      verdict.jumpTakenOut = true;
+      moved = -delta;
+    } else if (times.shift != 0 && delta < -kLargeJump && !IsLargeJump(dts - times.shift - due)) {
+      // What was taken out was one broken time: the stream is back on its own times.
+      moved = -times.shift;
+      times.shift = 0;
     } else if (Stray(times, due, dts)) {
       verdict.dropDts = true;
       verdict.dropPts = pts && Stray(times, due, *pts);
       verdict.streamShift = times.shift;
       return verdict;
-    } else if (delta < -kLargeJump || (delta > kLargeJump && LeavesTheOthers(stream, dts))) {
+    } else if (delta > kLargeJump && LeavesTheOthers(stream, dts)) {
       times.shift -= delta;
-      verdict.jumpTakenOut = true;
+      moved = -delta;
     }
   }
-  const int64_t moved = verdict.jumpTakenOut ? due - dts : 0;
+  verdict.jumpTakenOut = moved != 0;
   verdict.streamShift = times.shift;
   if (pts) {
     const int64_t p = *pts + moved;

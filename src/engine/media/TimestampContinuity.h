@@ -123,7 +123,8 @@ class TimestampContinuity {
   InputClock clock_;
   std::vector<StreamTimes> streams_;
   bool anySeen_ = false;
-  int64_t fileLast_ = 0;  // decoding time of the latest packet of any converted stream
+  int64_t fileLast_ = 0;        // decoding time of the latest packet of any converted stream
+  int64_t lastCorrection_ = 0;  // where the clock may jump: the latest correction not taken back
 };
 
 }  // namespace engine
