@@ -18,6 +18,8 @@
 #include "PresetOutputs.h"
 #include "SoundPictureMarks.h"
 #include "TimeShapes.h"
+#include "engine/common/FFLogger.h"
+#include "engine/common/NotificationQueue.h"
 #include "engine/conversion/TaskConversion.h"
 #include "support/TestMedia.h"
 
@@ -187,6 +189,58 @@ class TestDamagedTimes : public QObject {
     const MediaFacts f = ReadMediaFacts(output);
     QVERIFY2(qAbs(f.duration - kSeconds) < 0.3, qPrintable(QString::number(f.duration)));
     CheckSync(clean, output, kSeconds - 1);
+  }
+
+  // A broken start is logged in the times the file holds. Where the clock wraps (MPEG's 33
+  // bits of 90 kHz, FLV's 32 bits of milliseconds) FFmpeg unwraps it from the first time it
+  // reads, so that after a broken first time the content reads a whole wrap later: the line
+  // names the broken time and where the content starts as the file has them, not 95445 s or
+  // 4294967 s.
+  void brokenStartIsLoggedInTheFilesTimes_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("damaged");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("TS, first picture at 3000 s") << "marks.ts"
+                                                 << "log-first.ts"
+                                                 << "broken start time 3000.000 s; the content starts at 1.400 s";
+    QTest::newRow("TS of two programmes, first picture at 3000 s")
+        << "marks-2prog.ts"
+        << "log-first-2prog.ts"
+        << "broken start time 3000.000 s; the content starts at 1.400 s";
+    QTest::newRow("FLV, first sound 3000 s on") << "marks.flv"
+                                                << "log-first.flv"
+                                                << "broken start time 3000.000 s; the content starts at 0.000 s";
+  }
+
+  void brokenStartIsLoggedInTheFilesTimes() {
+    QFETCH(QString, source);
+    QFETCH(QString, damaged);
+    QFETCH(QString, logged);
+    timeshapes::Source made;
+    for (const timeshapes::Source& s : timeshapes::Sources(kSeconds)) {
+      if (QString::fromStdString(s.file) == source) made = s;
+    }
+    const QString clean = Fixture(source, made.args);
+    QVERIFY(!clean.isEmpty());
+    const QString input = Path(damaged);
+    QVERIFY(QFile::copy(clean, input));
+    const std::string path = input.toStdString();
+    QVERIFY(damaged.endsWith(".flv") ? flvpatch::ShiftTagTime(path, flvpatch::Tag::Audio, 0, 3000)
+                                     : mpegpatch::SetPacketTime(path, mpegpatch::kVideo, 0, 3000));
+    av_log_set_level(AV_LOG_WARNING);
+    struct Quiet {
+      ~Quiet() { av_log_set_level(AV_LOG_ERROR); }
+    } quietAgain;
+    engine::NotificationQueue queue;
+    engine::TFFLogger logger(queue.dispatcher());
+    QStringList lines;
+    logger.OnLog = [&](int, int, const std::string& message) { lines << QString::fromStdString(message); };
+    const ConversionResult r = Convert(input, PresetOutput("MP4", Path("log_out.mp4")));
+    QVERIFY2(r.finished, r.error.c_str());
+    queue.RunPending();
+    const QStringList broken = lines.filter("broken start time");
+    QCOMPARE(broken.size(), 1);
+    QCOMPARE(broken.front(), input + ": " + logged);
   }
 
   // Sound that starts minutes after the picture, into an AVI: the silence before it goes to the
