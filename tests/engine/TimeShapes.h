@@ -66,48 +66,62 @@ inline std::vector<std::string> Join(std::vector<std::vector<std::string>> parts
 
 }  // namespace detail
 
-inline std::vector<TrueShape> TrueShapes() {
+// Short enough for the tests, each pause over ten seconds; `asReported` gives the lengths a
+// report of these faults gave (30 s still, a clip going on at 60 s, ...).
+inline std::vector<TrueShape> TrueShapes(bool asReported = false) {
   using detail::Join;
   using detail::PictureFilter;
   using detail::Pictures;
   using detail::Tone;
   using detail::ToneFilter;
   const std::vector<std::string> x264 = {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-fps_mode", "passthrough"};
+  const int motion = asReported ? 250 : 50;    // pictures after the still screen
+  const double still = asReported ? 30 : 20;   // seconds
+  const int captured = asReported ? 60 : 30;   // pictures after the capture's pause
+  const double idle = asReported ? 20 : 12;    // seconds
+  const double clipAt = asReported ? 60 : 15;  // where the second clip begins
+  const double clipLength = asReported ? 20 : 2;
+  const double speech = asReported ? 10 : 2;
+  const double slidesEnd = asReported ? 79 : 27, musicEnd = asReported ? 90 : 33;
+  const int clipPictures = int(clipLength * 25 + 0.5) + 10;
   return {
-      // A screen recording: five pictures, the screen still for 20 s, then 2 s of motion.
-      {"screen.mkv", 22.0, true, false, Join({Pictures(55), PictureFilter(5, 19.8), x264})},
-      // A browser's capture: eight pictures, 12 s still, then 30 more.
-      {"capture.webm", 13.2, true, false,
-       Join({Pictures(38), PictureFilter(8, 11.68), {"-c:v", "libvpx", "-b:v", "300k", "-fps_mode", "passthrough"}})},
-      // A 0.4 s clip, then one that goes on 15 s later, picture and sound alike.
-      {"clips.mkv", 17.4, true, true,
-       Join({Pictures(60),
-             Tone(2.4),
-             PictureFilter(10, 15),
-             ToneFilter(0.4, 15, 1024),
+      // A screen recording: five pictures, the screen still, then motion.
+      {"screen.mkv", still + motion / 25.0, true, false,
+       Join({Pictures(5 + motion), PictureFilter(5, still - 0.2), x264})},
+      // A browser's capture: eight pictures, a while still, then more.
+      {"capture.webm", idle + captured / 25.0, true, false,
+       Join({Pictures(8 + captured),
+             PictureFilter(8, idle - 0.32),
+             {"-c:v", "libvpx", "-b:v", "300k", "-fps_mode", "passthrough"}})},
+      // A 0.4 s clip, then one that goes on later, picture and sound alike.
+      {"clips.mkv", clipAt + clipLength, true, true,
+       Join({Pictures(clipPictures),
+             Tone(clipLength + 0.4),
+             PictureFilter(10, clipAt - 0.4),
+             ToneFilter(0.4, clipAt - 0.4, 1024),
              x264,
              {"-bf", "0", "-c:a", "aac"}})},
-      // A voice recording: 0.2 s of sound, 15 s without a packet, then 2 s of speech.
-      {"voice.mkv", 17.2, false, true,
-       Join({Tone(2.2), ToneFilter(0.2, 15, 960), {"-c:a", "libopus", "-frame_duration", "60"}})},
+      // A voice recording: 0.2 s of sound, 15 s without a packet, then speech.
+      {"voice.mkv", 15.2 + speech, false, true,
+       Join({Tone(0.2 + speech), ToneFilter(0.2, 15, 960), {"-c:a", "libopus", "-frame_duration", "60"}})},
       // The same in Ogg, its pages short enough to state the silence.
-      {"voice.ogg", 17.2, false, true,
-       Join({Tone(2.2),
+      {"voice.ogg", 15.2 + speech, false, true,
+       Join({Tone(0.2 + speech),
              ToneFilter(0.2, 15, 960),
              {"-c:a", "libopus", "-frame_duration", "20", "-page_duration", "20000"}})},
       // A title held 12 s, then 2 s at 25 pictures a second; alone, and with sound all along.
       {"title.mkv", 14.0, true, false, Join({Pictures(51), PictureFilter(1, 11.96), x264})},
       {"title-sound.mkv", 14.0, true, true,
        Join({Pictures(51), Tone(14), PictureFilter(1, 11.96), x264, {"-c:a", "aac"}})},
-      // A slideshow, a picture every 3 s; and one whose pictures end 6 s before its music.
+      // A slideshow, a picture every 3 s; and one whose pictures end well before its music.
       {"slides.mkv",
        30.0,
        true,
        false,
        {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=1/3:duration=30", "-c:v", "libx264", "-pix_fmt", "yuv420p"}},
-      {"slides-music.mkv", 33.0, true, true,
-       Join({{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=1/3:duration=27"},
-             Tone(33),
+      {"slides-music.mkv", musicEnd, true, true,
+       Join({{"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=1/3:duration=" + detail::Num(slidesEnd)},
+             Tone(musicEnd),
              {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"}})},
   };
 }
