@@ -32,7 +32,7 @@ void TaskConverter::ReadStartPackets(const std::vector<bool>& converted) {
   std::vector<int> counts(input_->nb_streams, 0);
   int64_t bytes = 0;
   auto enough = [&] {
-    for (unsigned i = 0; i < input_->nb_streams; ++i) {
+    for (std::size_t i = 0; i < counts.size(); ++i) {
       if (converted[i] && counts[i] < kStartPacketsEach) return false;
     }
     return true;
@@ -83,7 +83,9 @@ void TaskConverter::JudgeInputStart(const std::vector<bool>& converted) {
   std::vector<std::size_t> held;  // which of the packets held each of `times` is
   for (std::size_t i = 0; i < startPackets_.size(); ++i) {
     const AVPacket& pkt = *startPackets_[i];
-    if (!converted[static_cast<std::size_t>(pkt.stream_index)]) continue;
+    // A stream that appeared after the input was opened is not converted.
+    const auto index = static_cast<std::size_t>(pkt.stream_index);
+    if (index >= converted.size() || !converted[index]) continue;
     const AVRational tb = input_->streams[pkt.stream_index]->time_base;
     times.push_back({static_cast<std::size_t>(pkt.stream_index), Micros(pkt.dts, tb), Micros(pkt.pts, tb),
                      pkt.duration > 0 ? av_rescale_q(pkt.duration, tb, AV_TIME_BASE_Q) : 0});
@@ -100,7 +102,7 @@ void TaskConverter::JudgeInputStart(const std::vector<bool>& converted) {
   // A stream whose stated start is far from where its packets start took it from a broken time;
   // the demuxer measured its length from there as well, so that its stated end says nothing.
   brokenStart_.assign(input_->nb_streams, false);
-  for (unsigned i = 0; i < input_->nb_streams; ++i) {
+  for (unsigned i = 0; i < converted.size(); ++i) {
     const AVStream* st = input_->streams[i];
     if (!converted[i] || st->start_time == AV_NOPTS_VALUE) continue;
     const int64_t stated = av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q);
@@ -139,7 +141,7 @@ int64_t TaskConverter::StatedContentLength(const std::vector<bool>& converted) c
   const int64_t end = input_->start_time + input_->duration + inputOffset_;
   bool spoiled = false;
   int64_t trustedEnd = 0;
-  for (unsigned i = 0; i < input_->nb_streams; ++i) {
+  for (unsigned i = 0; i < converted.size(); ++i) {
     if (!converted[i]) continue;
     if (brokenStart_[i]) {
       spoiled = true;

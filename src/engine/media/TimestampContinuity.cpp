@@ -148,7 +148,7 @@ TimestampContinuity::TimestampContinuity(InputClock clock, std::vector<int64_t> 
     : clock_(clock), streams_(statedEnds.size()) {
   for (std::size_t i = 0; i < statedEnds.size(); ++i) {
     streams_[i].statedEnd = std::max<int64_t>(statedEnds[i], 0);
-    streams_[i].converted = i >= converted.size() || converted[i];
+    streams_[i].converted = converted.empty() || (i < converted.size() && converted[i]);
   }
 }
 

@@ -79,7 +79,7 @@ class TimestampContinuity {
 
   // `statedEnds`: per input stream, where it says it ends in microseconds from the input's
   // start; 0 when it says nothing. `converted`: per input stream, whether it is converted;
-  // empty when all are.
+  // empty when all are (a stream beyond it is not).
   TimestampContinuity(InputClock clock, std::vector<int64_t> statedEnds, std::vector<bool> converted = {});
 
   struct Verdict {
