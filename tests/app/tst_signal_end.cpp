@@ -140,9 +140,9 @@ class TestSignalEnd : public QObject {
   void stopRightAfterTheHeaderLeavesNoFile_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("category");
-    for (const char* how : {"signal", "停止"}) {
+    for (const QString& how : {QStringLiteral("signal"), QStringLiteral("停止")}) {
       for (const auto& [category, name] : {std::pair{5, "MP4"}, std::pair{13, "AVI"}, std::pair{17, "MPEG (VCD)"}}) {
-        QTest::addRow("%s, %s", how, name) << QString::fromUtf8(how) << category;
+        QTest::newRow(qPrintable(how + ", " + name)) << how << category;
       }
     }
   }
