@@ -32,6 +32,7 @@ extern "C" {
 }
 
 #include "ChildProcess.h"
+#include "ConversionPresets.h"
 #include "MpegTimestampPatch.h"
 #include "SoundPictureMarks.h"
 #include "engine/common/NotificationQueue.h"
@@ -129,36 +130,6 @@ void RunTasks(const fs::path& work, const std::string& input, double inputSecond
               shownTotal > 0 ? static_cast<long long>(shownDuration * 100 / shownTotal) : 0LL, shownDuration / 1e6,
               shownSize / 1e6);
   std::printf("  tasks reporting a failure: %d%s%s\n", failures, failure.empty() ? "" : " - ", failure.c_str());
-}
-
-// A conversion's settings as the engine's convert_one and as the ffmpeg tool take them.
-struct Preset {
-  const char* name;
-  const char* extension;
-  std::vector<std::string> engine;
-  std::vector<std::string> tool;
-};
-
-const std::vector<Preset>& Presets() {
-  static const std::vector<Preset> presets = {
-      {"MP4",
-       ".mp4",
-       {"--vcodec", "mpeg4", "--acodec", "libmp3lame", "--size", "320x240", "--rate", "25", "--vb", "528000", "--ab",
-        "128000", "--ac", "2", "--ar", "44100"},
-       {"-c:v", "mpeg4", "-s", "320x240", "-r", "25", "-b:v", "528k", "-c:a", "libmp3lame", "-b:a", "128k", "-ac", "2",
-        "-ar", "44100"}},
-      {"AVI",
-       ".avi",
-       {"--vcodec", "mpeg4", "--acodec", "libmp3lame", "--vb", "816000", "--ab", "128000", "--ac", "2", "--ar",
-        "48000"},
-       {"-c:v", "mpeg4", "-b:v", "816k", "-c:a", "libmp3lame", "-b:a", "128k", "-ac", "2", "-ar", "48000"}},
-      {"FLV",
-       ".flv",
-       {"--acodec", "libmp3lame", "--rate", "25", "--vb", "816000", "--ab", "128000", "--ac", "2", "--ar", "22050"},
-       {"-c:v", "flv", "-r", "25", "-b:v", "816k", "-c:a", "libmp3lame", "-b:a", "128k", "-ac", "2", "-ar", "22050"}},
-      {"DVD", ".mpg", {"--target", "dvd", "--norm", "PAL", "--vb", "-1000"}, {"-target", "pal-dvd"}},
-  };
-  return presets;
 }
 
 // The largest distance between a beep and its flash, against the same in the source, in

@@ -135,6 +135,56 @@ class TestSignalEnd : public QObject {
     QCOMPARE(QDir(config + "/zantiv-converter").entryList(QDir::Files), QStringList{"option.ini"});
   }
 
+  // A run broken off between an output's header and its first packet, by a signal or by
+  // "停止", leaves no output behind: a header alone plays nothing.
+  void stopRightAfterTheHeaderLeavesNoFile_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("category");
+    for (const QString& how : {QStringLiteral("signal"), QStringLiteral("停止")}) {
+      for (const auto& [category, name] : {std::pair{5, "MP4"}, std::pair{13, "AVI"}, std::pair{17, "MPEG (VCD)"}}) {
+        QTest::newRow(qPrintable(how + ", " + name)) << how << category;
+      }
+    }
+  }
+  void stopRightAfterTheHeaderLeavesNoFile() {
+    QFETCH(QString, how);
+    QFETCH(int, category);
+    const QString clip = media_.filePath("short.avi");
+    QString error;
+    if (!QFile::exists(clip)) QVERIFY2(testsupport::MakeClip(clip, 2, 320, 240, "25", true, &error), qPrintable(error));
+    QTemporaryDir root;
+    const QString home = root.filePath("home"), config = root.filePath("config");
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(config));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", config);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(CONVERTING_PROGRAM, QStringList{"--stop-after-header", how, QString::number(category), clip});
+    QVERIFY(program.waitForStarted());
+    QByteArray said;
+    QElapsedTimer waited;
+    waited.start();
+    while (!said.contains("header") && program.state() == QProcess::Running && waited.elapsed() < 120000) {
+      program.waitForReadyRead(1000);
+      said += program.readAllStandardOutput();
+    }
+    QVERIFY2(said.contains("header"), program.readAllStandardError().constData());
+    const QDir outputs(home + "/Zantiv视频软件/输出");
+    if (how == "signal") {
+      QCOMPARE(outputs.entryList(QDir::Files).size(), 1);  // the task holds after writing the header
+    } else {
+      // Stopped, the run is over and the program goes on until it is ended.
+      QTRY_VERIFY_WITH_TIMEOUT(outputs.entryList(QDir::Files).isEmpty(), 60000);
+    }
+    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    QVERIFY(program.waitForFinished(120000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(QDir(home + "/Zantiv视频软件/输出").entryList(QDir::Files), QStringList());
+  }
+
   // A signal that comes while a dialog holds its own event loop ends the program all the same:
   // the dialog's loop and the program's end, the window closes as the user would close it. The
   // handlers in place before are back once the program is over.

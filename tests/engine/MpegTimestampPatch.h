@@ -35,21 +35,25 @@ inline void WriteTime(unsigned char* p, uint64_t ticks) {
 // Which packets count, and which of their times change.
 enum class Times { PresentationAndDecoding, PresentationOfThoseWithBoth };
 
-// Calls `change(ticks)` on the presentation time, and on the decoding time where there is one,
-// of the `index`-th packet of `streamId` that carries a presentation time (from 0); or, with
-// Times::PresentationOfThoseWithBoth, on the presentation time alone of the `index`-th packet
-// that carries both. MPEG-1 and MPEG-2 packet headers; in a transport stream a packet's header
-// lies whole in one 188-byte piece. False when the file cannot be read or written or holds no
-// such packet.
-inline bool ChangeTimes(const std::string& path, unsigned char streamId, int index,
-                        const std::function<uint64_t(uint64_t)>& change, Times which = Times::PresentationAndDecoding) {
-  std::vector<unsigned char> data;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  int seen = 0;
+inline bool Load(const std::string& path, std::vector<unsigned char>& data) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+inline bool Save(const std::string& path, const std::vector<unsigned char>& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  return static_cast<bool>(out);
+}
+
+// Calls `visit(at, hasDts)` for each packet header of `streamId` in `data` that counts, in
+// order, `at` being where its presentation time lies (its decoding time follows); stops when
+// `visit` gives false. MPEG-1 and MPEG-2 packet headers; in a transport stream a packet's
+// header lies whole in one 188-byte piece.
+template <class Visit>
+void ScanPackets(const std::vector<unsigned char>& data, unsigned char streamId, Times which, Visit visit) {
   for (std::size_t i = 0; i + 24 < data.size(); ++i) {
     if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || data[i + 3] != streamId) continue;
     std::size_t at = i + 6;
@@ -64,20 +68,46 @@ inline bool ChangeTimes(const std::string& path, unsigned char streamId, int ind
       pts = (data[at] >> 5) == 1;
       dts = (data[at] >> 4) == 3;
     }
-    const bool counts = which == Times::PresentationAndDecoding ? pts : dts;
-    if (!counts || seen++ != index) continue;
+    if ((which == Times::PresentationAndDecoding ? pts : dts) && !visit(at, dts)) return;
+  }
+}
+
+// Calls `change(ticks)` on the presentation time, and on the decoding time where there is one,
+// of the `index`-th packet of `streamId` that carries a presentation time (from 0); or, with
+// Times::PresentationOfThoseWithBoth, on the presentation time alone of the `index`-th packet
+// that carries both. False when the file cannot be read or written or holds no such packet.
+inline bool ChangeTimes(const std::string& path, unsigned char streamId, int index,
+                        const std::function<uint64_t(uint64_t)>& change, Times which = Times::PresentationAndDecoding) {
+  std::vector<unsigned char> data;
+  if (!Load(path, data)) return false;
+  int seen = 0;
+  bool changed = false;
+  ScanPackets(data, streamId, which, [&](std::size_t at, bool dts) {
+    if (seen++ != index) return true;
     WriteTime(&data[at], change(ReadTime(&data[at])));
     if (dts && which == Times::PresentationAndDecoding) WriteTime(&data[at + 5], change(ReadTime(&data[at + 5])));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out);
-  }
-  return false;
+    changed = true;
+    return false;
+  });
+  return changed && Save(path, data);
 }
 
 inline uint64_t Ticks(double seconds) { return static_cast<uint64_t>(static_cast<int64_t>(seconds * 90000.0 + 0.5)); }
 
 }  // namespace detail
+
+// How many packets of `streamId` carry a presentation time; 0 when the file cannot be read.
+inline int TimedPackets(const std::string& path, unsigned char streamId) {
+  std::vector<unsigned char> data;
+  int count = 0;
+  if (detail::Load(path, data)) {
+    detail::ScanPackets(data, streamId, detail::Times::PresentationAndDecoding, [&](std::size_t, bool) {
+      ++count;
+      return true;
+    });
+  }
+  return count;
+}
 
 // Sets the presentation time, and the decoding time where there is one, of the `index`-th
 // packet of `streamId` that carries a presentation time to `seconds`.

@@ -15,7 +15,11 @@
 #include "MediaFacts.h"
 #include "MpegTimestampPatch.h"
 #include "OutputOptionsFixture.h"
+#include "PresetOutputs.h"
 #include "SoundPictureMarks.h"
+#include "TimeShapes.h"
+#include "engine/common/FFLogger.h"
+#include "engine/common/NotificationQueue.h"
 #include "engine/conversion/TaskConversion.h"
 #include "support/TestMedia.h"
 
@@ -36,52 +40,10 @@ constexpr bool kMeasuresMemory = true;
 
 constexpr int kSeconds = 8;  // of the MPEG fixtures
 
-QStringList Args(const std::vector<std::string>& args) {
-  QStringList list;
-  for (const std::string& a : args) list << QString::fromStdString(a);
-  return list;
-}
-
 QString Millis(const std::vector<double>& offsets) {
   QStringList parts;
   for (double o : offsets) parts << QString::number(o * 1000, 'f', 1);
   return parts.join(' ');
-}
-
-// The options of the program's presets of each kind, as their rows hand them to the engine.
-TOutputOptions PresetOutput(const QString& preset, const QString& path) {
-  TOutputOptions o = Output(path);
-  o.AudioCodec = "libmp3lame";
-  o.AudioBitrate = 128000;
-  o.AudioChannels = 2;
-  if (preset == "MP4") {
-    o.VideoCodec = "mpeg4";
-    o.FrameSize = "320*240";
-    o.FrameRate = "25";
-    o.VideoBitrate = 528000;
-    o.AudioSampleRate = 44100;
-  } else if (preset == "AVI") {
-    o.VideoCodec = "mpeg4";
-    o.VideoBitrate = 816000;
-    o.AudioSampleRate = 48000;
-  } else if (preset == "FLV") {
-    o.FrameRate = "25";
-    o.VideoBitrate = 816000;
-    o.AudioSampleRate = 22050;
-  } else {  // a disc: the standard decides everything
-    o = Output(path);
-    o.VideoBitrate = -1000;
-    o.TargetType = preset == "DVD" ? ttDVD : ttVCD;
-    o.NormType = ntPAL;
-  }
-  return o;
-}
-
-QString Extension(const QString& preset) {
-  if (preset == "MP4") return ".mp4";
-  if (preset == "AVI") return ".avi";
-  if (preset == "FLV") return ".flv";
-  return ".mpg";
 }
 
 // One figure of /proc/self/status, in bytes.
@@ -134,28 +96,10 @@ class TestDamagedTimes : public QObject {
   // Made once for all the rows that use it: the fixture tool's output, then `damage` on it.
   QString Fixture(const QString& name, const std::vector<std::string>& args,
                   const std::function<bool(const std::string&)>& damage = {}) {
-    const QString path = Path(name);
-    if (QFile::exists(path)) return path;
-    QString error;
-    if (!testsupport::RunFfmpeg(Args(args) << path, &error)) {
-      QTest::qFail(qPrintable("making " + name + ": " + error), __FILE__, __LINE__);
-      return {};
-    }
-    if (damage && !damage(path.toStdString())) {
-      QTest::qFail(qPrintable("damaging " + name), __FILE__, __LINE__);
-      return {};
-    }
-    return path;
+    return MadeOnce(dir_, name, args, damage);
   }
 
-  // Converts; a runaway output (hours of one picture) is stopped before it fills the disk.
-  ConversionResult Convert(const QString& input, const TOutputOptions& out) {
-    ConversionProgress progress;
-    ConversionControl control;
-    const qint64 inputSize = QFileInfo(input).size();
-    control.stopRequested = [&] { return progress.CurrentSize.load() > 40 * inputSize + (8 << 20); };
-    return ConvertFile(input, out, control, &progress);
-  }
+  ConversionResult Convert(const QString& input, const TOutputOptions& out) { return ConvertBounded(input, out); }
 
   // Every flash of the output has its beep where the source has it, within a frame at 25 fps.
   void CheckSync(const QString& source, const QString& output, std::size_t marks) {
@@ -210,6 +154,93 @@ class TestDamagedTimes : public QObject {
     const MediaFacts f = ReadMediaFacts(output);
     QVERIFY2(qAbs(f.duration - kSeconds) < 0.3, qPrintable(QString::number(f.duration)));
     CheckSync(source, output, kSeconds - 1);
+  }
+
+  // Damaged times in every container, 3000 s off on the first, a middle or the last packets:
+  // the output holds the content's length with every beep by its flash, without a failure, a
+  // runaway or a word of anything missing.
+  void damagedTimesKeepTheContent_data() {
+    QTest::addColumn<int>("damage");
+    QTest::addColumn<QString>("preset");
+    const std::vector<timeshapes::Damage> damages = timeshapes::Damages(kSeconds);
+    for (std::size_t i = 0; i < damages.size(); ++i) {
+      for (const char* preset : {"MP4", "AVI"}) {
+        QTest::addRow("%s, to %s", damages[i].name.c_str(), preset) << int(i) << QString(preset);
+      }
+    }
+  }
+
+  void damagedTimesKeepTheContent() {
+    QFETCH(int, damage);
+    QFETCH(QString, preset);
+    const timeshapes::Damage d = timeshapes::Damages(kSeconds)[std::size_t(damage)];
+    timeshapes::Source source;
+    for (const timeshapes::Source& s : timeshapes::Sources(kSeconds)) {
+      if (s.file == d.source) source = s;
+    }
+    const QString clean = Fixture(QString::fromStdString(source.file), source.args);
+    QVERIFY(!clean.isEmpty());
+    const QString input = Path(QString("damaged%1.%2").arg(damage).arg(QFileInfo(clean).suffix()));
+    if (!QFile::exists(input)) QVERIFY2(d.apply(ToolMaker(), clean.toStdString(), input.toStdString()), "damaging");
+    const QString output = Path("damaged_out" + Extension(preset));
+    const ConversionResult r = Convert(input, PresetOutput(preset, output));
+    QVERIFY2(r.finished, r.error.c_str());
+    QVERIFY2(r.warning.empty(), r.warning.c_str());
+    const MediaFacts f = ReadMediaFacts(output);
+    QVERIFY2(qAbs(f.duration - kSeconds) < 0.3, qPrintable(QString::number(f.duration)));
+    CheckSync(clean, output, kSeconds - 1);
+  }
+
+  // A broken start is logged in the times the file holds. Where the clock wraps (MPEG's 33
+  // bits of 90 kHz, FLV's 32 bits of milliseconds) FFmpeg unwraps it from the first time it
+  // reads, so that after a broken first time the content reads a whole wrap later: the line
+  // names the broken time and where the content starts as the file has them, not 95445 s or
+  // 4294967 s.
+  void brokenStartIsLoggedInTheFilesTimes_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("damaged");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("TS, first picture at 3000 s") << "marks.ts"
+                                                 << "log-first.ts"
+                                                 << "broken start time 3000.000 s; the content starts at 1.400 s";
+    QTest::newRow("TS of two programmes, first picture at 3000 s")
+        << "marks-2prog.ts"
+        << "log-first-2prog.ts"
+        << "broken start time 3000.000 s; the content starts at 1.400 s";
+    QTest::newRow("FLV, first sound 3000 s on") << "marks.flv"
+                                                << "log-first.flv"
+                                                << "broken start time 3000.000 s; the content starts at 0.000 s";
+  }
+
+  void brokenStartIsLoggedInTheFilesTimes() {
+    QFETCH(QString, source);
+    QFETCH(QString, damaged);
+    QFETCH(QString, logged);
+    timeshapes::Source made;
+    for (const timeshapes::Source& s : timeshapes::Sources(kSeconds)) {
+      if (QString::fromStdString(s.file) == source) made = s;
+    }
+    const QString clean = Fixture(source, made.args);
+    QVERIFY(!clean.isEmpty());
+    const QString input = Path(damaged);
+    QVERIFY(QFile::copy(clean, input));
+    const std::string path = input.toStdString();
+    QVERIFY(damaged.endsWith(".flv") ? flvpatch::ShiftTagTime(path, flvpatch::Tag::Audio, 0, 3000)
+                                     : mpegpatch::SetPacketTime(path, mpegpatch::kVideo, 0, 3000));
+    av_log_set_level(AV_LOG_WARNING);
+    struct Quiet {
+      ~Quiet() { av_log_set_level(AV_LOG_ERROR); }
+    } quietAgain;
+    engine::NotificationQueue queue;
+    engine::TFFLogger logger(queue.dispatcher());
+    QStringList lines;
+    logger.OnLog = [&](int, int, const std::string& message) { lines << QString::fromStdString(message); };
+    const ConversionResult r = Convert(input, PresetOutput("MP4", Path("log_out.mp4")));
+    QVERIFY2(r.finished, r.error.c_str());
+    queue.RunPending();
+    const QStringList broken = lines.filter("broken start time");
+    QCOMPARE(broken.size(), 1);
+    QCOMPARE(broken.front(), input + ": " + logged);
   }
 
   // Sound that starts minutes after the picture, into an AVI: the silence before it goes to the

@@ -827,6 +827,39 @@ class TestEngineRun : public QObject {
     QVERIFY(!std::filesystem::exists(Path("stop2.mp3")));
   }
 
+  // Stop while a task stands right after its output's header, before its first packet: the
+  // task ends as stopped, and its output, a header that plays nothing, is removed, in every
+  // container (an MP4's or an AVI's header is written again at the end, an MPEG's is not).
+  void stopRightAfterTheHeaderLeavesNoFile_data() {
+    QTest::addColumn<QString>("output");
+    QTest::newRow("mp4") << "header.mp4";
+    QTest::newRow("avi") << "header.avi";
+    QTest::newRow("mpeg") << "header.mpg";
+  }
+
+  void stopRightAfterTheHeaderLeavesNoFile() {
+    QFETCH(QString, output);
+    TimedQueue q;
+    engine::TFFmpegVCL e(q.dispatcher());
+    Recorder r(e, q);
+    ConversionWatch watch;
+    watch.Install(e);
+    watch.HoldFirstTaskAt(1);  // the first pause point comes once the header is written
+    QCOMPARE(AddConverting(e, video2s_, output), 0);
+    QVERIFY(e.Start(1));
+    const int run = e.RunNumber();
+    QVERIFY(watch.WaitUntilHeld(60s));
+    QVERIFY(std::filesystem::exists(Path(output)));
+    e.Stop(false);
+    watch.Release();
+    QVERIFY(RunToEnd(q, r, run));
+    const auto end = r.Of(run, Notice::Terminate, 0);
+    QCOMPARE(end.size(), std::size_t(1));
+    QVERIFY(!end.front().end.Finished);
+    QVERIFY2(!end.front().end.Exception, end.front().end.ExceptionMsg.c_str());
+    QVERIFY(!std::filesystem::exists(Path(output)));
+  }
+
   // A picture that pauses for an hour (the file's length says so) is filled with repeats: the
   // row's figures move while the task writes them, not only while it reads, and Stop ends the
   // task with what was written kept and no failure reported.

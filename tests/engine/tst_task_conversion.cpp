@@ -692,6 +692,8 @@ class TestTaskConversion : public QObject {
     QTest::newRow("mp4, index at the end") << "cut.mp4" << QStringList{} << false << "";
     QTest::newRow("mp4, index at the front") << "cutfast.mp4" << QStringList{"-movflags", "+faststart"} << false << "";
     QTest::newRow("avi") << "cut.avi" << QStringList{"-c:v", "mpeg4", "-c:a", "mp2"} << false << "";
+    QTest::newRow("matroska") << "cut.mkv" << QStringList{"-c:v", "mpeg4", "-c:a", "aac"} << false << "";
+    QTest::newRow("flv") << "cut.flv" << QStringList{"-c:a", "libmp3lame"} << false << "";
     // The AVI demuxer shortens the stated lengths of a cut file to what is there; its header
     // still tells the whole length.
     QTest::newRow("avi, only the sound converted")
@@ -716,7 +718,8 @@ class TestTaskConversion : public QObject {
     if (!soundOnly) out.VideoCodec = "mpeg4";
     out.AudioCodec = "libmp3lame";
     const ConversionResult r = Convert(input, out);
-    if (soundOnly) QVERIFY2(r.finished, r.error.c_str());
+    // Only an MP4 whose index went with its second half cannot be read at all.
+    if (name != "cut.mp4") QVERIFY2(r.finished, r.error.c_str());
     if (r.finished) {
       // What could be read is kept, and the user is told that the input ended early.
       QVERIFY2(QString::fromStdString(r.warning).contains(input), r.warning.c_str());
@@ -794,6 +797,13 @@ class TestTaskConversion : public QObject {
                                                      << "early.mp3" << 4.0;
     QTest::newRow("ogg, sound ends first, to video") << ogg << "early.ogg"
                                                      << "early.avi" << 10.0;
+    // A voice recording's first words and the speech 15 s later in one Ogg page: the page
+    // times them all from its end, FFmpeg reads the length from the file's granules.
+    const QStringList voice{"-f",  "lavfi",   "-i", "sine=frequency=330:sample_rate=48000:duration=2.2",
+                            "-af", "asetnsamples=n=960,asetpts=PTS+gte(T\\,0.2)*15/TB",
+                            "-c:a", "libopus", "-frame_duration", "60"};
+    QTest::newRow("ogg voice, a silence within a page") << voice << "voice.ogg"
+                                                       << "voice.mp3" << 2.2;
   }
 
   void completeInputsAreNotCutShort() {

@@ -76,8 +76,8 @@ ConversionResult TaskConverter::Run() {
     RemoveOutput();
     return result;
   }
-  if (stopped_ && !headerWritten_) {
-    // Broken off before anything was written: nothing playable to keep.
+  if (stopped_ && (!headerWritten_ || packetsWritten_ == 0)) {
+    // Broken off before any packet was written: a header alone plays nothing.
     RemoveOutput();
   }
   if (!stopped_) {
@@ -124,25 +124,27 @@ void TaskConverter::OfferPreview(const AVFrame* frame) {
   if (preview_.Scale(frame, kPreviewMaxWidth, kPreviewMaxHeight, w, h, rgb)) control_.preview(w, h, std::move(rgb));
 }
 
-void TaskConverter::NoteRead(const AVPacket& packet) {
+void TaskConverter::NoteRead(const AVPacket& packet, int64_t offset) {
   if (packet.stream_index < 0 || packet.stream_index >= static_cast<int>(readEnds_.size())) return;
   int64_t& readEnd = readEnds_[static_cast<std::size_t>(packet.stream_index)];
-  readEnd = ReadEndAfter(readEnd, packet, input_->streams[packet.stream_index], inputOffset_);
+  readEnd = ReadEndAfter(readEnd, packet, input_->streams[packet.stream_index], offset);
 }
 
 // Before the packet is read or decoded: a jump in its time moves the input's offset, so that
-// this packet and every later one, of any stream, follow on from what came before; a broken
-// time is dropped.
-void TaskConverter::KeepTimesContinuous(const StreamPath& s, AVPacket& packet) {
-  if (!continuity_) return;
+// this packet and every later one, of any stream, follow on from what came before, or, where
+// the stream's own times jumped, that stream's; a broken time is dropped. Gives the offset of
+// the packet's times, in microseconds.
+int64_t TaskConverter::KeepTimesContinuous(const StreamPath& s, AVPacket& packet) {
+  if (!continuity_) return inputOffset_;
   const AVRational tb = s.input->time_base;
   auto onTimeline = [&](int64_t ts) -> std::optional<int64_t> {
     if (ts == AV_NOPTS_VALUE) return std::nullopt;
     return av_rescale_q(ts, tb, AV_TIME_BASE_Q) + inputOffset_;
   };
   const int64_t duration = packet.duration > 0 ? av_rescale_q(packet.duration, tb, AV_TIME_BASE_Q) : 0;
-  const TimestampContinuity::Verdict verdict = continuity_->Judge(
-      static_cast<std::size_t>(s.input->index), onTimeline(packet.dts), onTimeline(packet.pts), duration);
+  const auto index = static_cast<std::size_t>(s.input->index);
+  const TimestampContinuity::Verdict verdict =
+      continuity_->Judge(index, onTimeline(packet.dts), onTimeline(packet.pts), duration);
   inputOffset_ += verdict.correction;
   for (auto [drop, ts, name] : {std::tuple{verdict.dropDts, &packet.dts, "decoding"},
                                 std::tuple{verdict.dropPts, &packet.pts, "presentation"}}) {
@@ -151,27 +153,48 @@ void TaskConverter::KeepTimesContinuous(const StreamPath& s, AVPacket& packet) {
            av_q2d(tb) * static_cast<double>(*ts));
     *ts = AV_NOPTS_VALUE;
   }
+  const int64_t offset = inputOffset_ + verdict.streamShift;
+  if (verdict.jumpTakenOut) {
+    // The stream was read as far as this packet now starts: a packet before it whose length
+    // held the jump did not reach further.
+    const int64_t ts = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+    if (ts != AV_NOPTS_VALUE)
+      readEnds_[index] = std::min(readEnds_[index], av_rescale_q(ts, tb, AV_TIME_BASE_Q) + offset);
+  }
+  return offset;
 }
 
 // Lengths guessed from the bit rate are too rough to judge by; a WAVE file's header tells the
 // length of a cut one. The length stated is measured from where the content really starts.
+// Where FFmpeg reads the length from the file's last times (MPEG programme and transport
+// streams) or from its last page (Ogg), a cut file states what it holds: only a broken time
+// there makes it state more. A stream whose times were mended states nothing of its length,
+// nor does the file, unless the other converted streams state theirs.
 std::string TaskConverter::EndedEarlyWarning() const {
   if (stopped_ || !input_) return {};
+  if (input_->duration_estimation_method == AVFMT_DURATION_FROM_PTS || std::strcmp(input_->iformat->name, "ogg") == 0)
+    return {};
   int64_t statedLength = contentLength_;
   const bool guessed = input_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
   if (guessed) statedLength = std::strcmp(input_->iformat->name, "wav") == 0 ? StatedWaveLength(in_.FileName) : 0;
   if (guessed && statedLength <= 0) return {};
   std::vector<StreamExtent> converted;
+  bool mended = false;
+  int64_t trustedEnd = 0;
   for (const StreamPath* s : {video_.get(), audio_.get()}) {
     if (!s) continue;
+    const auto index = static_cast<std::size_t>(s->input->index);
+    const bool ownMended = continuity_ && continuity_->TimesMended(index);
     // A stream without a single packet has no times of its own: FFmpeg gives it the file's
     // length, which it cannot reach. It is held to the file's end like a stream that states none.
-    const int64_t statedEnd = guessed || s->packetsRead == 0 ? 0 : StatedEnd(s->input);
-    converted.push_back({readEnds_[static_cast<std::size_t>(s->input->index)], statedEnd});
+    const int64_t statedEnd = guessed || s->packetsRead == 0 || ownMended ? 0 : StatedEnd(s->input);
+    mended = mended || ownMended;
+    trustedEnd = std::max(trustedEnd, statedEnd);
+    converted.push_back({readEnds_[index], statedEnd});
   }
   StreamExtent wholeFile;
   for (const int64_t end : readEnds_) wholeFile.readEnd = std::max(wholeFile.readEnd, end);
-  wholeFile.statedEnd = statedLength;
+  wholeFile.statedEnd = mended ? trustedEnd : statedLength;
   const std::optional<EarlyEnd> early = FindEarlyEnd(converted, wholeFile);
   if (!early) return {};
   char text[200] = {};
@@ -191,8 +214,7 @@ std::string TaskConverter::NothingConvertedError() const {
     if (!s || !s->output || s->output->nb_frames > 0) continue;
     if (s->packetsRead == 0 && anyWritten) continue;
     const char* what = s->type == AVMEDIA_TYPE_VIDEO ? "picture" : "sound";
-    std::string reason =
-        s->decoder ? logCapture_.LinesOf(s->decoder.get(), s->decoder->priv_data) : s->decoderLines;
+    std::string reason = s->decoder ? logCapture_.LinesOf(s->decoder.get(), s->decoder->priv_data) : s->decoderLines;
     if (reason.empty()) reason = logCapture_.LinesOf(s->encoder.get(), s->encoder ? s->encoder->priv_data : nullptr);
     if (reason.empty()) {
       reason = s->packetsRead == 0 ? std::string("the input holds no ") + what + " in it"

@@ -108,7 +108,7 @@ struct StreamPath {
   AVStream* input = nullptr;
   std::string subject;  // "<file>, stream #n (video)" for messages
   const AVCodec* encoderCodec = nullptr;
-  CodecContextPtr decoder;  // let go once the input is read out (LetDecodersGo)
+  CodecContextPtr decoder;   // let go once the input is read out (LetDecodersGo)
   std::string decoderLines;  // the decoder's error lines, kept when it is let go
   CodecContextPtr encoder;
   AVStream* output = nullptr;
@@ -241,8 +241,9 @@ class TaskConverter {
   }
 
   bool OpenInput();
-  void ReadStartPackets();
-  void JudgeInputStart();
+  void ReadStartPackets(const std::vector<bool>& converted);
+  void JudgeInputStart(const std::vector<bool>& converted);
+  int64_t StatedContentLength(const std::vector<bool>& converted) const;
   int ReadPacket(AVPacket* pkt);
   int64_t StatedEnd(const AVStream* stream) const;
   bool OpenOutputContext();
@@ -290,8 +291,8 @@ class TaskConverter {
   void UpdateProgress(bool final);
   void OfferPreview(const AVFrame* frame);
   void RemoveOutput();
-  void NoteRead(const AVPacket& packet);
-  void KeepTimesContinuous(const StreamPath& s, AVPacket& packet);
+  void NoteRead(const AVPacket& packet, int64_t offset);
+  int64_t KeepTimesContinuous(const StreamPath& s, AVPacket& packet);
   std::string EndedEarlyWarning() const;
   std::string NothingConvertedError() const;
 
@@ -340,6 +341,7 @@ class TaskConverter {
   FramePtr decoded_;
   PreviewScaler preview_;
   int64_t outputEnd_ = 0;          // microseconds of output written; under outputMutex_ while the stages run
+  int64_t packetsWritten_ = 0;     // handed to the muxer; under outputMutex_ while the stages run
   std::vector<int64_t> readEnds_;  // per input stream: microseconds read, from the input's start
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point stopSeenAt_{};  // when the output's interrupt first saw the stop

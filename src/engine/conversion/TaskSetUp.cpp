@@ -17,11 +17,6 @@ bool TaskConverter::OpenInput() {
   }
   input_ = std::move(opened.context);
   readEnds_.assign(input_->nb_streams, 0);
-  JudgeInputStart();
-  std::vector<int64_t> statedEnds;
-  for (unsigned i = 0; i < input_->nb_streams; ++i) statedEnds.push_back(StatedEnd(input_->streams[i]));
-  continuity_.emplace((input_->iformat->flags & AVFMT_TS_DISCONT) != 0, std::move(statedEnds));
-  progress_.TotalDuration.store(contentLength_);
   return true;
 }
 
@@ -77,6 +72,22 @@ bool TaskConverter::SelectStreams() {
     }
   }
 
+  if (!wantVideo) bestVideo = -1;
+  if (!wantAudio) bestAudio = -1;
+  if (bestVideo < 0 && bestAudio < 0) {
+    return Fail(in_.FileName + " holds no " +
+                (wantVideo && wantAudio ? "audio or video"
+                 : wantAudio            ? "audio"
+                                        : "video") +
+                " stream to convert into " + out_.FileName);
+  }
+  std::vector<bool> converted(input_->nb_streams, false);
+  for (const int index : {bestVideo, bestAudio}) {
+    if (index >= 0) converted[static_cast<std::size_t>(index)] = true;
+  }
+  JudgeInputStart(converted);
+  progress_.TotalDuration.store(contentLength_);
+
   auto make = [this](int index, AVMediaType type) {
     auto s = std::make_unique<StreamPath>();
     s->type = type;
@@ -86,20 +97,13 @@ bool TaskConverter::SelectStreams() {
     byInputIndex_[index] = s.get();
     return s;
   };
-  if (wantVideo && bestVideo >= 0) {
+  if (bestVideo >= 0) {
     video_ = make(bestVideo, AVMEDIA_TYPE_VIDEO);
     if (!OpenDecoder(*video_) || !SetUpVideo(*video_)) return false;
   }
-  if (wantAudio && bestAudio >= 0) {
+  if (bestAudio >= 0) {
     audio_ = make(bestAudio, AVMEDIA_TYPE_AUDIO);
     if (!OpenDecoder(*audio_) || !SetUpAudio(*audio_)) return false;
-  }
-  if (!video_ && !audio_) {
-    return Fail(in_.FileName + " holds no " +
-                (wantVideo && wantAudio ? "audio or video"
-                 : wantAudio            ? "audio"
-                                        : "video") +
-                " stream to convert into " + out_.FileName);
   }
   return true;
 }

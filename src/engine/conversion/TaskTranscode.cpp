@@ -54,11 +54,11 @@ bool TaskConverter::Transcode() {
     }
     StreamPath* s =
         pkt->stream_index < static_cast<int>(byInputIndex_.size()) ? byInputIndex_[pkt->stream_index] : nullptr;
-    if (s) KeepTimesContinuous(*s, *pkt);
-    NoteRead(*pkt);
+    const int64_t timeOffset = s ? KeepTimesContinuous(*s, *pkt) : inputOffset_;
+    NoteRead(*pkt, timeOffset);
     if (s) {
       ++s->packetsRead;
-      const int64_t offset = av_rescale_q(inputOffset_, AV_TIME_BASE_Q, s->input->time_base);
+      const int64_t offset = av_rescale_q(timeOffset, AV_TIME_BASE_Q, s->input->time_base);
       if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
       if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
       // The figures move as packets are written (WritePacket), not here.
@@ -456,7 +456,10 @@ bool TaskConverter::WritePacket(StreamPath& s, AVPacket* pkt) {
     }
     err = av_interleaved_write_frame(output_.get(), pkt);
     // The figures move with what is written, also while the converting thread does not read.
-    if (err >= 0) UpdateProgress(false);
+    if (err >= 0) {
+      ++packetsWritten_;
+      UpdateProgress(false);
+    }
   }
   if (err < 0) return FailAv("Writing", out_.FileName, err);
   return true;

@@ -31,14 +31,16 @@ std::optional<EarlyEnd> FindEarlyEnd(const std::vector<StreamExtent>& converted,
 }
 
 int64_t StatedStreamEnd(const AVFormatContext* input, const AVStream* stream, int64_t inputOffset) {
+  // The track's own word first: where a container states a stream's length only as a tag,
+  // FFmpeg fills the stream's length in from the whole file's.
+  const AVDictionaryEntry* tag = av_dict_get(stream->metadata, "DURATION", nullptr, 0);
+  int64_t tagged = 0;
+  if (tag && av_parse_time(&tagged, tag->value, 1) >= 0 && tagged > 0) return tagged + inputOffset;
   const int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
   const int64_t startOffset = stream->start_time != AV_NOPTS_VALUE ? inputOffset : 0;
   int64_t ticks = stream->duration != AV_NOPTS_VALUE && stream->duration > 0 ? stream->duration : 0;
   if (std::strcmp(input->iformat->name, "avi") == 0) ticks = std::max(ticks, stream->nb_frames);
   if (ticks > 0) return av_rescale_q(start + ticks, stream->time_base, AV_TIME_BASE_Q) + startOffset;
-  const AVDictionaryEntry* tag = av_dict_get(stream->metadata, "DURATION", nullptr, 0);
-  int64_t tagged = 0;
-  if (tag && av_parse_time(&tagged, tag->value, 1) >= 0 && tagged > 0) return tagged + inputOffset;
   return 0;
 }
 

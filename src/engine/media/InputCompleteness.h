@@ -38,7 +38,8 @@ std::optional<EarlyEnd> FindEarlyEnd(const std::vector<StreamExtent>& converted,
 // the stream's own times to make the input start at 0); 0 when it says nothing. AVI states each
 // stream's length in its header in the stream's own ticks, empty (dropped-frame) entries
 // included, and the demuxer shortens the duration of a cut file to what is there; the header's
-// length is taken then. Matroska states a track's length only as a tag.
+// length is taken then. Matroska states a track's length only as a tag, which is taken before
+// the length FFmpeg fills in from the whole file's.
 int64_t StatedStreamEnd(const AVFormatContext* input, const AVStream* stream, int64_t inputOffset);
 
 // The length of the sound a WAVE file's header states, in microseconds; 0 when the file is no
