@@ -19,6 +19,7 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -98,6 +99,16 @@ bool MakeNumberedClip(const QString& path, QString* error, double seconds = 3, d
          << "lavfi"
          << "-i" << QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(soundSeconds);
   args << "-pix_fmt"
+       << "yuv420p" << path;
+  return testsupport::RunFfmpeg(args, error);
+}
+
+// Frames numbered as MakeNumberedClip's, 3 s at 25 fps, with the sound of the ffmpeg input
+// arguments `sound` (none: no sound) and the codec arguments `codecs`.
+bool MakeNumberedClipWith(const QString& path, const QStringList& sound, const QStringList& codecs, QString* error) {
+  QStringList args{"-f", "lavfi", "-i",
+                   "color=black:s=128x64:r=25:d=3,geq=lum='if(bitand(N,pow(2,floor(X*8/W))),235,16)':cb=128:cr=128"};
+  args << sound << codecs << "-pix_fmt"
        << "yuv420p" << path;
   return testsupport::RunFfmpeg(args, error);
 }
@@ -522,6 +533,112 @@ class TestFFPlayer : public QObject {
     const engine::TFrameRGB later = engine::FullSizePicture(*held);
     QCOMPARE(QSize(later.Width, later.Height), whole);
     QVERIFY(later.Pixels == snapshot.Pixels);
+  }
+
+  // Every sample format FFmpeg's decoders hand out, mono to 5.1, 8 to 48 kHz, in the common
+  // containers, and sound that starts late or stops for a while: 2 s of play show the pictures
+  // one after another and the position keeps real time, while the sound is heard. (No decoder
+  // of FFmpeg 5.1 gives planar doubles.)
+  void picturesFollowTheSoundInEverySampleFormat_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("sound");  // the sound's input arguments; none for a silent picture
+    QTest::addColumn<QStringList>("codecs");
+    QTest::addColumn<int>("channels");  // of the sound stream
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<double>("heard");  // seconds of tone the device plays at least
+    QTest::addColumn<QByteArray>("driver");
+    auto tone = [](int rate, const QString& before = {}) {
+      QStringList args;
+      if (!before.isEmpty()) args << before.split(' ');
+      return args << "-f"
+                  << "lavfi"
+                  << "-i" << QString("sine=frequency=440:sample_rate=%1:duration=3").arg(rate);
+    };
+    auto codecs = [](const QString& text) { return text.split(' '); };
+    QTest::newRow("fltp: AAC, stereo 48 kHz, MP4")
+        << "aac.mp4" << tone(48000) << codecs("-c:v libx264 -c:a aac -ac 2") << 2 << 48000 << 1.5 << QByteArray("disk");
+    QTest::newRow("fltp: AAC, stereo 48 kHz, MP4, dummy driver")
+        << "aac-dummy.mp4" << tone(48000) << codecs("-c:v libx264 -c:a aac -ac 2") << 2 << 48000 << 0.0
+        << QByteArray("dummy");
+    QTest::newRow("fltp: AC-3, 5.1 48 kHz, AVI")
+        << "ac3.avi" << tone(48000) << codecs("-c:v mpeg4 -c:a ac3 -ac 6") << 6 << 48000 << 1.5 << QByteArray("disk");
+    QTest::newRow("fltp: AC-3, stereo 32 kHz, MPEG program stream")
+        << "ac3.mpg" << tone(32000) << codecs("-c:v mpeg2video -c:a ac3 -ac 2") << 2 << 32000 << 1.5
+        << QByteArray("disk");
+    QTest::newRow("fltp: Vorbis, stereo 44.1 kHz, WebM")
+        << "vorbis.webm" << tone(44100) << codecs("-c:v libvpx -c:a libvorbis -ac 2") << 2 << 44100 << 1.5
+        << QByteArray("disk");
+    QTest::newRow("fltp: MP3, mono 22.05 kHz, FLV")
+        << "mp3.flv" << tone(22050) << codecs("-c:v flv1 -c:a libmp3lame") << 1 << 22050 << 1.5 << QByteArray("disk");
+    QTest::newRow("s16p: MP2, stereo 44.1 kHz, Matroska")
+        << "mp2.mkv" << tone(44100) << codecs("-c:v libx264 -c:a mp2 -ac 2") << 2 << 44100 << 1.5 << QByteArray("disk");
+    QTest::newRow("s16p: MP2, mono 32 kHz, MPEG-TS")
+        << "mp2.ts" << tone(32000) << codecs("-c:v mpeg2video -c:a mp2") << 1 << 32000 << 1.5 << QByteArray("disk");
+    QTest::newRow("s16: PCM, mono 8 kHz, AVI")
+        << "s16.avi" << tone(8000) << codecs("-c:v mpeg4 -c:a pcm_s16le") << 1 << 8000 << 1.5 << QByteArray("disk");
+    QTest::newRow("s32: PCM 24-bit, stereo 48 kHz, MOV")
+        << "s24.mov" << tone(48000) << codecs("-c:v libx264 -c:a pcm_s24le -ac 2") << 2 << 48000 << 1.5
+        << QByteArray("disk");
+    QTest::newRow("s32p: ALAC 24-bit, stereo 44.1 kHz, MP4")
+        << "alac.mp4" << tone(44100) << codecs("-c:v libx264 -c:a alac -sample_fmt s32p -ac 2") << 2 << 44100 << 1.5
+        << QByteArray("disk");
+    QTest::newRow("flt: PCM float, 5.1 48 kHz, Matroska")
+        << "f32.mkv" << tone(48000) << codecs("-c:v libx264 -c:a pcm_f32le -ac 6") << 6 << 48000 << 1.5
+        << QByteArray("disk");
+    QTest::newRow("dbl: PCM double, mono 16 kHz, MOV")
+        << "f64.mov" << tone(16000) << codecs("-c:v libx264 -c:a pcm_f64le") << 1 << 16000 << 1.5 << QByteArray("disk");
+    QTest::newRow("sound starting a second late, Matroska")
+        << "late.mkv" << tone(48000, "-itsoffset 1") << codecs("-c:v libx264 -c:a aac") << 1 << 48000 << 0.8
+        << QByteArray("disk");
+    QTest::newRow("sound stopping for a second, Matroska")
+        << "gap.mkv" << tone(48000) << codecs("-c:v libx264 -c:a aac -af asetpts=if(gte(T\\,1)\\,PTS+48000\\,PTS)") << 1
+        << 48000 << 0.8 << QByteArray("disk");
+    QTest::newRow("no sound, MP4") << "silent.mp4" << QStringList() << codecs("-c:v libx264") << 0 << 0 << 0.0
+                                   << QByteArray("disk");
+  }
+  void picturesFollowTheSoundInEverySampleFormat() {
+    QFETCH(QString, file);
+    QFETCH(QStringList, sound);
+    QFETCH(QStringList, codecs);
+    QFETCH(int, channels);
+    QFETCH(int, rate);
+    QFETCH(double, heard);
+    QFETCH(QByteArray, driver);
+    QString error;
+    QVERIFY2(MakeNumberedClipWith(Path(file), sound, codecs, &error), qPrintable(error));
+    const QString raw = Path(file + ".raw");
+    qputenv("SDL_AUDIODRIVER", driver);
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(raw));
+
+    using Clock = std::chrono::steady_clock;
+    std::set<int> shown;
+    std::vector<std::pair<Clock::time_point, int64_t>> positions;
+    player_->OnPicture = [&] { shown.insert(FrameNumber(player_->ScreenPicture())); };
+    player_->OnPosition = [&](int64_t pts) { positions.emplace_back(Clock::now(), pts); };
+    QVERIFY2(OpenNow(Path(file).toStdString(), false), player_->LastErrMsg.c_str());
+    const Clock::time_point start = Clock::now();
+    PumpFor(2000ms);
+    QCOMPARE(player_->SoundOutputOpen(), channels > 0);
+    player_->Stop();  // the disk driver writes out what it has
+    qunsetenv("SDL_DISKAUDIOFILE");
+
+    // Half of the 50 pictures of these 2 s at least, each a picture of its own.
+    QVERIFY2(shown.size() >= 25, qPrintable(QString("%1 pictures shown").arg(shown.size())));
+    // The position's pace, from the notifications after the start settled.
+    QVERIFY(std::is_sorted(positions.begin(), positions.end(),
+                           [](const auto& a, const auto& b) { return a.second < b.second; }));
+    const auto settled =
+        std::find_if(positions.begin(), positions.end(), [&](const auto& p) { return p.first - start >= 300ms; });
+    QVERIFY(settled != positions.end());
+    const auto& last = positions.back();
+    const double wall = std::chrono::duration<double>(last.first - settled->first).count();
+    QVERIFY2(wall > 1.2, qPrintable(QString::number(wall)));
+    const double pace = (last.second - settled->second) / 1e6 / wall;
+    QVERIFY2(std::abs(pace - 1) <= 0.1, qPrintable(QString("the position moved %1x real time").arg(pace)));
+    if (heard > 0) {
+      const SoundGaps played = FindSoundGaps(raw, std::min(channels, 2), rate);
+      QVERIFY2(played.heardSeconds >= heard, qPrintable(QString("%1 s of sound heard").arg(played.heardSeconds)));
+    }
   }
 
   // A fast picture keeps the sound flowing: 60 pictures a second decoded by the decoder's

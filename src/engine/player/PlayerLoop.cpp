@@ -50,11 +50,19 @@ std::optional<int64_t> PlayerLoop::FramePts(const AVFrame* frame, const AVStream
   return pts;
 }
 
+// The position comes from the pictures' times and from the sound's clock; `force` posts the
+// first frame after a landing, from where it runs on.
 void PlayerLoop::MaybePostPosition(int64_t pts, bool force) {
   const auto now = PlaybackClock::Clock::now();
   if (!force && now - lastPositionPost_ < kPositionInterval) return;
   lastPositionPost_ = now;
-  postPosition_(std::max<int64_t>(pts, 0));
+  lastPosition_ = force ? pts : std::max(pts, lastPosition_);
+  postPosition_(std::max<int64_t>(lastPosition_, 0));
+}
+
+int64_t PlayerLoop::Position() {
+  std::lock_guard lock(s_.mutex);
+  return s_.PositionLocked();
 }
 
 void PlayerLoop::MarkFirstFrameShown(int64_t pts, bool shown) {
@@ -92,9 +100,11 @@ void PlayerLoop::HandleVideo(const AVFrame* frame) {
     if (lateness > frameDuration) {
       // Behind the sound: the picture catches up by leaving this one out.
       lastPts_ = std::max(lastPts_, pts + frameDuration);
+      pictureLate_ = true;
       MaybePostPosition(pts, false);
       return;
     }
+    pictureLate_ = false;
   }
   lastPts_ = std::max(lastPts_, pts + frameDuration);
 
@@ -139,7 +149,8 @@ void PlayerLoop::HandleAudio(const AVFrame* frame) {
     return;
   }
   lastPts_ = std::max(lastPts_, pts + length);
-  if (!s_.video) MaybePostPosition(pts, false);
+  // The sound is decoded ahead of what is heard; the position goes on while pictures are left out.
+  MaybePostPosition(std::min(pts, Position()), false);
   QueuePendingSound();
   QueueSound(frame, pts);
 }
@@ -229,10 +240,17 @@ void PlayerLoop::Run() {
       AtEnd();
       continue;
     }
+    // The sound first: it is the clock.
+    if (SoundWanted()) {
+      FeedSound();
+      continue;
+    }
+    CatchUpPicture();
     const int err = ReadPacket(packet_.get());
     if (err < 0) {
       // The end of the file, or a read error that ends it: drain what the decoders hold.
       if (s_.video) Decode(s_.video.get(), nullptr);
+      while (!interrupted_ && !soundAhead_.empty()) DecodeSoundAhead();
       if (!interrupted_ && s_.audio) Decode(s_.audio.get(), nullptr);
       if (interrupted_) continue;
       // A landing that met no frame at all: try further back before giving up.
@@ -244,10 +262,23 @@ void PlayerLoop::Run() {
       eof_ = true;
       continue;
     }
-    if (packet_->stream_index == s_.videoStream)
+    if (packet_->stream_index == s_.videoStream) {
+      if (flushPicture_) {
+        flushPicture_ = false;
+        avcodec_flush_buffers(s_.video.get());
+        videoTimes_.next = AV_NOPTS_VALUE;
+      }
       Decode(s_.video.get(), packet_.get());
-    else if (packet_->stream_index == s_.audioStream)
-      Decode(s_.audio.get(), packet_.get());
+    } else if (packet_->stream_index == s_.audioStream) {
+      if (!SoundHasEnough()) {
+        Decode(s_.audio.get(), packet_.get());
+      } else {
+        PacketPtr kept(av_packet_alloc());
+        if (!kept) throw std::bad_alloc();
+        av_packet_move_ref(kept.get(), packet_.get());
+        soundAhead_.push_back(std::move(kept));
+      }
+    }
     av_packet_unref(packet_.get());
   }
 }

@@ -41,8 +41,10 @@ class PlayerLoop {
 
  private:
   enum class Wait { Due, Interrupted };
-  // Sound is queued this far ahead of the moment heard, in microseconds.
-  static constexpr int64_t kSoundLead = 200'000;
+  // Sound is decoded and queued this far ahead of the moment heard, in microseconds, before
+  // anything else is done: the picture's decoder may hold this thread for a while on a busy
+  // machine (a 4K frame waits for one of its threads), and the sound must outlast that.
+  static constexpr int64_t kSoundLead = 500'000;
 
   bool TakeCommand();
   void StartSeek(int64_t target);
@@ -50,8 +52,15 @@ class PlayerLoop {
   bool LandedLate(int64_t pts, int64_t length);
   void Decode(AVCodecContext* codec, const AVPacket* packet);
   int ReadPacket(AVPacket* packet);
+  bool ReadAheadFull() const;
   void FeedSound();
   bool SoundWanted();
+  bool SoundHasEnough();
+  void DecodeSoundAhead();
+  std::optional<int64_t> PacketTime(const AVPacket* packet) const;
+  void LeavePictureOut();
+  bool SkippedPicturePacket(const AVPacket* packet);
+  void CatchUpPicture();
   void HandleVideo(const AVFrame* frame);
   void HandleAudio(const AVFrame* frame);
   void QueueSound(const AVFrame* frame, int64_t pts);
@@ -72,6 +81,8 @@ class PlayerLoop {
   void MaybePostPosition(int64_t pts, bool force);
   void MarkFirstFrameShown(int64_t pts, bool shown);
   void SyncSound(bool quiet);
+  std::optional<int64_t> Listen(bool quiet);
+  int64_t Position();
 
   PlayerSession& s_;
   std::function<void(int64_t)> postPosition_;
@@ -82,9 +93,15 @@ class PlayerLoop {
   FramePtr videoFrame_{av_frame_alloc()};
   FramePtr audioFrame_{av_frame_alloc()};
   PacketPtr packet_{av_packet_alloc()};
-  // Picture packets read ahead while a picture waited and the sound ran short.
+  // Picture packets read ahead while the sound ran short, and sound packets read while the
+  // sound had enough; each is taken in the order it was read.
   std::deque<PacketPtr> readAhead_;
-  int readAheadEnd_ = 0;  // the read error that ended reading ahead, 0 while none
+  size_t readAheadBytes_ = 0;
+  std::deque<PacketPtr> soundAhead_;
+  int readAheadEnd_ = 0;         // the read error that ended reading ahead, 0 while none
+  bool pictureLate_ = false;     // the latest picture came too late to be shown
+  bool skipToKeyFrame_ = false;  // picture packets are left out up to the next key frame
+  bool flushPicture_ = false;    // packets were left out: the decoder starts again
   RgbConverter rgb_;
   SwrContextPtr swr_;
   SoundFormat swrInput_;  // the sound swr_ was made for
@@ -92,6 +109,7 @@ class PlayerLoop {
   std::vector<std::pair<FramePtr, int64_t>> pendingSound_;  // sound decoded before the first picture was shown
   PlayerSound sound_;
   bool soundFailed_ = false;
+  int64_t soundEnd_ = AV_NOPTS_VALUE;  // where the sound queued since the latest landing ends
 
   // After opening and after a seek: the first frame at or after `showFrom_` is shown at once.
   bool awaitingFirstFrame_ = true;
@@ -114,7 +132,8 @@ class PlayerLoop {
   StreamTimes videoTimes_;
   StreamTimes audioTimes_;
   PlaybackClock::Clock::time_point lastPositionPost_{};
-  uint64_t takenSeek_ = 0;  // the latest seek request taken up
+  int64_t lastPosition_ = 0;  // posted latest; playback never goes back but by a seek
+  uint64_t takenSeek_ = 0;    // the latest seek request taken up
 };
 
 }  // namespace engine

@@ -60,10 +60,16 @@ bool PlayerLoop::NextSeekStage() {
     if (s_.video) avcodec_flush_buffers(s_.video.get());
     if (s_.audio) avcodec_flush_buffers(s_.audio.get());
     sound_.Clear();
+    soundEnd_ = AV_NOPTS_VALUE;
     swr_.reset();
     pendingSound_.clear();
     beforeTarget_.reset();
     readAhead_.clear();
+    readAheadBytes_ = 0;
+    soundAhead_.clear();
+    pictureLate_ = false;
+    skipToKeyFrame_ = false;
+    flushPicture_ = false;
     readAheadEnd_ = 0;
     eof_ = false;
     landingChecked_ = false;

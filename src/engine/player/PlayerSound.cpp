@@ -73,7 +73,17 @@ int64_t PlayerSound::BytesToMicros(size_t bytes) const {
 
 void PlayerSound::Push(const uint8_t* samples, size_t bytes, int64_t pts) {
   if (!device_ || bytes == 0) return;
-  Chunk chunk{pts, std::vector<uint8_t>(samples, samples + bytes), 0};
+  Chunk chunk{pts, std::vector<uint8_t>(samples, samples + bytes), bytes, 0};
+  DeviceLock lock(device_);
+  queuedBytes_ += bytes;
+  queue_.push_back(std::move(chunk));
+}
+
+void PlayerSound::PushSilence(int64_t micros, int64_t pts) {
+  const size_t frameBytes = static_cast<size_t>(spec_.channels) * 2;
+  const size_t bytes = static_cast<size_t>(micros * spec_.freq / 1'000'000) * frameBytes;
+  if (!device_ || bytes == 0) return;
+  Chunk chunk{pts, {}, bytes, 0};
   DeviceLock lock(device_);
   queuedBytes_ += bytes;
   queue_.push_back(std::move(chunk));
@@ -130,12 +140,15 @@ void PlayerSound::Fill(Uint8* stream, int length) {
       takenPts_ = chunk.pts + BytesToMicros(chunk.taken);
       first = false;
     }
-    const size_t n = std::min(wanted - filled, chunk.bytes.size() - chunk.taken);
-    std::memcpy(stream + filled, chunk.bytes.data() + chunk.taken, n);
+    const size_t n = std::min(wanted - filled, chunk.size - chunk.taken);
+    if (chunk.bytes.empty())
+      std::memset(stream + filled, spec_.silence, n);
+    else
+      std::memcpy(stream + filled, chunk.bytes.data() + chunk.taken, n);
     chunk.taken += n;
     filled += n;
     queuedBytes_ -= n;
-    if (chunk.taken == chunk.bytes.size()) queue_.pop_front();
+    if (chunk.taken == chunk.size) queue_.pop_front();
   }
   flowing_ = filled > 0;
   if (flowing_) {
