@@ -19,12 +19,12 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
 #include "engine/common/SdlAudio.h"
 
+#include "NumberedClip.h"
 #include "engine/common/NotificationQueue.h"
 #include "engine/player/FFPlayer.h"
 #include "engine/player/PlayerPicture.h"
@@ -76,83 +76,10 @@ bool HasDetail(const engine::TFrameRGB& f) {
   return false;
 }
 
-// The frame number a fixture of MakeNumberedClip shows, read from its eight stripes.
-int FrameNumber(const engine::TFrameRGB& f) {
-  if (f.Width <= 0) return -1;
-  int n = 0;
-  for (int bit = 0; bit < 8; ++bit) {
-    const int x = (2 * bit + 1) * f.Width / 16;
-    if (f.Pixels[(size_t(f.Height / 2) * f.Width + x) * 3 + 1] > 128) n |= 1 << bit;
-  }
-  return n;
-}
-
-// `seconds` at 25 fps; frame n shows n in binary as eight stripes, lowest bit leftmost. With
-// `soundSeconds` above 0 a tone of that length goes with it.
-bool MakeNumberedClip(const QString& path, QString* error, double seconds = 3, double soundSeconds = 0) {
-  QStringList args{"-f", "lavfi", "-i",
-                   QString("color=black:s=128x64:r=25:d=%1,geq=lum='if(bitand(N,pow(2,floor(X*8/W))),235,16)':"
-                           "cb=128:cr=128")
-                       .arg(seconds)};
-  if (soundSeconds > 0)
-    args << "-f"
-         << "lavfi"
-         << "-i" << QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(soundSeconds);
-  args << "-pix_fmt"
-       << "yuv420p" << path;
-  return testsupport::RunFfmpeg(args, error);
-}
-
-// Frames numbered as MakeNumberedClip's, 3 s at 25 fps, with the sound of the ffmpeg input
-// arguments `sound` (none: no sound) and the codec arguments `codecs`.
-bool MakeNumberedClipWith(const QString& path, const QStringList& sound, const QStringList& codecs, QString* error) {
-  QStringList args{"-f", "lavfi", "-i",
-                   "color=black:s=128x64:r=25:d=3,geq=lum='if(bitand(N,pow(2,floor(X*8/W))),235,16)':cb=128:cr=128"};
-  args << sound << codecs << "-pix_fmt"
-       << "yuv420p" << path;
-  return testsupport::RunFfmpeg(args, error);
-}
-
 // Whether the quarter of the picture at (column, row), each 0 or 1, is bright at its centre.
 bool QuarterBright(const engine::TFrameRGB& f, int column, int row) {
   const int x = (2 * column + 1) * f.Width / 4, y = (2 * row + 1) * f.Height / 4;
   return f.Pixels[(size_t(y) * f.Width + x) * 3] > 128;
-}
-
-// Silent stretches in sound written by SDL's disk driver (signed 16-bit, `channels` to a frame),
-// between the first and the last sound heard.
-struct SoundGaps {
-  double heardSeconds = 0;
-  std::vector<double> overTenMs;  // their lengths in ms
-};
-SoundGaps FindSoundGaps(const QString& file, int channels, int rate) {
-  QFile f(file);
-  SoundGaps gaps;
-  if (!f.open(QIODevice::ReadOnly)) return gaps;
-  const QByteArray bytes = f.readAll();
-  const size_t frames = size_t(bytes.size()) / (2 * channels);
-  auto silent = [&](size_t i) {
-    for (int c = 0; c < channels; ++c) {
-      int16_t v = 0;
-      std::memcpy(&v, bytes.constData() + (i * channels + c) * 2, 2);
-      if (std::abs(v) >= 64) return false;  // the tone's peaks are near 4096
-    }
-    return true;
-  };
-  size_t first = 0, last = frames;
-  while (first < frames && silent(first)) ++first;
-  while (last > first && silent(last - 1)) --last;
-  gaps.heardSeconds = double(last - first) / rate;
-  size_t run = 0;
-  for (size_t i = first; i <= last; ++i) {
-    if (i < last && silent(i)) {
-      ++run;
-      continue;
-    }
-    if (run * 1000.0 / rate > 10) gaps.overTenMs.push_back(run * 1000.0 / rate);
-    run = 0;
-  }
-  return gaps;
 }
 
 // The containers whose seeking differs: by index (MP4, Matroska) and by bytes (MPEG program stream).
@@ -535,147 +462,6 @@ class TestFFPlayer : public QObject {
     QVERIFY(later.Pixels == snapshot.Pixels);
   }
 
-  // Every sample format FFmpeg's decoders hand out, mono to 5.1, 8 to 48 kHz, in the common
-  // containers, and sound that starts late or stops for a while: 2 s of play show the pictures
-  // one after another and the position keeps real time, while the sound is heard. (No decoder
-  // of FFmpeg 5.1 gives planar doubles.)
-  void picturesFollowTheSoundInEverySampleFormat_data() {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QStringList>("sound");  // the sound's input arguments; none for a silent picture
-    QTest::addColumn<QStringList>("codecs");
-    QTest::addColumn<int>("channels");  // of the sound stream
-    QTest::addColumn<int>("rate");
-    QTest::addColumn<double>("heard");  // seconds of tone the device plays at least
-    QTest::addColumn<QByteArray>("driver");
-    auto tone = [](int rate, const QString& before = {}) {
-      QStringList args;
-      if (!before.isEmpty()) args << before.split(' ');
-      return args << "-f"
-                  << "lavfi"
-                  << "-i" << QString("sine=frequency=440:sample_rate=%1:duration=3").arg(rate);
-    };
-    auto codecs = [](const QString& text) { return text.split(' '); };
-    QTest::newRow("fltp: AAC, stereo 48 kHz, MP4")
-        << "aac.mp4" << tone(48000) << codecs("-c:v libx264 -c:a aac -ac 2") << 2 << 48000 << 1.5 << QByteArray("disk");
-    QTest::newRow("fltp: AAC, stereo 48 kHz, MP4, dummy driver")
-        << "aac-dummy.mp4" << tone(48000) << codecs("-c:v libx264 -c:a aac -ac 2") << 2 << 48000 << 0.0
-        << QByteArray("dummy");
-    QTest::newRow("fltp: AC-3, 5.1 48 kHz, AVI")
-        << "ac3.avi" << tone(48000) << codecs("-c:v mpeg4 -c:a ac3 -ac 6") << 6 << 48000 << 1.5 << QByteArray("disk");
-    QTest::newRow("fltp: AC-3, stereo 32 kHz, MPEG program stream")
-        << "ac3.mpg" << tone(32000) << codecs("-c:v mpeg2video -c:a ac3 -ac 2") << 2 << 32000 << 1.5
-        << QByteArray("disk");
-    QTest::newRow("fltp: Vorbis, stereo 44.1 kHz, WebM")
-        << "vorbis.webm" << tone(44100) << codecs("-c:v libvpx -c:a libvorbis -ac 2") << 2 << 44100 << 1.5
-        << QByteArray("disk");
-    QTest::newRow("fltp: MP3, mono 22.05 kHz, FLV")
-        << "mp3.flv" << tone(22050) << codecs("-c:v flv1 -c:a libmp3lame") << 1 << 22050 << 1.5 << QByteArray("disk");
-    QTest::newRow("s16p: MP2, stereo 44.1 kHz, Matroska")
-        << "mp2.mkv" << tone(44100) << codecs("-c:v libx264 -c:a mp2 -ac 2") << 2 << 44100 << 1.5 << QByteArray("disk");
-    QTest::newRow("s16p: MP2, mono 32 kHz, MPEG-TS")
-        << "mp2.ts" << tone(32000) << codecs("-c:v mpeg2video -c:a mp2") << 1 << 32000 << 1.5 << QByteArray("disk");
-    QTest::newRow("s16: PCM, mono 8 kHz, AVI")
-        << "s16.avi" << tone(8000) << codecs("-c:v mpeg4 -c:a pcm_s16le") << 1 << 8000 << 1.5 << QByteArray("disk");
-    QTest::newRow("s32: PCM 24-bit, stereo 48 kHz, MOV")
-        << "s24.mov" << tone(48000) << codecs("-c:v libx264 -c:a pcm_s24le -ac 2") << 2 << 48000 << 1.5
-        << QByteArray("disk");
-    QTest::newRow("s32p: ALAC 24-bit, stereo 44.1 kHz, MP4")
-        << "alac.mp4" << tone(44100) << codecs("-c:v libx264 -c:a alac -sample_fmt s32p -ac 2") << 2 << 44100 << 1.5
-        << QByteArray("disk");
-    QTest::newRow("flt: PCM float, 5.1 48 kHz, Matroska")
-        << "f32.mkv" << tone(48000) << codecs("-c:v libx264 -c:a pcm_f32le -ac 6") << 6 << 48000 << 1.5
-        << QByteArray("disk");
-    QTest::newRow("dbl: PCM double, mono 16 kHz, MOV")
-        << "f64.mov" << tone(16000) << codecs("-c:v libx264 -c:a pcm_f64le") << 1 << 16000 << 1.5 << QByteArray("disk");
-    QTest::newRow("sound starting a second late, Matroska")
-        << "late.mkv" << tone(48000, "-itsoffset 1") << codecs("-c:v libx264 -c:a aac") << 1 << 48000 << 0.8
-        << QByteArray("disk");
-    QTest::newRow("sound stopping for a second, Matroska")
-        << "gap.mkv" << tone(48000) << codecs("-c:v libx264 -c:a aac -af asetpts=if(gte(T\\,1)\\,PTS+48000\\,PTS)") << 1
-        << 48000 << 0.8 << QByteArray("disk");
-    QTest::newRow("no sound, MP4") << "silent.mp4" << QStringList() << codecs("-c:v libx264") << 0 << 0 << 0.0
-                                   << QByteArray("disk");
-  }
-  void picturesFollowTheSoundInEverySampleFormat() {
-    QFETCH(QString, file);
-    QFETCH(QStringList, sound);
-    QFETCH(QStringList, codecs);
-    QFETCH(int, channels);
-    QFETCH(int, rate);
-    QFETCH(double, heard);
-    QFETCH(QByteArray, driver);
-    QString error;
-    QVERIFY2(MakeNumberedClipWith(Path(file), sound, codecs, &error), qPrintable(error));
-    const QString raw = Path(file + ".raw");
-    qputenv("SDL_AUDIODRIVER", driver);
-    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(raw));
-
-    using Clock = std::chrono::steady_clock;
-    std::set<int> shown;
-    std::vector<std::pair<Clock::time_point, int64_t>> positions;
-    player_->OnPicture = [&] { shown.insert(FrameNumber(player_->ScreenPicture())); };
-    player_->OnPosition = [&](int64_t pts) { positions.emplace_back(Clock::now(), pts); };
-    QVERIFY2(OpenNow(Path(file).toStdString(), false), player_->LastErrMsg.c_str());
-    const Clock::time_point start = Clock::now();
-    PumpFor(2000ms);
-    QCOMPARE(player_->SoundOutputOpen(), channels > 0);
-    player_->Stop();  // the disk driver writes out what it has
-    qunsetenv("SDL_DISKAUDIOFILE");
-
-    // Half of the 50 pictures of these 2 s at least, each a picture of its own.
-    QVERIFY2(shown.size() >= 25, qPrintable(QString("%1 pictures shown").arg(shown.size())));
-    // The position's pace, from the notifications after the start settled.
-    QVERIFY(std::is_sorted(positions.begin(), positions.end(),
-                           [](const auto& a, const auto& b) { return a.second < b.second; }));
-    const auto settled =
-        std::find_if(positions.begin(), positions.end(), [&](const auto& p) { return p.first - start >= 300ms; });
-    QVERIFY(settled != positions.end());
-    const auto& last = positions.back();
-    const double wall = std::chrono::duration<double>(last.first - settled->first).count();
-    QVERIFY2(wall > 1.2, qPrintable(QString::number(wall)));
-    const double pace = (last.second - settled->second) / 1e6 / wall;
-    QVERIFY2(std::abs(pace - 1) <= 0.1, qPrintable(QString("the position moved %1x real time").arg(pace)));
-    if (heard > 0) {
-      const SoundGaps played = FindSoundGaps(raw, std::min(channels, 2), rate);
-      QVERIFY2(played.heardSeconds >= heard, qPrintable(QString("%1 s of sound heard").arg(played.heardSeconds)));
-    }
-  }
-
-  // A fast picture keeps the sound flowing: 60 pictures a second decoded by the decoder's
-  // threads, the sound written by SDL's disk driver at the pace a sound card takes it. A machine
-  // busy with other work may leave the player's thread out for a moment and cost one device
-  // buffer (21 ms) now and then; sound that waits on the picture loses far more. (The 4K
-  // figures, which need a quiet machine, are the preview_realtime benchmark's.)
-  void soundFlowsWithoutGapsBesideAFastPicture() {
-    const QString file = Path("fast.mp4");
-    QString error;
-    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=640x360:r=60:d=2", "-f", "lavfi", "-i",
-                                     "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "libx264", "-preset",
-                                     "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", file},
-                                    &error),
-             qPrintable(error));
-    const QString heard = Path("heard.raw");
-    qputenv("SDL_AUDIODRIVER", "disk");
-    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(heard));
-    QVERIFY2(OpenNow(file.toStdString(), false), player_->LastErrMsg.c_str());
-    QVERIFY(Pump([&] { return rec_.Saw(TPlayState::psEnd); }));
-    QVERIFY(player_->SoundOutputOpen());
-    player_->Stop();  // the device writes out what it has
-    qunsetenv("SDL_DISKAUDIOFILE");
-    const SoundGaps gaps = FindSoundGaps(heard, 2, 48000);
-    QVERIFY2(gaps.heardSeconds > 1.9, qPrintable(QString::number(gaps.heardSeconds)));
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    // The play-through above is what the sanitizers' builds check (memory and threads): they
-    // decode several times slower than real time, so on a loaded machine the sound waits. The
-    // plain build checks the timing.
-    QSKIP("the sanitizers' builds do not decode in real time");
-#endif
-    QString lengths;
-    for (double ms : gaps.overTenMs) lengths += QString::number(ms, 'f', 1) + " ms ";
-    QVERIFY2(gaps.overTenMs.size() <= 2, qPrintable("silent gaps: " + lengths));
-    for (double ms : gaps.overTenMs) QVERIFY2(ms < 50, qPrintable("silent gaps: " + lengths));
-  }
-
   // The picture may end well before the sound (a recording whose camera stopped first): a seek
   // between the two ends shows the picture's last frame, and the sound plays on from there.
   void aSeekPastThePicturesEndShowsItsLastFrame_data() { AddContainerRows(); }
@@ -683,7 +469,7 @@ class TestFFPlayer : public QObject {
     QFETCH(QString, container);
     const QString file = Path("shortpicture." + container);
     QString error;
-    QVERIFY2(MakeNumberedClip(file, &error, 1, 3), qPrintable(error));  // frames 0 to 24, sound to 3 s
+    QVERIFY2(MakeNumberedClip(file, &error, 1, Tone(3)), qPrintable(error));  // frames 0 to 24, sound to 3 s
     QVERIFY2(OpenNow(file.toStdString(), true), player_->LastErrMsg.c_str());
     QVERIFY(Pump([&] { return rec_.pictures > 0; }));
     player_->Seek(500'000, 0, true);
