@@ -1,14 +1,17 @@
 #pragma once
-// The preview player's thread, once its file is open: reads packets, decodes them, keeps each
-// picture and each stretch of sound to the clock, lands seeks, and holds at the end. One file per
-// concern: PlayerLoop.cpp (the loop, the frames, the end), PlayerLoopSeek.cpp (landing seeks),
-// PlayerLoopTiming.cpp (waiting for the clock), PlayerLoopSound.cpp (resampling and queuing the
-// sound), PlayerLoopReadAhead.cpp (reading, and reading ahead for the sound).
+// The preview player's thread, once its file is open: reads packets, decodes the sound and feeds
+// it first, hands the picture's packets to the picture's decoder (PictureDecoder, on a thread of
+// its own) and shows the pictures that come back as the sound's clock reaches them, lands seeks,
+// and holds at the end. One file per concern: PlayerLoop.cpp (the loop, the frames, the end),
+// PlayerLoopSeek.cpp (landing seeks), PlayerLoopTiming.cpp (waiting for the clock),
+// PlayerLoopSound.cpp (resampling and queuing the sound), PlayerLoopReadAhead.cpp (reading,
+// reading ahead for the sound, catching up with it).
 //
 // Threads: a PlayerLoop is made, run and destroyed on its session's player thread and touches
 // the session's shared members only under the session's mutex. It never waits for the owner
 // thread: what the owner should learn goes out through the three callbacks, which post. It calls
-// SDL and the callbacks only while it does not hold the session's mutex.
+// SDL and the callbacks only while it does not hold the session's mutex. From its making on, the
+// picture's decoder belongs to its PictureDecoder's thread; the sound's decoder stays its own.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -22,6 +25,8 @@
 #include "engine/common/SoundFormat.h"
 #include "engine/media/RgbConversion.h"
 #include "engine/player/FFPlayer.h"
+#include "engine/player/PictureDecoder.h"
+#include "engine/player/PictureSkip.h"
 #include "engine/player/PlayerPicture.h"
 #include "engine/player/PlayerSession.h"
 #include "engine/player/PlayerSound.h"
@@ -50,7 +55,10 @@ class PlayerLoop {
   void StartSeek(int64_t target);
   bool NextSeekStage();
   bool LandedLate(int64_t pts, int64_t length);
-  void Decode(AVCodecContext* codec, const AVPacket* packet);
+  void DecodeSound(const AVPacket* packet);
+  void ReadOne();
+  void ReadOut();
+  void Idle();
   int ReadPacket(AVPacket* packet);
   bool ReadAheadFull() const;
   void FeedSound();
@@ -64,9 +72,11 @@ class PlayerLoop {
   void HandleVideo(const AVFrame* frame);
   void HandleAudio(const AVFrame* frame);
   void QueueSound(const AVFrame* frame, int64_t pts);
-  Wait WaitUntil(int64_t pts, int64_t lead, int64_t* lateness = nullptr, bool feedSound = false);
+  Wait WaitUntil(int64_t pts, int64_t lead, int64_t* lateness = nullptr, bool feedSound = false,
+                 bool* waited = nullptr);
   Wait WaitForSoundRoom();
   Wait WaitForSoundTurn(int64_t pts);
+  void PlayPendingSound();
   void QueuePendingSound();
   std::shared_ptr<const ShownPicture> Picture(const AVFrame* frame);
   bool ShowLastPictureBeforeTarget();
@@ -79,6 +89,7 @@ class PlayerLoop {
   std::optional<int64_t> FramePts(const AVFrame* frame, const AVStream* stream, StreamTimes& times,
                                   int64_t length) const;
   void MaybePostPosition(int64_t pts, bool force);
+  void PostPlayingPosition();
   void MarkFirstFrameShown(int64_t pts, bool shown);
   void SyncSound(bool quiet);
   std::optional<int64_t> Listen(bool quiet);
@@ -90,7 +101,6 @@ class PlayerLoop {
   std::function<void(std::shared_ptr<const ShownPicture>)> publish_;
   const std::atomic<bool>& mute_;
 
-  FramePtr videoFrame_{av_frame_alloc()};
   FramePtr audioFrame_{av_frame_alloc()};
   PacketPtr packet_{av_packet_alloc()};
   // Picture packets read ahead while the sound ran short, and sound packets read while the
@@ -102,6 +112,8 @@ class PlayerLoop {
   bool pictureLate_ = false;     // the latest picture came too late to be shown
   bool skipToKeyFrame_ = false;  // picture packets are left out up to the next key frame
   bool flushPicture_ = false;    // packets were left out: the decoder starts again
+  PictureSkip pictureSkip_;
+  std::unique_ptr<PictureDecoder> pictures_;  // with a picture
   RgbConverter rgb_;
   SwrContextPtr swr_;
   SoundFormat swrInput_;  // the sound swr_ was made for
@@ -127,6 +139,7 @@ class PlayerLoop {
   bool endReported_ = false;  // no picture shown since the end was reported
 
   bool eof_ = false;
+  bool inputEnded_ = false;   // every packet has been read and handed on
   bool interrupted_ = false;  // a stop or a seek broke off the frame at hand
   int64_t lastPts_ = 0;       // end of the latest frame handled, for the end of the file
   StreamTimes videoTimes_;

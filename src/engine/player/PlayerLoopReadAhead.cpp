@@ -56,7 +56,7 @@ bool PlayerLoop::SoundHasEnough() {
 void PlayerLoop::DecodeSoundAhead() {
   const PacketPtr packet = std::move(soundAhead_.front());
   soundAhead_.pop_front();
-  Decode(s_.audio.get(), packet.get());
+  DecodeSound(packet.get());
 }
 
 // Feeds the sound up to its lead: from the sound packets read earlier, then by reading on. Files
@@ -77,7 +77,7 @@ void PlayerLoop::FeedSound() {
       return;
     }
     if (packet->stream_index == s_.audioStream) {
-      Decode(s_.audio.get(), packet.get());
+      DecodeSound(packet.get());
       av_packet_unref(packet.get());
     } else if (packet->stream_index == s_.videoStream && !SkippedPicturePacket(packet.get())) {
       if (ReadAheadFull()) LeavePictureOut();

@@ -57,7 +57,11 @@ bool PlayerLoop::NextSeekStage() {
       return false;
     }
     if (err < 0) continue;
-    if (s_.video) avcodec_flush_buffers(s_.video.get());
+    if (pictures_) {
+      pictures_->Flush();
+      pictureSkip_.Reset();
+      pictures_->Skip(pictureSkip_.Discard());
+    }
     if (s_.audio) avcodec_flush_buffers(s_.audio.get());
     sound_.Clear();
     soundEnd_ = AV_NOPTS_VALUE;
@@ -72,6 +76,7 @@ bool PlayerLoop::NextSeekStage() {
     flushPicture_ = false;
     readAheadEnd_ = 0;
     eof_ = false;
+    inputEnded_ = false;
     landingChecked_ = false;
     lastPts_ = seekTarget_;
     videoTimes_.next = AV_NOPTS_VALUE;

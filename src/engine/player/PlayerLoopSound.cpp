@@ -19,6 +19,14 @@ constexpr int64_t kSmallestSoundGap = 10'000;
 
 }  // namespace
 
+void PlayerLoop::PlayPendingSound() {
+  if (WaitForSoundTurn(pendingSound_.front().second) == Wait::Interrupted) {
+    interrupted_ = true;
+    return;
+  }
+  QueuePendingSound();
+}
+
 void PlayerLoop::QueuePendingSound() {
   for (const auto& [kept, keptPts] : pendingSound_) QueueSound(kept.get(), keptPts);
   pendingSound_.clear();

@@ -20,7 +20,8 @@ constexpr int64_t kClockPoll = 5'000;
 // sound device is told of pauses and asked what it plays with the session's mutex let go, and
 // the session is looked at again after that. Without a picture, the position is posted as the
 // sound is heard.
-PlayerLoop::Wait PlayerLoop::WaitUntil(int64_t pts, int64_t lead, int64_t* lateness, bool feedSound) {
+PlayerLoop::Wait PlayerLoop::WaitUntil(int64_t pts, int64_t lead, int64_t* lateness, bool feedSound, bool* waited) {
+  if (waited) *waited = false;
   std::unique_lock lock(s_.mutex);
   std::optional<int64_t> toPost;
   for (;;) {
@@ -45,6 +46,7 @@ PlayerLoop::Wait PlayerLoop::WaitUntil(int64_t pts, int64_t lead, int64_t* laten
       if (lateness) *lateness = -remaining;
       return Wait::Due;
     }
+    if (waited) *waited = true;
     if (feed) {
       lock.unlock();
       FeedSound();
@@ -54,6 +56,25 @@ PlayerLoop::Wait PlayerLoop::WaitUntil(int64_t pts, int64_t lead, int64_t* laten
     }
     s_.changed.wait_for(lock, Micros(std::min(remaining, kClockPoll)));
   }
+}
+
+// Nothing to do until the picture's decoder gives out a picture or time passes: the sound is
+// listened to meanwhile. Paused, the loop sleeps until something changes, unless it waits for
+// the first picture after a landing, which is shown also while paused.
+void PlayerLoop::Idle() {
+  std::unique_lock lock(s_.mutex);
+  if (s_.stop || s_.seekPending) return;
+  const bool quiet = s_.paused || s_.clock.Held();
+  lock.unlock();
+  const std::optional<int64_t> heard = Listen(quiet);
+  lock.lock();
+  if (s_.stop || s_.seekPending) return;
+  if (s_.paused && !awaitingFirstFrame_) {
+    if (quiet) s_.changed.wait(lock);  // paused already when the device was told
+    return;
+  }
+  if (heard && !s_.paused && !s_.clock.Held()) s_.clock.Set(*heard);
+  s_.changed.wait_for(lock, Micros(kClockPoll));
 }
 
 // With a sound device the sound paces itself: it waits only while its lead is queued.
