@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -239,6 +240,7 @@ int main(int argc, char** argv) {
           " -pix_fmt yuv420p -c:a aac -ac 2 " + clip;
       if (std::system(command.c_str()) != 0) {
         std::printf("the clip could not be made\n");
+        std::filesystem::remove_all(dir);
         return 1;
       }
       clips.push_back(clip);
@@ -256,5 +258,6 @@ int main(int argc, char** argv) {
     std::printf("  load average now: %s\n", LoadAverage().c_str());
     std::fflush(stdout);
   }
+  std::filesystem::remove_all(dir);
   return 0;
 }

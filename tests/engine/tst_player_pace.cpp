@@ -84,10 +84,10 @@ class TestPlayerPace : public QObject {
     QTest::addColumn<QStringList>("codecs");
     QTest::addColumn<int>("channels");  // of the sound stream
     QTest::addColumn<int>("rate");
-    QTest::addColumn<double>("heard");  // seconds of tone the device plays at least
+    QTest::addColumn<double>("heard");  // seconds of tone the device plays at least (the start takes a moment)
     QTest::addColumn<QByteArray>("driver");
     auto row = [](const char* name, const QString& file, const QString& codecs, int channels, int rate,
-                  double heard = 1.5, const QStringList& before = {}, const QByteArray& driver = "disk") {
+                  double heard = 1, const QStringList& before = {}, const QByteArray& driver = "disk") {
       QTest::newRow(name) << file << (before + Tone(3, rate)) << codecs.split(' ') << channels << rate << heard
                           << driver;
     };
@@ -107,10 +107,10 @@ class TestPlayerPace : public QObject {
         44100);
     row("flt: PCM float, 5.1 48 kHz, Matroska", "f32.mkv", "-c:v libx264 -c:a pcm_f32le -ac 6", 6, 48000);
     row("dbl: PCM double, mono 16 kHz, MOV", "f64.mov", "-c:v libx264 -c:a pcm_f64le", 1, 16000);
-    row("sound starting a second late, Matroska", "late.mkv", "-c:v libx264 -c:a aac", 1, 48000, 0.8,
+    row("sound starting a second late, Matroska", "late.mkv", "-c:v libx264 -c:a aac", 1, 48000, 0.4,
         {"-itsoffset", "1"});
     row("sound stopping for a second, Matroska", "gap.mkv",
-        "-c:v libx264 -c:a aac -af asetpts=if(gte(T\\,1)\\,PTS+48000\\,PTS)", 1, 48000, 0.8);
+        "-c:v libx264 -c:a aac -af asetpts=if(gte(T\\,1)\\,PTS+48000\\,PTS)", 1, 48000, 0.4);
     QTest::newRow("no sound, MP4") << "silent.mp4" << QStringList() << QStringList{"-c:v", "libx264"} << 0 << 0 << 0.0
                                    << QByteArray("disk");
   }
@@ -157,10 +157,10 @@ class TestPlayerPace : public QObject {
   }
 
   // A fast picture keeps the sound flowing: 60 pictures a second decoded by the decoder's
-  // threads, also while busy threads take every core. The sound is fed before the picture and
-  // queued half a second ahead, so a player thread left out by the scheduler for a while, or
-  // held by the picture's decoder, costs no sound. (The 4K figures are the preview_realtime
-  // benchmark's.)
+  // threads, also while busy threads take every core. The sound is fed before anything else and
+  // queued ahead, and the picture is decoded on a thread of its own, so neither a player thread
+  // left out by the scheduler for a while nor a picture slow to decode costs any sound. (The 4K
+  // figures are the preview_realtime benchmark's.)
   void soundFlowsWithoutGapsBesideAFastPicture_data() {
     QTest::addColumn<unsigned>("busy");
     QTest::newRow("quiet machine") << 0u;

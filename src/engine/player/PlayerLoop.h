@@ -47,9 +47,11 @@ class PlayerLoop {
  private:
   enum class Wait { Due, Interrupted };
   // Sound is decoded and queued this far ahead of the moment heard, in microseconds, before
-  // anything else is done: the picture's decoder may hold this thread for a while on a busy
-  // machine (a 4K frame waits for one of its threads), and the sound must outlast that.
-  static constexpr int64_t kSoundLead = 500'000;
+  // anything else is done. On a machine busy with fifty threads on eight cores this thread waits
+  // a tenth of a second for its turn after a sleep, now and then a whole second, and the sound
+  // must outlast that. The device plays what it is given at once and stops at once, so a long
+  // lead delays neither a pause nor a seek, and the clock counts only what has been heard.
+  static constexpr int64_t kSoundLead = 1'000'000;
 
   bool TakeCommand();
   void StartSeek(int64_t target);
