@@ -80,7 +80,6 @@ void PictureDecoder::Run() {
       item = std::move(packets_.front());
       packets_.pop_front();
     }
-    changed_.notify_all();
     if (item.flushes != decoded) {
       avcodec_flush_buffers(codec_);
       decoded = item.flushes;
