@@ -13,6 +13,7 @@
 #include <vector>
 
 struct HeardSound {
+  double playedSeconds = 0;    // all the device took, silence included
   double heardSeconds = 0;     // from the first sound heard to the last
   std::vector<double> gapsMs;  // the silences over 10 ms between them, in order
   double longestGapMs = 0;
@@ -28,6 +29,7 @@ inline HeardSound ReadHeardSound(const std::string& file, int channels, int rate
   std::ifstream in(file, std::ios::binary);
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const size_t frames = bytes.size() / (2 * static_cast<size_t>(channels));
+  heard.playedSeconds = double(frames) / rate;
   auto silent = [&](size_t i) {
     for (int c = 0; c < channels; ++c) {
       int16_t v = 0;
