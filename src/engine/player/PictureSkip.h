@@ -2,8 +2,8 @@
 // How much of the picture's decoding the preview leaves out while the picture cannot keep up
 // with the sound. A picture that comes out of the decoder after its time is not shown, and yet
 // cost its whole decoding; on a busy machine, or with a picture larger than the machine decodes
-// in real time, every picture would come late and none would be shown. So while pictures come
-// late, and later and later, the decoder is told to leave out, step by step, the pictures no
+// in real time, every picture would come late and none would be shown. So while pictures keep
+// coming late, and later and later, the decoder is told to leave out, step by step, the pictures no
 // other picture refers to, every B picture, and all but the key frames: the pictures it still
 // decodes catch up and come in time. Once pictures have come in time for a second, it takes a
 // step back.
@@ -33,6 +33,8 @@ class PictureSkip {
   bool stepped_ = false;
   int64_t steppedAt_ = 0;        // the picture that made the latest step
   int64_t latestSinceStep_ = 0;  // the latest any picture came since
+  bool late_ = false;
+  int64_t lateSince_ = 0;  // the first picture of the latest run that was left out
   bool inTime_ = false;
   int64_t inTimeSince_ = 0;  // the first picture of the latest run that came in time
 };
