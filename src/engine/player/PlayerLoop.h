@@ -123,6 +123,7 @@ class PlayerLoop {
   std::vector<std::pair<FramePtr, int64_t>> pendingSound_;  // sound decoded before the first picture was shown
   PlayerSound sound_;
   bool soundFailed_ = false;
+  bool soundStarted_ = false;          // the device was let play since the latest landing
   int64_t soundEnd_ = AV_NOPTS_VALUE;  // where the sound queued since the latest landing ends
 
   // After opening and after a seek: the first frame at or after `showFrom_` is shown at once.

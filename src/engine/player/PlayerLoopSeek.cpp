@@ -64,6 +64,7 @@ bool PlayerLoop::NextSeekStage() {
     }
     if (s_.audio) avcodec_flush_buffers(s_.audio.get());
     sound_.Clear();
+    soundStarted_ = false;
     soundEnd_ = AV_NOPTS_VALUE;
     swr_.reset();
     pendingSound_.clear();

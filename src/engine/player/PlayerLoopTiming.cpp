@@ -108,9 +108,13 @@ PlayerLoop::Wait PlayerLoop::WaitForSoundTurn(int64_t pts) {
   return WaitUntil(pts, 0);
 }
 
-// Player thread, without the session's mutex: SDL takes the device's own lock.
+// Player thread, without the session's mutex: SDL takes the device's own lock. After opening and
+// after each landing the device starts once its lead is queued, or once no more sound can be had
+// for now: started on the little read before the first picture, it would run dry on a busy
+// machine before the lead is read.
 void PlayerLoop::SyncSound(bool quiet) {
-  sound_.SetPaused(quiet);
+  if (!soundStarted_ && sound_.IsOpen() && !awaitingFirstFrame_ && !SoundWanted()) soundStarted_ = true;
+  sound_.SetPaused(quiet || !soundStarted_);
   sound_.SetMuted(mute_.load());
 }
 

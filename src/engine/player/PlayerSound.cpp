@@ -29,6 +29,15 @@ class DeviceLock {
   SDL_AudioDeviceID device_;
 };
 
+// A buffer of about a thirtieth of a second, in a power of two of samples: the device's thread
+// wakes some thirty times a second. On a busy machine each wake comes a few milliseconds late;
+// with buffers half as long, twice as many of those delays add up in each second.
+Uint16 BufferSamples(int sampleRate) {
+  Uint16 samples = 512;
+  while (samples < 8192 && samples < sampleRate / 30) samples *= 2;
+  return samples;
+}
+
 }  // namespace
 
 PlayerSound::~PlayerSound() {
@@ -50,7 +59,7 @@ bool PlayerSound::Open(int sampleRate, int channels) {
   wanted.freq = sampleRate;
   wanted.format = AUDIO_S16SYS;
   wanted.channels = static_cast<Uint8>(std::clamp(channels, 1, 2));
-  wanted.samples = 1024;
+  wanted.samples = BufferSamples(sampleRate);
   wanted.callback = &PlayerSound::Callback;
   wanted.userdata = this;
   device_ = sdl_->OpenDevice(wanted, &spec_, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
