@@ -231,6 +231,27 @@ class TestPreviewPlayer : public QObject {
     QVERIFY(f_->preview().FFPlayer->Paused());
   }
 
+  // A file with sound in the format most files carry (AAC, planar float): after 播放 the panel
+  // shows picture after picture, not only the first one while the sound and the slider go on.
+  void playShowsThePictureMovingBesideItsSound() {
+    addRows({"long.mp4"});
+    QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);
+    QSet<QByteArray> pictures;
+    const auto grab = [&] {
+      const QImage image = f_->Panel6->grab().toImage();
+      pictures.insert(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
+    };
+    grab();
+    f_->bsSkinButton13->click();
+    // Fifteen looks a tenth of a second apart, well before the 3 s file ends.
+    for (int i = 0; i < 15; ++i) {
+      QTest::qWait(100);
+      grab();
+    }
+    QVERIFY(f_->preview().FFPlayer->SoundOutputOpen());
+    QVERIFY2(pictures.size() >= 5, qPrintable(QString("%1 different pictures").arg(pictures.size())));
+  }
+
   void endOfFileRewindsAndPauses() {
     addRows({"clip.part1.mp4"});
     QTRY_VERIFY_WITH_TIMEOUT(!shown().isEmpty(), kPatience);

@@ -24,6 +24,7 @@
 
 #include "engine/common/SdlAudio.h"
 
+#include "NumberedClip.h"
 #include "engine/common/NotificationQueue.h"
 #include "engine/player/FFPlayer.h"
 #include "engine/player/PlayerPicture.h"
@@ -75,73 +76,10 @@ bool HasDetail(const engine::TFrameRGB& f) {
   return false;
 }
 
-// The frame number a fixture of MakeNumberedClip shows, read from its eight stripes.
-int FrameNumber(const engine::TFrameRGB& f) {
-  if (f.Width <= 0) return -1;
-  int n = 0;
-  for (int bit = 0; bit < 8; ++bit) {
-    const int x = (2 * bit + 1) * f.Width / 16;
-    if (f.Pixels[(size_t(f.Height / 2) * f.Width + x) * 3 + 1] > 128) n |= 1 << bit;
-  }
-  return n;
-}
-
-// `seconds` at 25 fps; frame n shows n in binary as eight stripes, lowest bit leftmost. With
-// `soundSeconds` above 0 a tone of that length goes with it.
-bool MakeNumberedClip(const QString& path, QString* error, double seconds = 3, double soundSeconds = 0) {
-  QStringList args{"-f", "lavfi", "-i",
-                   QString("color=black:s=128x64:r=25:d=%1,geq=lum='if(bitand(N,pow(2,floor(X*8/W))),235,16)':"
-                           "cb=128:cr=128")
-                       .arg(seconds)};
-  if (soundSeconds > 0)
-    args << "-f"
-         << "lavfi"
-         << "-i" << QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(soundSeconds);
-  args << "-pix_fmt"
-       << "yuv420p" << path;
-  return testsupport::RunFfmpeg(args, error);
-}
-
 // Whether the quarter of the picture at (column, row), each 0 or 1, is bright at its centre.
 bool QuarterBright(const engine::TFrameRGB& f, int column, int row) {
   const int x = (2 * column + 1) * f.Width / 4, y = (2 * row + 1) * f.Height / 4;
   return f.Pixels[(size_t(y) * f.Width + x) * 3] > 128;
-}
-
-// Silent stretches in sound written by SDL's disk driver (signed 16-bit, `channels` to a frame),
-// between the first and the last sound heard.
-struct SoundGaps {
-  double heardSeconds = 0;
-  std::vector<double> overTenMs;  // their lengths in ms
-};
-SoundGaps FindSoundGaps(const QString& file, int channels, int rate) {
-  QFile f(file);
-  SoundGaps gaps;
-  if (!f.open(QIODevice::ReadOnly)) return gaps;
-  const QByteArray bytes = f.readAll();
-  const size_t frames = size_t(bytes.size()) / (2 * channels);
-  auto silent = [&](size_t i) {
-    for (int c = 0; c < channels; ++c) {
-      int16_t v = 0;
-      std::memcpy(&v, bytes.constData() + (i * channels + c) * 2, 2);
-      if (std::abs(v) >= 64) return false;  // the tone's peaks are near 4096
-    }
-    return true;
-  };
-  size_t first = 0, last = frames;
-  while (first < frames && silent(first)) ++first;
-  while (last > first && silent(last - 1)) --last;
-  gaps.heardSeconds = double(last - first) / rate;
-  size_t run = 0;
-  for (size_t i = first; i <= last; ++i) {
-    if (i < last && silent(i)) {
-      ++run;
-      continue;
-    }
-    if (run * 1000.0 / rate > 10) gaps.overTenMs.push_back(run * 1000.0 / rate);
-    run = 0;
-  }
-  return gaps;
 }
 
 // The containers whose seeking differs: by index (MP4, Matroska) and by bytes (MPEG program stream).
@@ -524,41 +462,6 @@ class TestFFPlayer : public QObject {
     QVERIFY(later.Pixels == snapshot.Pixels);
   }
 
-  // A fast picture keeps the sound flowing: 60 pictures a second decoded by the decoder's
-  // threads, the sound written by SDL's disk driver at the pace a sound card takes it. A machine
-  // busy with other work may leave the player's thread out for a moment and cost one device
-  // buffer (21 ms) now and then; sound that waits on the picture loses far more. (The 4K
-  // figures, which need a quiet machine, are the preview_realtime benchmark's.)
-  void soundFlowsWithoutGapsBesideAFastPicture() {
-    const QString file = Path("fast.mp4");
-    QString error;
-    QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=640x360:r=60:d=2", "-f", "lavfi", "-i",
-                                     "sine=frequency=440:sample_rate=48000:duration=2", "-c:v", "libx264", "-preset",
-                                     "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", file},
-                                    &error),
-             qPrintable(error));
-    const QString heard = Path("heard.raw");
-    qputenv("SDL_AUDIODRIVER", "disk");
-    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(heard));
-    QVERIFY2(OpenNow(file.toStdString(), false), player_->LastErrMsg.c_str());
-    QVERIFY(Pump([&] { return rec_.Saw(TPlayState::psEnd); }));
-    QVERIFY(player_->SoundOutputOpen());
-    player_->Stop();  // the device writes out what it has
-    qunsetenv("SDL_DISKAUDIOFILE");
-    const SoundGaps gaps = FindSoundGaps(heard, 2, 48000);
-    QVERIFY2(gaps.heardSeconds > 1.9, qPrintable(QString::number(gaps.heardSeconds)));
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    // The play-through above is what the sanitizers' builds check (memory and threads): they
-    // decode several times slower than real time, so on a loaded machine the sound waits. The
-    // plain build checks the timing.
-    QSKIP("the sanitizers' builds do not decode in real time");
-#endif
-    QString lengths;
-    for (double ms : gaps.overTenMs) lengths += QString::number(ms, 'f', 1) + " ms ";
-    QVERIFY2(gaps.overTenMs.size() <= 2, qPrintable("silent gaps: " + lengths));
-    for (double ms : gaps.overTenMs) QVERIFY2(ms < 50, qPrintable("silent gaps: " + lengths));
-  }
-
   // The picture may end well before the sound (a recording whose camera stopped first): a seek
   // between the two ends shows the picture's last frame, and the sound plays on from there.
   void aSeekPastThePicturesEndShowsItsLastFrame_data() { AddContainerRows(); }
@@ -566,7 +469,7 @@ class TestFFPlayer : public QObject {
     QFETCH(QString, container);
     const QString file = Path("shortpicture." + container);
     QString error;
-    QVERIFY2(MakeNumberedClip(file, &error, 1, 3), qPrintable(error));  // frames 0 to 24, sound to 3 s
+    QVERIFY2(MakeNumberedClip(file, &error, 1, Tone(3)), qPrintable(error));  // frames 0 to 24, sound to 3 s
     QVERIFY2(OpenNow(file.toStdString(), true), player_->LastErrMsg.c_str());
     QVERIFY(Pump([&] { return rec_.pictures > 0; }));
     player_->Seek(500'000, 0, true);

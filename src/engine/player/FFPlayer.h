@@ -6,8 +6,10 @@
 // output, opened on first use (without an audio device the picture plays without sound).
 //
 // Threads: every member function and handler member is for the owner thread (the thread the
-// dispatcher runs notifications on). One player thread per file opens it, reads, decodes, keeps
-// time and feeds the sound; it never waits for the owner thread, it only posts notifications.
+// dispatcher runs notifications on). One player thread per file opens it, reads, decodes the
+// sound, keeps time and feeds the sound first; the picture is decoded on a thread of its own, so
+// that a picture slow to decode never holds the sound. Neither waits for the owner thread; they
+// only post notifications.
 // The owner never waits for an open: Open returns at once and the opened file is reported
 // later, so a file on a slow share, a stalled mount, never holds the owner. Time follows the
 // sound while there is sound. Notifications carry the session they belong to (each Open and

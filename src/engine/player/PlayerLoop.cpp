@@ -24,7 +24,8 @@ PlayerLoop::PlayerLoop(PlayerSession& s, std::function<void(int64_t)> position, 
       postState_(std::move(state)),
       publish_(std::move(picture)),
       mute_(mute) {
-  if (!videoFrame_ || !audioFrame_ || !packet_) throw std::bad_alloc();
+  if (!audioFrame_ || !packet_) throw std::bad_alloc();
+  if (s_.video) pictures_ = std::make_unique<PictureDecoder>(s_.video.get());
 }
 
 std::optional<int64_t> PlayerLoop::FramePts(const AVFrame* frame, const AVStream* stream, StreamTimes& times,
@@ -50,11 +51,26 @@ std::optional<int64_t> PlayerLoop::FramePts(const AVFrame* frame, const AVStream
   return pts;
 }
 
+// At most every kPositionInterval, and never back while playing; `force` posts at once where a
+// landing showed its first frame, or where the end is, and playback goes on from there.
 void PlayerLoop::MaybePostPosition(int64_t pts, bool force) {
   const auto now = PlaybackClock::Clock::now();
   if (!force && now - lastPositionPost_ < kPositionInterval) return;
   lastPositionPost_ = now;
-  postPosition_(std::max<int64_t>(pts, 0));
+  lastPosition_ = force ? pts : std::max(pts, lastPosition_);
+  postPosition_(std::max<int64_t>(lastPosition_, 0));
+}
+
+// While playing, the position is the clock's: a picture left out is behind it, and the sound is
+// decoded ahead of it.
+void PlayerLoop::PostPlayingPosition() {
+  if (PlaybackClock::Clock::now() - lastPositionPost_ < kPositionInterval) return;
+  MaybePostPosition(Position(), false);
+}
+
+int64_t PlayerLoop::Position() {
+  std::lock_guard lock(s_.mutex);
+  return s_.PositionLocked();
 }
 
 void PlayerLoop::MarkFirstFrameShown(int64_t pts, bool shown) {
@@ -85,21 +101,27 @@ void PlayerLoop::HandleVideo(const AVFrame* frame) {
     }
   } else {
     int64_t lateness = 0;
-    if (WaitUntil(pts, 0, &lateness, true) == Wait::Interrupted) {
+    bool waited = false;
+    if (WaitUntil(pts, 0, &lateness, true, &waited) == Wait::Interrupted) {
       interrupted_ = true;
       return;
     }
-    if (lateness > frameDuration) {
+    if (pictureSkip_.Came(pts, waited, lateness, frameDuration)) pictures_->Skip(pictureSkip_.Discard());
+    pictureLate_ = lateness > frameDuration;
+    if (pictureLate_) {
       // Behind the sound: the picture catches up by leaving this one out.
       lastPts_ = std::max(lastPts_, pts + frameDuration);
-      MaybePostPosition(pts, false);
+      PostPlayingPosition();
       return;
     }
   }
   lastPts_ = std::max(lastPts_, pts + frameDuration);
 
   publish_(Picture(frame));
-  MaybePostPosition(pts, first);
+  if (first)
+    MaybePostPosition(pts, true);
+  else
+    PostPlayingPosition();
   if (first) {
     if (showFrom_ == INT64_MIN) firstPts_ = pts;
     MarkFirstFrameShown(pts, true);
@@ -139,26 +161,24 @@ void PlayerLoop::HandleAudio(const AVFrame* frame) {
     return;
   }
   lastPts_ = std::max(lastPts_, pts + length);
-  if (!s_.video) MaybePostPosition(pts, false);
+  // The position goes on while pictures are left out.
+  PostPlayingPosition();
   QueuePendingSound();
   QueueSound(frame, pts);
 }
 
-void PlayerLoop::Decode(AVCodecContext* codec, const AVPacket* packet) {
+void PlayerLoop::DecodeSound(const AVPacket* packet) {
+  AVCodecContext* codec = s_.audio.get();
   // Decoders that decode as the packet is sent report a failure here.
   const int sent = avcodec_send_packet(codec, packet);
   if (sent == AVERROR(ENOMEM)) throw std::bad_alloc();
   if (sent < 0 && packet) return;  // a damaged packet is skipped
-  const bool video = codec == s_.video.get();
-  AVFrame* frame = video ? videoFrame_.get() : audioFrame_.get();
+  AVFrame* frame = audioFrame_.get();
   for (;;) {
     const int err = avcodec_receive_frame(codec, frame);
     if (err == AVERROR(ENOMEM)) throw std::bad_alloc();
     if (err < 0) return;  // needs input, drained, or a decoding error: go on with the next packet
-    if (video)
-      HandleVideo(frame);
-    else
-      HandleAudio(frame);
+    HandleAudio(frame);
     av_frame_unref(frame);
     if (interrupted_) return;
   }
@@ -229,27 +249,84 @@ void PlayerLoop::Run() {
       AtEnd();
       continue;
     }
-    const int err = ReadPacket(packet_.get());
-    if (err < 0) {
-      // The end of the file, or a read error that ends it: drain what the decoders hold.
-      if (s_.video) Decode(s_.video.get(), nullptr);
-      if (!interrupted_ && s_.audio) Decode(s_.audio.get(), nullptr);
-      if (interrupted_) continue;
-      // A landing that met no frame at all: try further back before giving up.
-      if (awaitingFirstFrame_ && !landingChecked_) {
-        landingChecked_ = true;
-        if (NextSeekStage()) continue;
-        seekFailed_ = true;
-      }
-      eof_ = true;
+    // Sound decoded before the first picture was shown plays from that picture on.
+    if (!awaitingFirstFrame_ && !pendingSound_.empty()) {
+      PlayPendingSound();
       continue;
     }
-    if (packet_->stream_index == s_.videoStream)
-      Decode(s_.video.get(), packet_.get());
-    else if (packet_->stream_index == s_.audioStream)
-      Decode(s_.audio.get(), packet_.get());
-    av_packet_unref(packet_.get());
+    // The sound first: it is the clock.
+    if (SoundWanted()) {
+      FeedSound();
+      continue;
+    }
+    if (pictures_) {
+      if (const FramePtr picture = pictures_->Take()) {
+        HandleVideo(picture.get());
+        continue;
+      }
+      if (pictures_->Ended()) {
+        ReadOut();
+        continue;
+      }
+    }
+    if (!inputEnded_ && (!pictures_ || pictures_->Wants())) {
+      ReadOne();
+      continue;
+    }
+    if (inputEnded_ && !pictures_) {
+      ReadOut();
+      continue;
+    }
+    Idle();
   }
+}
+
+// Reads the next packet and hands it to its decoder; at the end of the file, the picture's
+// decoder is told so.
+void PlayerLoop::ReadOne() {
+  CatchUpPicture();
+  const int err = ReadPacket(packet_.get());
+  if (err < 0) {
+    // The end of the file, or a read error that ends it.
+    inputEnded_ = true;
+    if (pictures_) pictures_->Send(nullptr);
+    return;
+  }
+  if (packet_->stream_index == s_.videoStream) {
+    if (flushPicture_) {
+      flushPicture_ = false;
+      pictures_->Flush();
+      videoTimes_.next = AV_NOPTS_VALUE;
+    }
+    PacketPtr picture(av_packet_alloc());
+    if (!picture) throw std::bad_alloc();
+    av_packet_move_ref(picture.get(), packet_.get());
+    pictures_->Send(std::move(picture));
+  } else if (packet_->stream_index == s_.audioStream) {
+    if (!SoundHasEnough()) {
+      DecodeSound(packet_.get());
+    } else {
+      PacketPtr kept(av_packet_alloc());
+      if (!kept) throw std::bad_alloc();
+      av_packet_move_ref(kept.get(), packet_.get());
+      soundAhead_.push_back(std::move(kept));
+    }
+  }
+  av_packet_unref(packet_.get());
+}
+
+// Every packet has been read and every picture decoded: the sound's decoder gives out what it
+// holds, and the file has ended, unless a landing met no frame at all and tries further back.
+void PlayerLoop::ReadOut() {
+  while (!interrupted_ && !soundAhead_.empty()) DecodeSoundAhead();
+  if (!interrupted_ && s_.audio) DecodeSound(nullptr);
+  if (interrupted_) return;
+  if (awaitingFirstFrame_ && !landingChecked_) {
+    landingChecked_ = true;
+    if (NextSeekStage()) return;
+    seekFailed_ = true;
+  }
+  eof_ = true;
 }
 
 }  // namespace engine

@@ -1,14 +1,17 @@
 #pragma once
-// The preview player's thread, once its file is open: reads packets, decodes them, keeps each
-// picture and each stretch of sound to the clock, lands seeks, and holds at the end. One file per
-// concern: PlayerLoop.cpp (the loop, the frames, the end), PlayerLoopSeek.cpp (landing seeks),
-// PlayerLoopTiming.cpp (waiting for the clock), PlayerLoopSound.cpp (resampling and queuing the
-// sound), PlayerLoopReadAhead.cpp (reading, and reading ahead for the sound).
+// The preview player's thread, once its file is open: reads packets, decodes the sound and feeds
+// it first, hands the picture's packets to the picture's decoder (PictureDecoder, on a thread of
+// its own) and shows the pictures that come back as the sound's clock reaches them, lands seeks,
+// and holds at the end. One file per concern: PlayerLoop.cpp (the loop, the frames, the end),
+// PlayerLoopSeek.cpp (landing seeks), PlayerLoopTiming.cpp (waiting for the clock),
+// PlayerLoopSound.cpp (resampling and queuing the sound), PlayerLoopReadAhead.cpp (reading,
+// reading ahead for the sound, catching up with it).
 //
 // Threads: a PlayerLoop is made, run and destroyed on its session's player thread and touches
 // the session's shared members only under the session's mutex. It never waits for the owner
 // thread: what the owner should learn goes out through the three callbacks, which post. It calls
-// SDL and the callbacks only while it does not hold the session's mutex.
+// SDL and the callbacks only while it does not hold the session's mutex. From its making on, the
+// picture's decoder belongs to its PictureDecoder's thread; the sound's decoder stays its own.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -22,6 +25,8 @@
 #include "engine/common/SoundFormat.h"
 #include "engine/media/RgbConversion.h"
 #include "engine/player/FFPlayer.h"
+#include "engine/player/PictureDecoder.h"
+#include "engine/player/PictureSkip.h"
 #include "engine/player/PlayerPicture.h"
 #include "engine/player/PlayerSession.h"
 #include "engine/player/PlayerSound.h"
@@ -41,23 +46,39 @@ class PlayerLoop {
 
  private:
   enum class Wait { Due, Interrupted };
-  // Sound is queued this far ahead of the moment heard, in microseconds.
-  static constexpr int64_t kSoundLead = 200'000;
+  // Sound is decoded and queued this far ahead of the moment heard, in microseconds, before
+  // anything else is done. On a machine busy with fifty threads on eight cores this thread waits
+  // a tenth of a second for its turn after a sleep, now and then a whole second, and the sound
+  // must outlast that. The device plays what it is given at once and stops at once, so a long
+  // lead delays neither a pause nor a seek, and the clock counts only what has been heard.
+  static constexpr int64_t kSoundLead = 1'000'000;
 
   bool TakeCommand();
   void StartSeek(int64_t target);
   bool NextSeekStage();
   bool LandedLate(int64_t pts, int64_t length);
-  void Decode(AVCodecContext* codec, const AVPacket* packet);
+  void DecodeSound(const AVPacket* packet);
+  void ReadOne();
+  void ReadOut();
+  void Idle();
   int ReadPacket(AVPacket* packet);
+  bool ReadAheadFull() const;
   void FeedSound();
   bool SoundWanted();
+  bool SoundHasEnough();
+  void DecodeSoundAhead();
+  std::optional<int64_t> PacketTime(const AVPacket* packet) const;
+  void LeavePictureOut();
+  bool SkippedPicturePacket(const AVPacket* packet);
+  void CatchUpPicture();
   void HandleVideo(const AVFrame* frame);
   void HandleAudio(const AVFrame* frame);
   void QueueSound(const AVFrame* frame, int64_t pts);
-  Wait WaitUntil(int64_t pts, int64_t lead, int64_t* lateness = nullptr, bool feedSound = false);
+  Wait WaitUntil(int64_t pts, int64_t lead, int64_t* lateness = nullptr, bool feedSound = false,
+                 bool* waited = nullptr);
   Wait WaitForSoundRoom();
   Wait WaitForSoundTurn(int64_t pts);
+  void PlayPendingSound();
   void QueuePendingSound();
   std::shared_ptr<const ShownPicture> Picture(const AVFrame* frame);
   bool ShowLastPictureBeforeTarget();
@@ -70,8 +91,11 @@ class PlayerLoop {
   std::optional<int64_t> FramePts(const AVFrame* frame, const AVStream* stream, StreamTimes& times,
                                   int64_t length) const;
   void MaybePostPosition(int64_t pts, bool force);
+  void PostPlayingPosition();
   void MarkFirstFrameShown(int64_t pts, bool shown);
   void SyncSound(bool quiet);
+  std::optional<int64_t> Listen(bool quiet);
+  int64_t Position();
 
   PlayerSession& s_;
   std::function<void(int64_t)> postPosition_;
@@ -79,12 +103,19 @@ class PlayerLoop {
   std::function<void(std::shared_ptr<const ShownPicture>)> publish_;
   const std::atomic<bool>& mute_;
 
-  FramePtr videoFrame_{av_frame_alloc()};
   FramePtr audioFrame_{av_frame_alloc()};
   PacketPtr packet_{av_packet_alloc()};
-  // Picture packets read ahead while a picture waited and the sound ran short.
+  // Picture packets read ahead while the sound ran short, and sound packets read while the
+  // sound had enough; each is taken in the order it was read.
   std::deque<PacketPtr> readAhead_;
-  int readAheadEnd_ = 0;  // the read error that ended reading ahead, 0 while none
+  size_t readAheadBytes_ = 0;
+  std::deque<PacketPtr> soundAhead_;
+  int readAheadEnd_ = 0;         // the read error that ended reading ahead, 0 while none
+  bool pictureLate_ = false;     // the latest picture came too late to be shown
+  bool skipToKeyFrame_ = false;  // picture packets are left out up to the next key frame
+  bool flushPicture_ = false;    // packets were left out: the decoder starts again
+  PictureSkip pictureSkip_;
+  std::unique_ptr<PictureDecoder> pictures_;  // with a picture
   RgbConverter rgb_;
   SwrContextPtr swr_;
   SoundFormat swrInput_;  // the sound swr_ was made for
@@ -92,6 +123,8 @@ class PlayerLoop {
   std::vector<std::pair<FramePtr, int64_t>> pendingSound_;  // sound decoded before the first picture was shown
   PlayerSound sound_;
   bool soundFailed_ = false;
+  bool soundStarted_ = false;          // the device was let play since the latest landing
+  int64_t soundEnd_ = AV_NOPTS_VALUE;  // where the sound queued since the latest landing ends
 
   // After opening and after a seek: the first frame at or after `showFrom_` is shown at once.
   bool awaitingFirstFrame_ = true;
@@ -109,12 +142,14 @@ class PlayerLoop {
   bool endReported_ = false;  // no picture shown since the end was reported
 
   bool eof_ = false;
+  bool inputEnded_ = false;   // every packet has been read and handed on
   bool interrupted_ = false;  // a stop or a seek broke off the frame at hand
   int64_t lastPts_ = 0;       // end of the latest frame handled, for the end of the file
   StreamTimes videoTimes_;
   StreamTimes audioTimes_;
   PlaybackClock::Clock::time_point lastPositionPost_{};
-  uint64_t takenSeek_ = 0;  // the latest seek request taken up
+  int64_t lastPosition_ = 0;  // posted latest; playback never goes back but by a seek
+  uint64_t takenSeek_ = 0;    // the latest seek request taken up
 };
 
 }  // namespace engine

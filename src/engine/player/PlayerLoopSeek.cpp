@@ -57,15 +57,27 @@ bool PlayerLoop::NextSeekStage() {
       return false;
     }
     if (err < 0) continue;
-    if (s_.video) avcodec_flush_buffers(s_.video.get());
+    if (pictures_) {
+      pictures_->Flush();
+      pictureSkip_.Reset();
+      pictures_->Skip(pictureSkip_.Discard());
+    }
     if (s_.audio) avcodec_flush_buffers(s_.audio.get());
     sound_.Clear();
+    soundStarted_ = false;
+    soundEnd_ = AV_NOPTS_VALUE;
     swr_.reset();
     pendingSound_.clear();
     beforeTarget_.reset();
     readAhead_.clear();
+    readAheadBytes_ = 0;
+    soundAhead_.clear();
+    pictureLate_ = false;
+    skipToKeyFrame_ = false;
+    flushPicture_ = false;
     readAheadEnd_ = 0;
     eof_ = false;
+    inputEnded_ = false;
     landingChecked_ = false;
     lastPts_ = seekTarget_;
     videoTimes_.next = AV_NOPTS_VALUE;

@@ -4,11 +4,28 @@
 
 #include <algorithm>
 
+#include "engine/media/TimestampContinuity.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
 namespace engine {
+
+namespace {
+
+// Less than this between two stretches of sound is the rounding of their times.
+constexpr int64_t kSmallestSoundGap = 10'000;
+
+}  // namespace
+
+void PlayerLoop::PlayPendingSound() {
+  if (WaitForSoundTurn(pendingSound_.front().second) == Wait::Interrupted) {
+    interrupted_ = true;
+    return;
+  }
+  QueuePendingSound();
+}
 
 void PlayerLoop::QueuePendingSound() {
   for (const auto& [kept, keptPts] : pendingSound_) QueueSound(kept.get(), keptPts);
@@ -62,8 +79,15 @@ void PlayerLoop::QueueSound(const AVFrame* frame, int64_t pts) {
   // Sound from before a seek target is not heard.
   int64_t skip = 0;
   if (pts < showFrom_) skip = std::min<int64_t>((showFrom_ - pts) * sound_.Rate() / AV_TIME_BASE, samples);
+  const int64_t start = std::max(pts, showFrom_);
+  // Sound that starts late, or resumes after a gap, is heard at its time: the gap is heard as
+  // silence. A jump further than any gap is the file's times jumping, and the clock jumps with it.
+  const int64_t heardUpTo = soundEnd_ != AV_NOPTS_VALUE ? soundEnd_ : Position();
+  const int64_t gap = start - heardUpTo;
+  if (gap >= kSmallestSoundGap && gap < TimestampContinuity::kLargeJump) sound_.PushSilence(gap, heardUpTo);
   const size_t frameBytes = static_cast<size_t>(channels) * 2;
-  sound_.Push(soundBuffer_.data() + skip * frameBytes, (samples - skip) * frameBytes, std::max(pts, showFrom_));
+  sound_.Push(soundBuffer_.data() + skip * frameBytes, (samples - skip) * frameBytes, start);
+  soundEnd_ = start + (samples - skip) * AV_TIME_BASE / sound_.Rate();
 }
 
 }  // namespace engine

@@ -3,8 +3,9 @@
 // thread and the player thread share while it plays.
 //
 // Threads: the owner thread creates the session and starts its player thread. The player thread
-// alone opens the input (OpenSessionInput) and then alone uses the input and the decoders; the
-// owner reads their sizes only after the open has been reported and before it says go. Every
+// alone opens the input (OpenSessionInput) and then alone uses the input and the decoders, but
+// that the picture's decoder goes to a thread of its own while the file plays (PictureDecoder);
+// the owner reads their sizes only after the open has been reported and before it says go. Every
 // member from `mutex` down to `thread` is shared and read or written only under `mutex`, except
 // the two atomics.
 #include <atomic>

@@ -29,6 +29,15 @@ class DeviceLock {
   SDL_AudioDeviceID device_;
 };
 
+// A buffer of about a thirtieth of a second, in a power of two of samples: the device's thread
+// wakes some thirty times a second. On a busy machine each wake comes a few milliseconds late;
+// with buffers half as long, twice as many of those delays add up in each second.
+Uint16 BufferSamples(int sampleRate) {
+  Uint16 samples = 512;
+  while (samples < 8192 && samples < sampleRate / 30) samples *= 2;
+  return samples;
+}
+
 }  // namespace
 
 PlayerSound::~PlayerSound() {
@@ -50,7 +59,7 @@ bool PlayerSound::Open(int sampleRate, int channels) {
   wanted.freq = sampleRate;
   wanted.format = AUDIO_S16SYS;
   wanted.channels = static_cast<Uint8>(std::clamp(channels, 1, 2));
-  wanted.samples = 1024;
+  wanted.samples = BufferSamples(sampleRate);
   wanted.callback = &PlayerSound::Callback;
   wanted.userdata = this;
   device_ = sdl_->OpenDevice(wanted, &spec_, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
@@ -73,7 +82,17 @@ int64_t PlayerSound::BytesToMicros(size_t bytes) const {
 
 void PlayerSound::Push(const uint8_t* samples, size_t bytes, int64_t pts) {
   if (!device_ || bytes == 0) return;
-  Chunk chunk{pts, std::vector<uint8_t>(samples, samples + bytes), 0};
+  Chunk chunk{pts, std::vector<uint8_t>(samples, samples + bytes), bytes, 0};
+  DeviceLock lock(device_);
+  queuedBytes_ += bytes;
+  queue_.push_back(std::move(chunk));
+}
+
+void PlayerSound::PushSilence(int64_t micros, int64_t pts) {
+  const size_t frameBytes = static_cast<size_t>(spec_.channels) * 2;
+  const size_t bytes = static_cast<size_t>(micros * spec_.freq / 1'000'000) * frameBytes;
+  if (!device_ || bytes == 0) return;
+  Chunk chunk{pts, {}, bytes, 0};
   DeviceLock lock(device_);
   queuedBytes_ += bytes;
   queue_.push_back(std::move(chunk));
@@ -130,12 +149,15 @@ void PlayerSound::Fill(Uint8* stream, int length) {
       takenPts_ = chunk.pts + BytesToMicros(chunk.taken);
       first = false;
     }
-    const size_t n = std::min(wanted - filled, chunk.bytes.size() - chunk.taken);
-    std::memcpy(stream + filled, chunk.bytes.data() + chunk.taken, n);
+    const size_t n = std::min(wanted - filled, chunk.size - chunk.taken);
+    if (chunk.bytes.empty())
+      std::memset(stream + filled, spec_.silence, n);
+    else
+      std::memcpy(stream + filled, chunk.bytes.data() + chunk.taken, n);
     chunk.taken += n;
     filled += n;
     queuedBytes_ -= n;
-    if (chunk.taken == chunk.bytes.size()) queue_.pop_front();
+    if (chunk.taken == chunk.size) queue_.pop_front();
   }
   flowing_ = filled > 0;
   if (flowing_) {

@@ -30,6 +30,9 @@ class PlayerSound {
 
   // Appends interleaved signed 16-bit samples that start at `pts` microseconds.
   void Push(const uint8_t* samples, size_t bytes, int64_t pts);
+  // Appends `micros` of silence that starts at `pts`: a gap in the file's sound, heard as one so
+  // that the clock runs through it at its pace.
+  void PushSilence(int64_t micros, int64_t pts);
   // Drops everything not yet played; the clock stops until new samples are taken.
   void Clear();
   // Microseconds of samples queued and not yet taken by the device.
@@ -43,7 +46,8 @@ class PlayerSound {
  private:
   struct Chunk {
     int64_t pts = 0;
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes;  // empty for silence
+    size_t size = 0;
     size_t taken = 0;
   };
   static void Callback(void* self, Uint8* stream, int length);
