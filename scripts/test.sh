@@ -31,7 +31,8 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 
 echo "== ThreadSanitizer (engine) =="
 strict_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTIV_SANITIZE=thread -DZANTIV_ENGINE_ONLY=ON
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+# The longest history the runtime keeps, so that the earlier access of a race keeps its stack.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:history_size=7 \
   ctest --test-dir build/tsan --output-on-failure -j"$jobs" -L engine
 
 echo "== Release build (build only) =="
