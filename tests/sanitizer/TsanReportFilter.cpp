@@ -1,10 +1,10 @@
-// Linked into every test program and benchmark of a ThreadSanitizer build, itself built without
-// the sanitizer: it runs inside the runtime's report.
+// Linked into every program of a ThreadSanitizer build, itself built without the sanitizer: it
+// runs inside the runtime's report.
 //
 // FFmpeg and Qt are not built with ThreadSanitizer. TSan sees their memory only through the
 // calls it intercepts (malloc, free, memcpy, memset, the pthread calls), and it cannot see the
-// atomics they synchronise with: a frame's reference count, a codec's frame threads handing a
-// picture back, its slice workers' counters, Qt's own locks.
+// atomics and locks they synchronise with: a frame's reference count, a codec's frame threads
+// handing a picture back, its slice workers' counters, Qt's event queue and thread pools.
 // Each of those reads as a race between two intercepted calls made inside the library, e.g. the
 // thread that drops a frame's last reference freeing the buffer a codec thread allocated.
 //
@@ -14,11 +14,15 @@
 // side.
 // Reports are therefore filtered here, where both sides can be looked at: a data race is passed
 // over only when each of its two accesses was made by a library's own code (the first frame
-// below the sanitizer's interceptor lies in FFmpeg or Qt). An access made by our code - an
-// instrumented store or load, or an intercepted call made directly from our code (our memcpy
-// from a frame) - always reports. Two of our threads calling one codec context is caught by the
-// engine's owner checks (in the debug build the AddressSanitizer stage runs), not here: TSan
-// cannot see inside the library either way.
+// below the sanitizer's interceptor lies in FFmpeg, or in Qt or the GLib under its event loops).
+// An access made by our code - an instrumented store or load, or an intercepted call made
+// directly from our code (our memcpy from a frame) - always reports. Two of our threads calling
+// one codec context is caught by the engine's owner checks (in the debug build the
+// AddressSanitizer stage runs), not here: TSan cannot see inside the library either way.
+// Nor is a hand-over of our own data through Qt passed over: a functor a worker queues to the UI
+// thread is ours on both sides, and nothing in the report tells a write made before the post
+// from one made after it. Our threads therefore hand data to the UI thread through a lock of
+// ours (platform/UiThreadDispatcher.cpp), which TSan sees.
 //
 // The earlier access's stack is lost when its thread has made more accesses since than the
 // runtime keeps (TSAN_OPTIONS history_size; the test script keeps the most). Who made it is then
@@ -77,7 +81,8 @@ Maker MakerOfObject(const char* path) {
   for (const char* library : kFFmpeg) {
     if (StartsWith(name, library)) return Maker::FFmpeg;
   }
-  if (StartsWith(name, "libQt6")) return Maker::Qt;
+  // Qt, and GLib, on which Qt's event loops stand; our code never calls GLib itself.
+  if (StartsWith(name, "libQt6") || StartsWith(name, "libglib-2.0.")) return Maker::Qt;
   return Maker::Ours;  // the program itself, and the C and C++ runtimes our code calls on its own data
 }
 
