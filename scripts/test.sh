@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the converter and runs every test: a plain build, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the engine's tests under ThreadSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, and under ThreadSanitizer the engine's tests
+# and the window's tests that start its threads (labelled "threads").
 # Warnings are errors in these builds. Last, the Release type is built as a user or packager
 # builds it (warnings shown, not errors), to prove that it builds; its tests are not run again.
 set -euo pipefail
@@ -29,10 +30,11 @@ LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j"$jobs"
 
-echo "== ThreadSanitizer (engine) =="
-strict_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTIV_SANITIZE=thread -DZANTIV_ENGINE_ONLY=ON
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build/tsan --output-on-failure -j"$jobs" -L engine
+echo "== ThreadSanitizer (the engine, the window's threads) =="
+strict_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTIV_SANITIZE=thread -DZANTIV_ENGINE_ONLY=OFF
+# The longest history the runtime keeps, so that the earlier access of a race keeps its stack.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:history_size=7 \
+  ctest --test-dir build/tsan --output-on-failure -j"$jobs" -L "engine|threads"
 
 echo "== Release build (build only) =="
 strict_build build/user-release -DCMAKE_BUILD_TYPE=Release

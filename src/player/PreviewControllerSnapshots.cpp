@@ -12,6 +12,7 @@
 #include "platform/FileSystemPath.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramPaths.h"
+#include "platform/UiThreadDispatcher.h"
 #include "player/PreviewController.h"
 #include "player/SnapshotSettings.h"
 #include "player/SnapshotWriter.h"
@@ -24,7 +25,7 @@ void PreviewController::connectSnapshots() {
   connect(w_.snapshotSettings, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { w_.snapshotMenu->popup(w_.snapshotSettings->mapToGlobal(at)); });
   snapshotTypeMark_ = w_.bmp;
-  snapshotSaver_ = std::make_unique<SnapshotSaver>(this);
+  snapshotSaver_ = std::make_unique<SnapshotSaver>(platform::UiThreadDispatcher(this));
   // The menu opens on the button's press and takes the release, so the button's click, which
   // marks the stored type, does not come with a mouse; the marks are brought up to date at every
   // opening instead, from the stored type as it is (a repair waits for a snapshot or a click).

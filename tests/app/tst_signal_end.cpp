@@ -70,6 +70,36 @@ class TestSignalEnd : public QObject {
     inputs_ = {first, second};
   }
 
+  // A signal that comes while a dialog holds its own event loop ends the program all the same:
+  // the dialog's loop and the program's end, the window closes as the user would close it. The
+  // handlers in place before are back once the program is over. Run before the tests that start
+  // the program: once QProcess has forked this process while its threads run, ThreadSanitizer
+  // refuses to start another thread in it.
+  void signalEndsTheProgramFromInsideADialog() {
+    const auto before = testsupport::TerminationHandlers();
+    {
+      testsupport::TempProgramPaths paths;
+      testsupport::FakeDialogs dialogs;
+      shell::TerminationSignals endSignals;
+      QVERIFY(endSignals.installed());
+      shell::Windows windows = shell::CreateWindows();
+      bool dialogOpen = false;
+      QTimer::singleShot(0, windows.form1.get(), [&] {
+        QTimer::singleShot(100, [&] {
+          dialogOpen = windows.form5->isVisible();
+          ::raise(SIGTERM);
+        });
+        windows.form1->N24Click();  // the options dialog, modal
+      });
+      QCOMPARE(shell::RunEventLoop(windows, endSignals), 0);
+      QVERIFY(dialogOpen);
+      QVERIFY(windows.form1->closing());
+      QVERIFY(!windows.form1->isVisible());
+      QVERIFY(!windows.form5->isVisible());
+    }
+    QVERIFY(testsupport::TerminationHandlers() == before);
+  }
+
   void signalFinishesEveryOutputAndKeepsTheSettings_data() {
     QTest::addColumn<int>("signal");
     QTest::addColumn<int>("category");
@@ -183,34 +213,6 @@ class TestSignalEnd : public QObject {
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(QDir(home + "/Zantiv视频软件/输出").entryList(QDir::Files), QStringList());
-  }
-
-  // A signal that comes while a dialog holds its own event loop ends the program all the same:
-  // the dialog's loop and the program's end, the window closes as the user would close it. The
-  // handlers in place before are back once the program is over.
-  void signalEndsTheProgramFromInsideADialog() {
-    const auto before = testsupport::TerminationHandlers();
-    {
-      testsupport::TempProgramPaths paths;
-      testsupport::FakeDialogs dialogs;
-      shell::TerminationSignals endSignals;
-      QVERIFY(endSignals.installed());
-      shell::Windows windows = shell::CreateWindows();
-      bool dialogOpen = false;
-      QTimer::singleShot(0, windows.form1.get(), [&] {
-        QTimer::singleShot(100, [&] {
-          dialogOpen = windows.form5->isVisible();
-          ::raise(SIGTERM);
-        });
-        windows.form1->N24Click();  // the options dialog, modal
-      });
-      QCOMPARE(shell::RunEventLoop(windows, endSignals), 0);
-      QVERIFY(dialogOpen);
-      QVERIFY(windows.form1->closing());
-      QVERIFY(!windows.form1->isVisible());
-      QVERIFY(!windows.form5->isVisible());
-    }
-    QVERIFY(testsupport::TerminationHandlers() == before);
   }
 };
 

@@ -1,10 +1,10 @@
-// Linked into every test program and benchmark of a ThreadSanitizer build, itself built without
-// the sanitizer: it runs inside the runtime's report.
+// Linked into every program of a ThreadSanitizer build, itself built without the sanitizer: it
+// runs inside the runtime's report.
 //
 // FFmpeg and Qt are not built with ThreadSanitizer. TSan sees their memory only through the
 // calls it intercepts (malloc, free, memcpy, memset, the pthread calls), and it cannot see the
-// atomics they synchronise with: a frame's reference count, a codec's frame threads handing a
-// picture back, its slice workers' counters.
+// atomics and locks they synchronise with: a frame's reference count, a codec's frame threads
+// handing a picture back, its slice workers' counters, Qt's event queue and thread pools.
 // Each of those reads as a race between two intercepted calls made inside the library, e.g. the
 // thread that drops a frame's last reference freeing the buffer a codec thread allocated.
 //
@@ -14,11 +14,24 @@
 // side.
 // Reports are therefore filtered here, where both sides can be looked at: a data race is passed
 // over only when each of its two accesses was made by a library's own code (the first frame
-// below the sanitizer's interceptor lies in FFmpeg or Qt). An access made by our code - an
-// instrumented store or load, or an intercepted call made directly from our code (our memcpy
-// from a frame) - always reports. Two of our threads calling one codec context is caught by the
-// engine's owner checks (in the debug build the AddressSanitizer stage runs), not here: TSan
-// cannot see inside the library either way.
+// below the sanitizer's interceptor lies in FFmpeg, or in Qt or the GLib under its event loops).
+// An access made by our code - an instrumented store or load, or an intercepted call made
+// directly from our code (our memcpy from a frame) - always reports. Two of our threads calling
+// one codec context is caught by the engine's owner checks (in the debug build the
+// AddressSanitizer stage runs), not here: TSan cannot see inside the library either way.
+// Nor is a hand-over of our own data through Qt passed over: a functor a worker queues to the UI
+// thread is ours on both sides, and nothing in the report tells a write made before the post
+// from one made after it. Our threads therefore hand data to the UI thread through a lock of
+// ours (platform/UiThreadDispatcher.cpp), which TSan sees.
+//
+// The earlier access's stack is lost when its thread has made more accesses since than the
+// runtime keeps (TSAN_OPTIONS history_size; the test script keeps the most). Who made it is then
+// unknown, but not which thread: the runtime lists a thread only when the access falls within
+// that thread's life. A thread FFmpeg started (a codec's frame or slice workers) runs FFmpeg's
+// code, and of ours only the log callback, which reaches FFmpeg's memory through FFmpeg's own
+// calls alone. So such a race is passed over when the other access is FFmpeg's own and the lost
+// one was made on a thread FFmpeg started. Every other lost stack reports: our threads, the main
+// thread, and Qt's threads (a pool thread runs our jobs) may have run our code there.
 #include <link.h>
 
 #include <atomic>
@@ -35,11 +48,13 @@ int __tsan_get_report_data(void* report, const char** description, int* count, i
                            void** sleep_trace, unsigned long trace_size);
 int __tsan_get_report_mop(void* report, unsigned long idx, int* tid, void** addr, int* size, int* write, int* atomic,
                           void** trace, unsigned long trace_size);
+int __tsan_get_report_thread(void* report, unsigned long idx, int* tid, std::uint64_t* os_id, int* running,
+                             const char** name, int* parent_tid, void** trace, unsigned long trace_size);
 }
 
 namespace {
 
-enum class Maker { Ours, Sanitizer, Library };
+enum class Maker { Ours, Sanitizer, FFmpeg, Qt };
 
 struct CodeRange {
   std::uintptr_t begin;
@@ -53,6 +68,7 @@ constexpr int kMaxRanges = 128;
 CodeRange gRanges[kMaxRanges];
 int gRangeCount = 0;
 std::atomic<long> gPassedOver{0};
+std::atomic<long> gPassedOverLost{0};  // of those, with the earlier stack lost
 
 bool StartsWith(const char* s, const char* prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
 
@@ -60,12 +76,13 @@ Maker MakerOfObject(const char* path) {
   const char* slash = std::strrchr(path, '/');
   const char* name = slash ? slash + 1 : path;
   if (StartsWith(name, "libtsan.")) return Maker::Sanitizer;
-  static const char* const kLibraries[] = {"libavcodec.",    "libavformat.", "libavfilter.",
-                                           "libavutil.",     "libavdevice.", "libswscale.",
-                                           "libswresample.", "libpostproc.", "libQt6"};
-  for (const char* library : kLibraries) {
-    if (StartsWith(name, library)) return Maker::Library;
+  static const char* const kFFmpeg[] = {"libavcodec.",  "libavformat.",   "libavfilter.", "libavutil.",
+                                        "libavdevice.", "libswresample.", "libswscale.",  "libpostproc."};
+  for (const char* library : kFFmpeg) {
+    if (StartsWith(name, library)) return Maker::FFmpeg;
   }
+  // Qt, and GLib, on which Qt's event loops stand; our code never calls GLib itself.
+  if (StartsWith(name, "libQt6") || StartsWith(name, "libglib-2.0.")) return Maker::Qt;
   return Maker::Ours;  // the program itself, and the C and C++ runtimes our code calls on its own data
 }
 
@@ -89,11 +106,28 @@ Maker MakerOf(const void* pc) {
   return Maker::Ours;
 }
 
-// Whether the access at the top of this stack was made by a library's own code.
-bool MadeByLibrary(void* const* trace, int depth) {
-  for (int i = 0; i < depth && trace[i]; ++i) {
+constexpr int kDepth = 8;
+
+// Who made the call or access at the top of a known stack: the first frame below the sanitizer.
+Maker MakerOfTop(void* const* trace) {
+  for (int i = 0; i < kDepth && trace[i]; ++i) {
     const Maker maker = MakerOf(trace[i]);
-    if (maker != Maker::Sanitizer) return maker == Maker::Library;
+    if (maker != Maker::Sanitizer) return maker;
+  }
+  return Maker::Ours;
+}
+
+bool IsLibrary(Maker maker) { return maker == Maker::FFmpeg || maker == Maker::Qt; }
+
+// Whether the report lists thread `tid` and FFmpeg's code started it.
+bool StartedByFFmpeg(void* report, int threads, int tid) {
+  for (int i = 0; i < threads; ++i) {
+    void* creation[kDepth] = {};
+    int id = -1, running = 0, parent = 0;
+    std::uint64_t os_id = 0;
+    const char* name = nullptr;
+    if (!__tsan_get_report_thread(report, i, &id, &os_id, &running, &name, &parent, creation, kDepth)) return false;
+    if (id == tid) return MakerOfTop(creation) == Maker::FFmpeg;
   }
   return false;
 }
@@ -106,16 +140,25 @@ bool InsideTheLibraries(void* report) {
                               1)) {
     return false;
   }
-  if (!description || std::strcmp(description, "data-race") != 0 || mops < 2) return false;
-  for (int i = 0; i < mops; ++i) {
-    constexpr int kDepth = 8;
+  if (!description || std::strcmp(description, "data-race") != 0 || mops != 2) return false;
+  Maker makers[2];
+  bool lost[2];
+  int tid[2];
+  for (int i = 0; i < 2; ++i) {
     void* trace[kDepth] = {};
-    int tid = 0, size = 0, write = 0, atomic = 0;
+    int size = 0, write = 0, atomic = 0;
     void* addr = nullptr;
-    if (!__tsan_get_report_mop(report, i, &tid, &addr, &size, &write, &atomic, trace, kDepth)) return false;
-    if (!MadeByLibrary(trace, kDepth)) return false;
+    if (!__tsan_get_report_mop(report, i, &tid[i], &addr, &size, &write, &atomic, trace, kDepth)) return false;
+    lost[i] = trace[0] == nullptr;
+    makers[i] = MakerOfTop(trace);
   }
-  return true;
+  if (lost[0]) return false;  // the current access's stack is always known; only the earlier one can be lost
+  if (!lost[1]) return IsLibrary(makers[0]) && IsLibrary(makers[1]);
+  if (makers[0] == Maker::FFmpeg && StartedByFFmpeg(report, threads, tid[1])) {
+    gPassedOverLost.fetch_add(1, std::memory_order_relaxed);
+    return true;
+  }
+  return false;
 }
 
 bool AskedToPrintSuppressions() {
@@ -127,7 +170,9 @@ struct Setup {
   Setup() { dl_iterate_phdr(NoteObject, nullptr); }
   ~Setup() {
     if (AskedToPrintSuppressions()) {
-      std::fprintf(stderr, "ThreadSanitizer: %ld races inside FFmpeg or Qt passed over\n", gPassedOver.load());
+      std::fprintf(stderr,
+                   "ThreadSanitizer: %ld races inside FFmpeg or Qt passed over, %ld of them with a lost stack\n",
+                   gPassedOver.load(), gPassedOverLost.load());
     }
   }
 };

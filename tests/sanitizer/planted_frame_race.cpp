@@ -8,6 +8,10 @@
 //       memset-then-unref   one thread clears the pixels with memset, the other unrefs the frame
 //       copy-then-free      one thread copies the pixels out (a snapshot), the other frees the frame
 //       write-then-pool     one thread writes a pooled buffer, the other returns it and ends the pool
+//       write-forgotten-then-free
+//                           as write-then-free, but the writing thread goes on long enough that a
+//                           small history (TSAN_OPTIONS history_size=0) no longer holds its write:
+//                           the writer's stack is lost, and the race must still be reported
 //       handed-reference    correct code: the reading thread holds its own reference and drops it
 //                           before the other drops the last; only FFmpeg's reference count orders
 //                           them, which TSan cannot see, so the build must stay quiet
@@ -48,6 +52,13 @@ AVFrame* NewFrame() {
   for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(x);
 }
 
+// Far more accesses than the smallest history keeps (32K), each to a place of its own: a repeated
+// access to one place is not recorded again.
+volatile int gScratch[1 << 18];
+[[gnu::noinline]] void GoOnWorking() {
+  for (int i = 0; i < (1 << 18); ++i) gScratch[i] = i;
+}
+
 [[gnu::noinline]] void ClearPixels(uint8_t* row, int width) { std::memset(row, 16, static_cast<size_t>(width)); }
 
 [[gnu::noinline]] int CopyPixels(const uint8_t* row, int width) {
@@ -63,12 +74,16 @@ int RunOnFrame(const std::string& mode) {
   const int width = frame->width;
   std::thread toucher([&] {
     WaitForTurn(1);
-    if (mode == "write-then-free")
+    if (mode == "write-then-free") {
       WritePixels(row, width);
-    else if (mode == "memset-then-unref")
+    } else if (mode == "write-forgotten-then-free") {
+      WritePixels(row, width);
+      GoOnWorking();
+    } else if (mode == "memset-then-unref") {
       ClearPixels(row, width);
-    else
+    } else {
       CopyPixels(row, width);
+    }
     PassTurn(2);
   });
   PassTurn(1);
@@ -124,11 +139,14 @@ int RunHandedReference() {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "write-then-free" || mode == "memset-then-unref" || mode == "copy-then-free") return RunOnFrame(mode);
+  if (mode == "write-then-free" || mode == "write-forgotten-then-free" || mode == "memset-then-unref" ||
+      mode == "copy-then-free") {
+    return RunOnFrame(mode);
+  }
   if (mode == "write-then-pool") return RunOnPool();
   if (mode == "handed-reference") return RunHandedReference();
   std::fprintf(stderr,
-               "usage: planted_frame_race write-then-free|memset-then-unref|copy-then-free|"
-               "write-then-pool|handed-reference\n");
+               "usage: planted_frame_race write-then-free|write-forgotten-then-free|memset-then-unref|"
+               "copy-then-free|write-then-pool|handed-reference\n");
   return 2;
 }
