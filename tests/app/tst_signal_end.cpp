@@ -52,6 +52,38 @@ Probed Probe(const QString& path) {
   return probed;
 }
 
+// The converting program, offscreen, in a home and a configuration folder of its own.
+struct ConvertingProgram {
+  QTemporaryDir root;
+  const QString home = root.filePath("home"), config = root.filePath("config");
+  QProcess process;
+  QString stderrSeen;
+
+  bool start(const QStringList& args) {
+    if (!QDir().mkpath(home) || !QDir().mkpath(config)) return false;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", config);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(env);
+    process.start(CONVERTING_PROGRAM, args);
+    return process.waitForStarted();
+  }
+  // Whether the program says `word` on its standard output within two minutes.
+  bool says(const char* word) {
+    QByteArray said;
+    QElapsedTimer waited;
+    waited.start();
+    while (!said.contains(word) && process.state() == QProcess::Running && waited.elapsed() < 120000) {
+      process.waitForReadyRead(1000);
+      said += process.readAllStandardOutput();
+    }
+    stderrSeen = QString::fromLocal8Bit(process.readAllStandardError());
+    return said.contains(word);
+  }
+  QDir outputs() const { return QDir(home + "/Zantiv视频软件/输出"); }
+};
+
 }  // namespace
 
 class TestSignalEnd : public QObject {
@@ -112,26 +144,11 @@ class TestSignalEnd : public QObject {
     QFETCH(int, signal);
     QFETCH(int, category);
     QFETCH(QString, extension);
-    QTemporaryDir root;
-    const QString home = root.filePath("home"), config = root.filePath("config");
-    QVERIFY(QDir().mkpath(home) && QDir().mkpath(config));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", config);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(CONVERTING_PROGRAM, QStringList{QString::number(category)} + inputs_);
-    QVERIFY(program.waitForStarted());
-    QByteArray said;
-    QElapsedTimer waited;
-    waited.start();
-    while (!said.contains("converting") && program.state() == QProcess::Running && waited.elapsed() < 120000) {
-      program.waitForReadyRead(1000);
-      said += program.readAllStandardOutput();
-    }
-    QVERIFY2(said.contains("converting"), program.readAllStandardError().constData());
-    const QString settings = config + "/zantiv-converter/option.ini";
+    ConvertingProgram converting;
+    QProcess& program = converting.process;
+    QVERIFY(converting.start(QStringList{QString::number(category)} + inputs_));
+    QVERIFY2(converting.says("converting"), qPrintable(converting.stderrSeen));
+    const QString settings = converting.config + "/zantiv-converter/option.ini";
     const QByteArray settingsBefore = testsupport::ReadAll(settings);
     QVERIFY(settingsBefore.contains("[Options]"));
 
@@ -141,7 +158,7 @@ class TestSignalEnd : public QObject {
     QVERIFY(program.waitForFinished(120000));
     qInfo("ended %lld ms after the signal", static_cast<long long>(ending.elapsed()));
 
-    const QDir outputs(home + "/Zantiv视频软件/输出");
+    const QDir outputs = converting.outputs();
     const QStringList written = outputs.entryList(QDir::Files);
     QCOMPARE(written.size(), 2);
     for (const QString& name : written) {
@@ -162,7 +179,7 @@ class TestSignalEnd : public QObject {
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(testsupport::ReadAll(settings), settingsBefore);
-    QCOMPARE(QDir(config + "/zantiv-converter").entryList(QDir::Files), QStringList{"option.ini"});
+    QCOMPARE(QDir(converting.config + "/zantiv-converter").entryList(QDir::Files), QStringList{"option.ini"});
   }
 
   // A run broken off between an output's header and its first packet, by a signal or by
@@ -182,26 +199,11 @@ class TestSignalEnd : public QObject {
     const QString clip = media_.filePath("short.avi");
     QString error;
     if (!QFile::exists(clip)) QVERIFY2(testsupport::MakeClip(clip, 2, 320, 240, "25", true, &error), qPrintable(error));
-    QTemporaryDir root;
-    const QString home = root.filePath("home"), config = root.filePath("config");
-    QVERIFY(QDir().mkpath(home) && QDir().mkpath(config));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", config);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(CONVERTING_PROGRAM, QStringList{"--stop-after-header", how, QString::number(category), clip});
-    QVERIFY(program.waitForStarted());
-    QByteArray said;
-    QElapsedTimer waited;
-    waited.start();
-    while (!said.contains("header") && program.state() == QProcess::Running && waited.elapsed() < 120000) {
-      program.waitForReadyRead(1000);
-      said += program.readAllStandardOutput();
-    }
-    QVERIFY2(said.contains("header"), program.readAllStandardError().constData());
-    const QDir outputs(home + "/Zantiv视频软件/输出");
+    ConvertingProgram converting;
+    QProcess& program = converting.process;
+    QVERIFY(converting.start(QStringList{"--stop-after-header", how, QString::number(category), clip}));
+    QVERIFY2(converting.says("header"), qPrintable(converting.stderrSeen));
+    const QDir outputs = converting.outputs();
     if (how == "signal") {
       QCOMPARE(outputs.entryList(QDir::Files).size(), 1);  // the task holds after writing the header
     } else {
@@ -212,7 +214,7 @@ class TestSignalEnd : public QObject {
     QVERIFY(program.waitForFinished(120000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    QCOMPARE(QDir(home + "/Zantiv视频软件/输出").entryList(QDir::Files), QStringList());
+    QCOMPARE(outputs.entryList(QDir::Files), QStringList());
   }
 };
 
