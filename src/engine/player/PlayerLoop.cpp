@@ -14,6 +14,8 @@ namespace {
 
 constexpr size_t kMaxPendingSound = 256;
 constexpr auto kPositionInterval = std::chrono::milliseconds(100);
+// The longest a late picture is left out for while no other is shown.
+constexpr auto kLongestStill = std::chrono::milliseconds(250);
 
 }  // namespace
 
@@ -108,8 +110,10 @@ void PlayerLoop::HandleVideo(const AVFrame* frame) {
     }
     if (pictureSkip_.Came(pts, waited, lateness, frameDuration)) pictures_->Skip(pictureSkip_.Discard());
     pictureLate_ = lateness > frameDuration;
-    if (pictureLate_) {
-      // Behind the sound: the picture catches up by leaving this one out.
+    // Behind the sound: the picture catches up by leaving this one out. On a machine too busy
+    // for any picture to come in time, one is shown now and then all the same, so that the
+    // picture does not stand still while the sound plays on.
+    if (pictureLate_ && PlaybackClock::Clock::now() - lastShown_ < kLongestStill) {
       lastPts_ = std::max(lastPts_, pts + frameDuration);
       PostPlayingPosition();
       return;
@@ -118,6 +122,7 @@ void PlayerLoop::HandleVideo(const AVFrame* frame) {
   lastPts_ = std::max(lastPts_, pts + frameDuration);
 
   publish_(Picture(frame));
+  lastShown_ = PlaybackClock::Clock::now();
   if (first)
     MaybePostPosition(pts, true);
   else

@@ -112,6 +112,7 @@ class PlayerLoop {
   std::deque<PacketPtr> soundAhead_;
   int readAheadEnd_ = 0;         // the read error that ended reading ahead, 0 while none
   bool pictureLate_ = false;     // the latest picture came too late to be shown
+  PlaybackClock::Clock::time_point lastShown_{};  // when the latest picture was published
   bool skipToKeyFrame_ = false;  // picture packets are left out up to the next key frame
   bool flushPicture_ = false;    // packets were left out: the decoder starts again
   PictureSkip pictureSkip_;
