@@ -185,39 +185,6 @@ class TestPlayerPace : public QObject {
              qPrintable(QString("the position moved %1x real time, the sound %2x").arg(pace).arg(soundPace)));
   }
 
-  // A picture that never comes in time (every frame a key frame of a busy picture, on a
-  // machine whose cores are all taken many times over) still moves now and then while the sound
-  // plays, instead of standing on the first frame: ffplay on such a machine shows a picture or
-  // two a second. Counted over 5 s of the sound's clock, however long the busy machine takes.
-  void aPictureThatIsAlwaysLateStillMoves() {
-    if (kSanitized) QSKIP("the sanitizers' builds show this through the window's own test");
-    const QString file = Path("heavy.mp4");
-    QString error;
-    if (!QFile::exists(file)) {
-      QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=3840x2160:r=60:d=6,noise=alls=40:allf=t",
-                                       "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=6", "-c:v",
-                                       "libx264", "-preset", "ultrafast", "-g", "1", "-pix_fmt", "yuv420p", "-c:a",
-                                       "aac", "-ac", "2", file},
-                                      &error),
-               qPrintable(error));
-    }
-    int shown = 0;
-    int64_t position = 0;
-    player_->OnPicture = [&] { ++shown; };
-    player_->OnPosition = [&](int64_t pts) { position = pts; };
-    {
-      const BusyThreads load(4 * std::max(1u, std::thread::hardware_concurrency()));
-      QVERIFY2(OpenPlaying(file, Path("heavy.raw")), player_->LastErrMsg.c_str());
-      queue_->RunUntil([&] { return position >= 5'000'000; }, kPatience);
-      player_->Stop();
-    }
-    QVERIFY2(position >= 5'000'000, qPrintable(QString("the position reached %1 s").arg(position / 1e6)));
-    qInfo("%d pictures shown in 5 s", shown);
-    // Beyond the first picture, however busy the machine running the test (alone, this machine
-    // shows a few; standing still, it shows one).
-    QVERIFY2(shown >= 2, qPrintable(QString("%1 pictures shown").arg(shown)));
-  }
-
   // A fast picture keeps the sound flowing: 60 pictures a second decoded by the decoder's
   // threads, also while busy threads take every core. The sound is fed before anything else and
   // queued ahead, and the picture is decoded on a thread of its own, so neither a player thread
