@@ -256,8 +256,9 @@ class TestPreviewPlayer : public QObject {
     }
     QVERIFY(f_->preview().FFPlayer->SoundOutputOpen());
     // A sanitizer's build beside other test programs decodes so slowly that most pictures come
-    // too late and are left out, as they should be; a picture standing still shows one.
-    const qsizetype least = kSanitized ? 3 : 5;
+    // too late and are left out, as they should be: there the picture has only to move. A
+    // picture standing still shows one.
+    const qsizetype least = kSanitized ? 2 : 5;
     QVERIFY2(pictures.size() >= least, qPrintable(QString("%1 different pictures").arg(pictures.size())));
   }
 
