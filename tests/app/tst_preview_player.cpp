@@ -27,17 +27,14 @@
 #include "shell/TForm1.h"
 #include "shell/TForm5.h"
 #include "support/FakeDesktop.h"
+#include "support/Sanitized.h"
 #include "support/SlowShare.h"
 #include "support/TestMedia.h"
 #include "support/WindowFixture.h"
 
 namespace {
 constexpr int kPatience = 20000;  // ms; the sanitizer builds decode slowly
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = testsupport::kSanitizedBuild;
 
 // The longest the window's thread went without turning its event loop while this is measuring:
 // a timer asks every 5 ms and notes the longest gap between two of its turns.

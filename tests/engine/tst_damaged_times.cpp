@@ -21,6 +21,7 @@
 #include "engine/common/FFLogger.h"
 #include "engine/common/NotificationQueue.h"
 #include "engine/conversion/TaskConversion.h"
+#include "support/Sanitized.h"
 #include "support/TestMedia.h"
 
 extern "C" {
@@ -31,12 +32,8 @@ using namespace engine;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizers hold freed memory back for a while: peaks tell nothing there.
-constexpr bool kMeasuresMemory = false;
-#else
-constexpr bool kMeasuresMemory = true;
-#endif
+constexpr bool kMeasuresMemory = !testsupport::kSanitizedBuild;
 
 constexpr int kSeconds = 8;  // of the MPEG fixtures
 

@@ -29,6 +29,7 @@
 #include "engine/player/FFPlayer.h"
 #include "engine/player/PlayerPicture.h"
 #include "support/SignalHandlers.h"
+#include "support/Sanitized.h"
 #include "support/SlowShare.h"
 #include "support/TestMedia.h"
 
@@ -88,14 +89,6 @@ void AddContainerRows() {
   QTest::newRow("MPEG program stream") << "mpg";
   QTest::newRow("Matroska") << "mkv";
   QTest::newRow("MP4") << "mp4";
-}
-
-bool SanitizedBuild() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return true;
-#else
-  return false;
-#endif
 }
 
 }  // namespace
@@ -736,7 +729,7 @@ class TestFFPlayer : public QObject {
     player.reset();
   }
   void aFailureWhilePlayingStopsTheFileAndEndsWaitingSeeks() {
-    if (SanitizedBuild()) QSKIP("the sanitizers' allocators do not run under a data limit");
+    if (testsupport::kSanitizedBuild) QSKIP("the sanitizers' allocators do not run under a data limit");
     const QString file = Path("huge.mkv");
     QString error;
     QVERIFY2(testsupport::RunFfmpeg({"-f", "lavfi", "-i", "color=gray:s=4096x4096:r=25:d=0.04", "-c:v", "png",

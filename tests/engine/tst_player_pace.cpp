@@ -18,6 +18,7 @@
 #include "NumberedClip.h"
 #include "engine/common/NotificationQueue.h"
 #include "engine/player/FFPlayer.h"
+#include "support/Sanitized.h"
 #include "support/TestMedia.h"
 
 extern "C" {
@@ -31,11 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = testsupport::kSanitizedBuild;
 
 // Generous: the sanitizer builds decode slowly.
 constexpr auto kPatience = 20s;
