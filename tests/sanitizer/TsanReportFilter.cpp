@@ -30,8 +30,12 @@
 // that thread's life. A thread FFmpeg started (a codec's frame or slice workers) runs FFmpeg's
 // code, and of ours only the log callback, which reaches FFmpeg's memory through FFmpeg's own
 // calls alone. So such a race is passed over when the other access is FFmpeg's own and the lost
-// one was made on a thread FFmpeg started. Every other lost stack reports: our threads, the main
-// thread, and Qt's threads (a pool thread runs our jobs) may have run our code there.
+// one was made on a thread FFmpeg started. Likewise a thread of Qt's global pool runs Qt's code
+// only (its image conversions and scaling): our code queues no work on Qt's pools (a structure
+// test holds it to that), so a lost access made on one, against an access Qt's code made, is
+// passed over too. Such a thread is known by the name Qt gives it and by Qt's code having started
+// it; the test programs keep it from expiring, so that it stays listed (KeepPoolThreads.cpp).
+// Every other lost stack reports: our threads and the main thread may have run our code there.
 #include <link.h>
 
 #include <atomic>
@@ -119,17 +123,27 @@ Maker MakerOfTop(void* const* trace) {
 
 bool IsLibrary(Maker maker) { return maker == Maker::FFmpeg || maker == Maker::Qt; }
 
-// Whether the report lists thread `tid` and FFmpeg's code started it.
-bool StartedByFFmpeg(void* report, int threads, int tid) {
+// Threads that run no code of ours, so that an access made on one was the library's own.
+enum class LibraryThread { None, FFmpegWorker, QtPool };
+
+// What thread `tid` is, when the report lists it.
+LibraryThread KindOfThread(void* report, int threads, int tid) {
   for (int i = 0; i < threads; ++i) {
     void* creation[kDepth] = {};
     int id = -1, running = 0, parent = 0;
     std::uint64_t os_id = 0;
     const char* name = nullptr;
-    if (!__tsan_get_report_thread(report, i, &id, &os_id, &running, &name, &parent, creation, kDepth)) return false;
-    if (id == tid) return MakerOfTop(creation) == Maker::FFmpeg;
+    if (!__tsan_get_report_thread(report, i, &id, &os_id, &running, &name, &parent, creation, kDepth)) {
+      return LibraryThread::None;
+    }
+    if (id != tid) continue;
+    const Maker creator = MakerOfTop(creation);
+    if (creator == Maker::FFmpeg) return LibraryThread::FFmpegWorker;
+    // The name of every thread of a QThreadPool, as the runtime keeps it (the kernel's 15 bytes).
+    if (creator == Maker::Qt && name && std::strcmp(name, "Thread (pooled)") == 0) return LibraryThread::QtPool;
+    return LibraryThread::None;
   }
-  return false;
+  return LibraryThread::None;
 }
 
 bool InsideTheLibraries(void* report) {
@@ -154,7 +168,9 @@ bool InsideTheLibraries(void* report) {
   }
   if (lost[0]) return false;  // the current access's stack is always known; only the earlier one can be lost
   if (!lost[1]) return IsLibrary(makers[0]) && IsLibrary(makers[1]);
-  if (makers[0] == Maker::FFmpeg && StartedByFFmpeg(report, threads, tid[1])) {
+  const LibraryThread lostOn = KindOfThread(report, threads, tid[1]);
+  if ((makers[0] == Maker::FFmpeg && lostOn == LibraryThread::FFmpegWorker) ||
+      (makers[0] == Maker::Qt && lostOn == LibraryThread::QtPool)) {
     gPassedOverLost.fetch_add(1, std::memory_order_relaxed);
     return true;
   }

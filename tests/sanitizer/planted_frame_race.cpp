@@ -1,7 +1,5 @@
 // Races planted between two threads around one frame, for the test that checks what the
-// ThreadSanitizer build reports. The threads take turns through a relaxed flag, which orders
-// them in time but gives TSan no happens-before edge: each planted access is a race to TSan
-// on every run, not only on an unlucky one.
+// ThreadSanitizer build reports. The threads take turns as PlantedTurns.h says.
 //
 //   planted_frame_race MODE
 // MODE: write-then-free     one thread writes a frame's pixels, the other frees the frame
@@ -15,12 +13,13 @@
 //       handed-reference    correct code: the reading thread holds its own reference and drops it
 //                           before the other drops the last; only FFmpeg's reference count orders
 //                           them, which TSan cannot see, so the build must stay quiet
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "PlantedTurns.h"
 
 extern "C" {
 #include <libavutil/buffer.h>
@@ -30,12 +29,9 @@ extern "C" {
 
 namespace {
 
-std::atomic<int> gTurn{0};
-
-void WaitForTurn(int turn) {
-  while (gTurn.load(std::memory_order_relaxed) != turn) std::this_thread::yield();
-}
-void PassTurn(int turn) { gTurn.store(turn, std::memory_order_relaxed); }
+using planted::GoOnWorking;
+using planted::PassTurn;
+using planted::WaitForTurn;
 
 AVFrame* NewFrame() {
   AVFrame* f = av_frame_alloc();
@@ -50,13 +46,6 @@ AVFrame* NewFrame() {
 // Not inlined, so that the report names the planted access.
 [[gnu::noinline]] void WritePixels(uint8_t* row, int width) {
   for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(x);
-}
-
-// Far more accesses than the smallest history keeps (32K), each to a place of its own: a repeated
-// access to one place is not recorded again.
-volatile int gScratch[1 << 18];
-[[gnu::noinline]] void GoOnWorking() {
-  for (int i = 0; i < (1 << 18); ++i) gScratch[i] = i;
 }
 
 [[gnu::noinline]] void ClearPixels(uint8_t* row, int width) { std::memset(row, 16, static_cast<size_t>(width)); }

@@ -1,6 +1,5 @@
 // Races planted next to Qt, for the test that checks what the ThreadSanitizer build reports in
-// the window's code. As in planted_frame_race, the threads take turns through a relaxed flag,
-// which orders them in time but gives TSan no happens-before edge.
+// the window's code. The threads take turns as PlantedTurns.h says.
 //
 //   planted_window_race MODE
 // MODE: written-after-posting  a worker posts a notification through the window's dispatcher,
@@ -13,27 +12,31 @@
 //       qt-on-both-sides       Qt's code writes bytes, then Qt's code copies them on another
 //                              thread, ordered only as Qt's own locks would order them (here by
 //                              the flag, which TSan cannot see either): must stay quiet
+//       qt-pool-forgotten      as qt-on-both-sides, but the writing is done on a thread of Qt's
+//                              pool, which then goes on long enough that a small history
+//                              (history_size=0) loses its stack: still Qt's own, must stay quiet
+//       qt-forgotten-on-our-thread
+//                              the same on a thread of ours: whose code ran there is unknown, so
+//                              the race must be reported
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
 
-#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
 
+#include "PlantedTurns.h"
 #include "platform/UiThreadDispatcher.h"
 
 namespace {
 
-std::atomic<int> gTurn{0};
-
-void WaitForTurn(int turn) {
-  while (gTurn.load(std::memory_order_relaxed) != turn) std::this_thread::yield();
-}
-void PassTurn(int turn) { gTurn.store(turn, std::memory_order_relaxed); }
+using planted::GoOnWorking;
+using planted::PassTurn;
+using planted::WaitForTurn;
 
 // Not inlined, so that the report names the planted access.
 [[gnu::noinline]] void ChangeAfterPosting(int& value) { value = 2; }
@@ -113,6 +116,29 @@ int QtOnBothSides() {
   return 0;
 }
 
+// Qt's memset on a thread of Qt's pool (or, `onQtPool` false, of ours), whose stack is then lost;
+// Qt's memcpy of the same bytes on the main thread.
+int QtWriteForgotten(bool onQtPool) {
+  QByteArray bytes(4096, '\0');
+  const char* data = bytes.constData();
+  const auto write = [&] {
+    bytes.fill('x');  // Qt's memset
+    GoOnWorking();
+    PassTurn(1);
+  };
+  std::thread ours;
+  if (onQtPool) {
+    QThreadPool::globalInstance()->start(write);
+  } else {
+    ours = std::thread(write);
+  }
+  WaitForTurn(1);
+  const QByteArray copy(data, 4096);  // Qt's memcpy
+  if (ours.joinable()) ours.join();
+  QThreadPool::globalInstance()->waitForDone();
+  return copy.size() == 4096 ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,8 +148,10 @@ int main(int argc, char** argv) {
   if (mode == "posted-through-dispatcher") return PostedThroughDispatcher(app);
   if (mode == "written-while-qt-copies") return WrittenWhileQtCopies();
   if (mode == "qt-on-both-sides") return QtOnBothSides();
+  if (mode == "qt-pool-forgotten") return QtWriteForgotten(true);
+  if (mode == "qt-forgotten-on-our-thread") return QtWriteForgotten(false);
   std::fprintf(stderr,
                "usage: planted_window_race written-after-posting|written-while-qt-copies|"
-               "posted-through-dispatcher|qt-on-both-sides\n");
+               "posted-through-dispatcher|qt-on-both-sides|qt-pool-forgotten|qt-forgotten-on-our-thread\n");
   return 2;
 }

@@ -70,6 +70,10 @@ class TestTsanReports : public QObject {
     QTest::newRow("bytes written while Qt copies them") << window << "written-while-qt-copies"
                                                         << ""
                                                         << "WriteBytes";
+    // Qt's code on both sides, but the lost side ran on a thread of ours, which may run our code.
+    QTest::newRow("Qt's write forgotten on our thread") << window << "qt-forgotten-on-our-thread"
+                                                        << ":history_size=0"
+                                                        << "[failed to restore the stack]";
   }
   void ourSideOfARaceIsReported() {
     QFETCH(QString, program);
@@ -86,15 +90,21 @@ class TestTsanReports : public QObject {
   void handOverOrderedByTheLibraryIsQuiet_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("mode");
-    QTest::newRow("frame reference handed over") << QString(PLANTED_FRAME_RACE) << "handed-reference";
-    QTest::newRow("notification handed over by the dispatcher") << WindowRaces() << "posted-through-dispatcher";
-    QTest::newRow("bytes written and copied by Qt") << WindowRaces() << "qt-on-both-sides";
+    QTest::addColumn<QString>("options");
+    QTest::newRow("frame reference handed over") << QString(PLANTED_FRAME_RACE) << "handed-reference" << "";
+    QTest::newRow("notification handed over by the dispatcher") << WindowRaces() << "posted-through-dispatcher"
+                                                                << "";
+    QTest::newRow("bytes written and copied by Qt") << WindowRaces() << "qt-on-both-sides" << "";
+    // The lost side ran on a thread of Qt's pool, which runs Qt's code only.
+    QTest::newRow("Qt's write forgotten on Qt's pool") << WindowRaces() << "qt-pool-forgotten"
+                                                       << ":history_size=0";
   }
   void handOverOrderedByTheLibraryIsQuiet() {
     QFETCH(QString, program);
     QFETCH(QString, mode);
+    QFETCH(QString, options);
     if (program.isEmpty()) QSKIP("built without the window");
-    const Run run = RunPlanted(program, mode, QString());
+    const Run run = RunPlanted(program, mode, options);
     QVERIFY2(run.exitCode == 0, qPrintable(QString("exit %1:\n%2").arg(run.exitCode).arg(run.errors)));
     QVERIFY2(!run.errors.contains("ThreadSanitizer"), qPrintable(run.errors));
   }
