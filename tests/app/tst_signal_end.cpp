@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -19,6 +18,7 @@
 #include "shell/TerminationSignals.h"
 #include "support/FakeDesktop.h"
 #include "support/SignalHandlers.h"
+#include "support/SpawnedProgram.h"
 #include "support/TestFiles.h"
 #include "support/TestMedia.h"
 
@@ -35,14 +35,17 @@ struct Probed {
 };
 
 Probed Probe(const QString& path) {
-  QProcess p;
-  p.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                      "format=duration:stream=duration,nb_read_frames,avg_frame_rate", "-of", "json", path});
+  testsupport::SpawnedProgram p;
   Probed probed;
+  if (!p.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                           "format=duration:stream=duration,nb_read_frames,avg_frame_rate", "-of", "json", path})) {
+    probed.errors = p.startError();
+    return probed;
+  }
   if (!p.waitForFinished(120000)) return probed;
-  probed.errors = QString::fromUtf8(p.readAllStandardError()).trimmed();
+  probed.errors = QString::fromUtf8(p.err).trimmed();
   if (p.exitCode() != 0 && probed.errors.isEmpty()) probed.errors = "ffprobe failed";
-  const QJsonObject all = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+  const QJsonObject all = QJsonDocument::fromJson(p.out).object();
   const QJsonObject stream = all["streams"].toArray().first().toObject();
   probed.duration = all["format"].toObject()["duration"].toString("-1").toDouble();
   probed.streamDuration = stream["duration"].toString("-1").toDouble();
@@ -56,30 +59,19 @@ Probed Probe(const QString& path) {
 struct ConvertingProgram {
   QTemporaryDir root;
   const QString home = root.filePath("home"), config = root.filePath("config");
-  QProcess process;
+  testsupport::SpawnedProgram process;
   QString stderrSeen;
 
   bool start(const QStringList& args) {
     if (!QDir().mkpath(home) || !QDir().mkpath(config)) return false;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", config);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(env);
-    process.start(CONVERTING_PROGRAM, args);
-    return process.waitForStarted();
+    return process.start(CONVERTING_PROGRAM, args,
+                         {"HOME=" + home, "XDG_CONFIG_HOME=" + config, "QT_QPA_PLATFORM=offscreen"});
   }
   // Whether the program says `word` on its standard output within two minutes.
   bool says(const char* word) {
-    QByteArray said;
-    QElapsedTimer waited;
-    waited.start();
-    while (!said.contains(word) && process.state() == QProcess::Running && waited.elapsed() < 120000) {
-      process.waitForReadyRead(1000);
-      said += process.readAllStandardOutput();
-    }
-    stderrSeen = QString::fromLocal8Bit(process.readAllStandardError());
-    return said.contains(word);
+    const bool said = process.waitForOutput(word, 120000);
+    stderrSeen = QString::fromLocal8Bit(process.err);
+    return said;
   }
   QDir outputs() const { return QDir(home + "/Zantiv视频软件/输出"); }
 };
@@ -104,9 +96,7 @@ class TestSignalEnd : public QObject {
 
   // A signal that comes while a dialog holds its own event loop ends the program all the same:
   // the dialog's loop and the program's end, the window closes as the user would close it. The
-  // handlers in place before are back once the program is over. Run before the tests that start
-  // the program: once QProcess has forked this process while its threads run, ThreadSanitizer
-  // refuses to start another thread in it.
+  // handlers in place before are back once the program is over.
   void signalEndsTheProgramFromInsideADialog() {
     const auto before = testsupport::TerminationHandlers();
     {
@@ -145,7 +135,7 @@ class TestSignalEnd : public QObject {
     QFETCH(int, category);
     QFETCH(QString, extension);
     ConvertingProgram converting;
-    QProcess& program = converting.process;
+    testsupport::SpawnedProgram& program = converting.process;
     QVERIFY(converting.start(QStringList{QString::number(category)} + inputs_));
     QVERIFY2(converting.says("converting"), qPrintable(converting.stderrSeen));
     const QString settings = converting.config + "/zantiv-converter/option.ini";
@@ -154,7 +144,7 @@ class TestSignalEnd : public QObject {
 
     QElapsedTimer ending;
     ending.start();
-    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
+    QCOMPARE(::kill(program.pid(), signal), 0);
     QVERIFY(program.waitForFinished(120000));
     qInfo("ended %lld ms after the signal", static_cast<long long>(ending.elapsed()));
 
@@ -176,7 +166,7 @@ class TestSignalEnd : public QObject {
       QVERIFY2(qAbs(p.duration - decodedSeconds) < 1.0, qPrintable(name));
     }
     // Ended as closing the window ends it, not killed.
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY(program.exitedNormally());
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(testsupport::ReadAll(settings), settingsBefore);
     QCOMPARE(QDir(converting.config + "/zantiv-converter").entryList(QDir::Files), QStringList{"option.ini"});
@@ -200,7 +190,7 @@ class TestSignalEnd : public QObject {
     QString error;
     if (!QFile::exists(clip)) QVERIFY2(testsupport::MakeClip(clip, 2, 320, 240, "25", true, &error), qPrintable(error));
     ConvertingProgram converting;
-    QProcess& program = converting.process;
+    testsupport::SpawnedProgram& program = converting.process;
     QVERIFY(converting.start(QStringList{"--stop-after-header", how, QString::number(category), clip}));
     QVERIFY2(converting.says("header"), qPrintable(converting.stderrSeen));
     const QDir outputs = converting.outputs();
@@ -210,9 +200,9 @@ class TestSignalEnd : public QObject {
       // Stopped, the run is over and the program goes on until it is ended.
       QTRY_VERIFY_WITH_TIMEOUT(outputs.entryList(QDir::Files).isEmpty(), 60000);
     }
-    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    QCOMPARE(::kill(program.pid(), SIGTERM), 0);
     QVERIFY(program.waitForFinished(120000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY(program.exitedNormally());
     QCOMPARE(program.exitCode(), 0);
     QCOMPARE(outputs.entryList(QDir::Files), QStringList());
   }

@@ -3,8 +3,9 @@
 // also next to Qt (in the window's dispatcher, or Qt copying what our thread writes); a
 // hand-over that only FFmpeg's or Qt's own synchronisation orders is not, nor a notification
 // handed over through the window's dispatcher.
-#include <QProcess>
 #include <QtTest>
+
+#include "support/SpawnedProgram.h"
 
 class TestTsanReports : public QObject {
   Q_OBJECT
@@ -15,20 +16,15 @@ class TestTsanReports : public QObject {
   };
 
   static Run RunPlanted(const QString& program, const QString& mode, const QString& options) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    testsupport::SpawnedProgram p;
     // The exit code tells a report apart from a planted program that failed on its own; the
     // history is the test script's, unless the row asks for another.
-    env.insert("TSAN_OPTIONS", "halt_on_error=1:exitcode=66:history_size=7" + options);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(program, {mode});
-    if (!p.waitForFinished(60000)) {
-      p.kill();
-      p.waitForFinished();
+    if (!p.start(program, {mode}, {"TSAN_OPTIONS=halt_on_error=1:exitcode=66:history_size=7" + options,
+                                   "QT_QPA_PLATFORM=offscreen"})) {
+      return {-1, p.startError()};
     }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromLocal8Bit(p.readAllStandardError())};
+    const bool finished = p.waitForFinished(60000);
+    return {finished && p.exitedNormally() ? p.exitCode() : -1, QString::fromLocal8Bit(p.err)};
   }
 
   // The program with races planted next to Qt; none in a build without the window.

@@ -1,58 +1,19 @@
 #include "support/TestMedia.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <QByteArray>
 #include <QProcessEnvironment>
-#include <cerrno>
-#include <cstring>
-#include <vector>
+
+#include "support/SpawnedProgram.h"
 
 namespace testsupport {
 
-// Started with posix_spawn rather than QProcess: QProcess's fork in a process that already runs
-// threads (QtTest's watchdog) makes ThreadSanitizer stop checking, or die, in the test itself.
 bool RunFfmpeg(const QStringList& args, QString* error) {
-  const QStringList all = QStringList{"ffmpeg", "-y", "-hide_banner", "-loglevel", "error", "-nostdin"} + args;
-  std::vector<QByteArray> bytes;
-  for (const QString& a : all) bytes.push_back(a.toLocal8Bit());
-  std::vector<char*> argv;
-  for (auto& b : bytes) argv.push_back(b.data());
-  argv.push_back(nullptr);
-
-  int errPipe[2];
-  if (pipe2(errPipe, O_CLOEXEC) != 0) {
-    if (error) *error = QString("pipe: ") + std::strerror(errno);
+  SpawnedProgram ffmpeg;
+  if (!ffmpeg.start("ffmpeg", QStringList{"-y", "-hide_banner", "-loglevel", "error", "-nostdin"} + args)) {
+    if (error) *error = ffmpeg.startError();
     return false;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(errPipe[1]);
-  QByteArray stderrText;
-  if (rc == 0) {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(errPipe[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-      if (n > 0) stderrText.append(buffer, n);
-  }
-  close(errPipe[0]);
-  if (rc != 0) {
-    if (error) *error = QString("starting ffmpeg: ") + std::strerror(rc);
-    return false;
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    if (error) *error = QString::fromLocal8Bit(stderrText) + QString(" (ffmpeg status %1)").arg(status);
+  if (!ffmpeg.waitForFinished(600000) || !ffmpeg.exitedNormally() || ffmpeg.exitCode() != 0) {
+    if (error) *error = QString::fromLocal8Bit(ffmpeg.err) + QString(" (ffmpeg exit %1)").arg(ffmpeg.exitCode());
     return false;
   }
   return true;
