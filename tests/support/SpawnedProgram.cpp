@@ -25,15 +25,17 @@ std::vector<char*> Pointers(std::vector<QByteArray>& strings) {
 
 // This process's environment with `overrides` ("NAME=value") set over it.
 std::vector<QByteArray> EnvironmentWith(const QStringList& overrides) {
+  std::vector<QByteArray> set;
+  for (const QString& o : overrides) set.push_back(o.toLocal8Bit());
   std::vector<QByteArray> all;
   for (char** e = environ; *e; ++e) {
     const QByteArray entry(*e);
     const QByteArray name = entry.left(entry.indexOf('=') + 1);
     bool replaced = false;
-    for (const QString& o : overrides) replaced = replaced || o.toLocal8Bit().startsWith(name);
+    for (const QByteArray& o : set) replaced = replaced || o.startsWith(name);
     if (!replaced) all.push_back(entry);
   }
-  for (const QString& o : overrides) all.push_back(o.toLocal8Bit());
+  all.insert(all.end(), set.begin(), set.end());
   return all;
 }
 
